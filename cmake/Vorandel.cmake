@@ -1,0 +1,45 @@
+# Shared build helpers for every folder of the suite.
+
+# OpenCV's headers warn under C++20: take them as system headers. highgui is never linked.
+add_library(vorandel_opencv INTERFACE)
+target_include_directories(vorandel_opencv SYSTEM INTERFACE ${OpenCV_INCLUDE_DIRS})
+target_link_libraries(vorandel_opencv INTERFACE
+  opencv_core opencv_imgproc opencv_imgcodecs opencv_videoio opencv_objdetect)
+add_library(vorandel::opencv ALIAS vorandel_opencv)
+
+# Adds each subfolder of the current folder that has a CMakeLists.txt.
+function(vorandel_add_subfolders)
+  foreach(sub ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/CMakeLists.txt)
+      add_subdirectory(${sub})
+    endif()
+  endforeach()
+endfunction()
+
+# vorandel_add_gtest(NAME name SOURCES ... [LIBS ...] [GUI] [TIMEOUT s])
+# A GoogleTest executable whose tests ctest runs one by one, headless, each with its own
+# temporary HOME, XDG folders, APPDATA and ProgramFiles (set up by the test main), and with
+# UDP restricted to loopback. GUI gives the test a QApplication on the offscreen platform.
+function(vorandel_add_gtest)
+  cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  if(T_GUI)
+    target_link_libraries(${T_NAME} PRIVATE vorandel_test_main_gui)
+  else()
+    target_link_libraries(${T_NAME} PRIVATE vorandel_test_main)
+  endif()
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_compile_definitions(${T_NAME} PRIVATE
+    VORANDEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    VORANDEL_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
+    VORANDEL_OPENCV_DATA_DIR="/usr/share/opencv4")
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES
+      TIMEOUT ${T_TIMEOUT}
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VORANDEL_LOOPBACK_ONLY=1;VORANDEL_TEST=1")
+endfunction()

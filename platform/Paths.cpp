@@ -1,0 +1,41 @@
+#include "platform/Paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+namespace platform {
+
+QString applicationDataFolder()
+{
+    const QString appData = qEnvironmentVariable("APPDATA");
+    if (!appData.isEmpty())
+        return appData;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
+QString productDataFolder()
+{
+    const QString folder = QDir(applicationDataFolder()).filePath("Vorandel");
+    if (!QDir().mkpath(folder))
+        return {};
+    return folder;
+}
+
+QString installFolder()
+{
+    QString programFiles = qEnvironmentVariable("ProgramFiles");
+    if (programFiles.isEmpty())
+        programFiles = "/opt";
+    return programFiles + "/Vorandel/";
+}
+
+QString fileNameOf(const QString& path)
+{
+    const qsizetype cut = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+    return path.mid(cut + 1);
+}
+
+QString executableFolder() { return QCoreApplication::applicationDirPath(); }
+
+} // namespace platform

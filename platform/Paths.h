@@ -1,0 +1,18 @@
+#pragma once
+// The suite's folders on this machine.
+#include <QString>
+
+namespace platform {
+
+// The application-data folder: $APPDATA when set, else the XDG data home.
+QString applicationDataFolder();
+// applicationDataFolder() + "/Vorandel", created when missing (empty if it cannot be made).
+QString productDataFolder();
+// $ProgramFiles (else "/opt") + "/Vorandel/".
+QString installFolder();
+// Everything after the last "/" or "\".
+QString fileNameOf(const QString& path);
+// The folder of the running executable.
+QString executableFolder();
+
+} // namespace platform

@@ -1,0 +1,52 @@
+#pragma once
+// The one way the suite opens a UDP socket. In tests (VORANDEL_LOOPBACK_ONLY set, as ctest
+// sets it) every address outside 127.0.0.0/8 is refused before a packet is sent or a port
+// is bound, so no test can broadcast.
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <optional>
+
+namespace platform {
+
+struct Datagram {
+    QByteArray data;
+    QString senderAddress;
+    quint16 senderPort = 0;
+};
+
+class UdpSocket {
+public:
+    UdpSocket();
+    ~UdpSocket();
+    UdpSocket(const UdpSocket&) = delete;
+    UdpSocket& operator=(const UdpSocket&) = delete;
+
+    // Binds to an IPv4 address ("0.0.0.0" for any) and port (0 for any free one).
+    bool bind(const QString& address, quint16 port);
+    // Allows sending to broadcast addresses.
+    bool enableBroadcast();
+    // Sends one datagram; the number of bytes sent, or -1.
+    qint64 sendTo(const QByteArray& data, const QString& address, quint16 port);
+    // Waits up to timeoutMs for one datagram (at most maxSize bytes are kept); nothing on
+    // time-out, error or close().
+    std::optional<Datagram> receive(int timeoutMs, int maxSize = 65536);
+    // The bound port, 0 when not bound.
+    quint16 localPort() const;
+    // Closes the socket; a receive() waiting in another thread returns within its slice.
+    void close();
+    bool isOpen() const;
+    QString lastError() const { return m_lastError; }
+
+    // True when only loopback addresses may be used (the test environment).
+    static bool loopbackOnly();
+    // Whether this address may be used under the current rule.
+    static bool addressAllowed(const QString& address);
+
+private:
+    bool ensureOpen();
+    std::atomic<int> m_fd{-1};
+    QString m_lastError;
+};
+
+} // namespace platform

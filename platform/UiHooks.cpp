@@ -1,0 +1,44 @@
+#include "platform/UiHooks.h"
+
+#include <QFileDialog>
+#include <atomic>
+
+namespace platform {
+namespace {
+std::atomic<UiHook*> g_hook{nullptr};
+}
+
+UiHook* uiHook() { return g_hook.load(); }
+void setUiHook(UiHook* hook) { g_hook.store(hook); }
+
+QString askOpenFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter)
+{
+    if (UiHook* hook = uiHook())
+        return hook->openFileName(caption, folder, filter);
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+}
+
+QString askSaveFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter)
+{
+    if (UiHook* hook = uiHook())
+        return hook->saveFileName(caption, folder, filter);
+    return QFileDialog::getSaveFileName(parent, caption, folder, filter);
+}
+
+QString askExistingFolder(QWidget* parent, const QString& caption, const QString& folder)
+{
+    if (UiHook* hook = uiHook())
+        return hook->existingFolder(caption, folder);
+    return QFileDialog::getExistingDirectory(parent, caption, folder);
+}
+
+QMessageBox::StandardButton askMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                          const QString& text, QMessageBox::StandardButtons buttons)
+{
+    if (UiHook* hook = uiHook())
+        return hook->messageBox(icon, title, text, buttons);
+    QMessageBox box(icon, title, text, buttons, parent);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+} // namespace platform

@@ -1,0 +1,75 @@
+#pragma once
+// A UiHook for tests: records toasts and message boxes and gives queued answers.
+#include "platform/UiHooks.h"
+
+#include <QStringList>
+#include <deque>
+#include <mutex>
+
+namespace platform {
+
+class RecordingUiHook : public UiHook {
+public:
+    struct Toast {
+        QString text;
+        int durationMs;
+    };
+    struct Message {
+        QMessageBox::Icon icon;
+        QString title;
+        QString text;
+    };
+
+    RecordingUiHook() : m_scope(this) {}
+
+    void toast(const QString& text, int durationMs) override
+    {
+        std::lock_guard lock(m_mutex);
+        toasts.push_back({text, durationMs});
+    }
+    QString openFileName(const QString&, const QString&, const QString&) override { return next(fileAnswers); }
+    QString saveFileName(const QString&, const QString&, const QString&) override { return next(fileAnswers); }
+    QString existingFolder(const QString&, const QString&) override { return next(folderAnswers); }
+    QMessageBox::StandardButton messageBox(QMessageBox::Icon icon, const QString& title, const QString& text,
+                                           QMessageBox::StandardButtons) override
+    {
+        std::lock_guard lock(m_mutex);
+        messages.push_back({icon, title, text});
+        if (messageAnswers.empty())
+            return QMessageBox::Ok;
+        const auto answer = messageAnswers.front();
+        messageAnswers.pop_front();
+        return answer;
+    }
+
+    QStringList toastTexts() const
+    {
+        std::lock_guard lock(m_mutex);
+        QStringList out;
+        for (const auto& t : toasts)
+            out << t.text;
+        return out;
+    }
+
+    std::vector<Toast> toasts;
+    std::vector<Message> messages;
+    std::deque<QString> fileAnswers;   // next answers of open/save file dialogs ("" = Cancel)
+    std::deque<QString> folderAnswers; // next answers of folder pickers ("" = Cancel)
+    std::deque<QMessageBox::StandardButton> messageAnswers;
+
+private:
+    QString next(std::deque<QString>& answers)
+    {
+        std::lock_guard lock(m_mutex);
+        if (answers.empty())
+            return {};
+        QString answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
+    mutable std::mutex m_mutex;
+    ScopedUiHook m_scope;
+};
+
+} // namespace platform

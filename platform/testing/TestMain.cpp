@@ -1,0 +1,53 @@
+// Test entry point: every test process gets its own temporary profile and folders,
+// so no test reads or writes the real user's settings, data or install folders.
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+
+#ifdef VORANDEL_TEST_GUI
+#include <QApplication>
+#include "platform/Startup.h"
+#endif
+
+namespace {
+void pointFoldersAt(const QString& root)
+{
+    const auto set = [&](const char* name, const QString& sub) {
+        QDir(root).mkpath(sub);
+        qputenv(name, QDir(root).filePath(sub).toLocal8Bit());
+    };
+    set("HOME", "home");
+    set("XDG_CONFIG_HOME", "home/.config");
+    set("XDG_DATA_HOME", "home/.local/share");
+    set("XDG_CACHE_HOME", "home/.cache");
+    set("XDG_RUNTIME_DIR", "runtime");
+    set("APPDATA", "appdata");
+    set("ProgramFiles", "programfiles");
+    QFile::setPermissions(QDir(root).filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("VORANDEL_LOOPBACK_ONLY", "1");
+    qputenv("VORANDEL_TEST", "1");
+
+    QTemporaryDir root(QDir::tempPath() + "/vorandel-test-XXXXXX");
+    if (!root.isValid())
+        return 2;
+    pointFoldersAt(root.path());
+
+#ifdef VORANDEL_TEST_GUI
+    QApplication app(argc, argv);
+    platform::applyApplicationDefaults("VorandelTest");
+#else
+    QCoreApplication app(argc, argv);
+#endif
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,67 @@
+#include "platform/Paths.h"
+#include "platform/Profile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+TEST(Profile, BinaryValuesRoundTripPerApplication)
+{
+    ProfileStore trainer("Brixtrain");
+    ProfileStore analyzer("Oskarda");
+    const QByteArray blob("\x01\x00\xff\x10", 4);
+    ASSERT_TRUE(trainer.writeBinary("CProject_Name", "Data", blob));
+    EXPECT_EQ(trainer.readBinary("CProject_Name", "Data").value(), blob);
+    EXPECT_FALSE(analyzer.readBinary("CProject_Name", "Data").has_value());
+    EXPECT_FALSE(trainer.readBinary("CProject_Name", "Other").has_value());
+
+    ASSERT_TRUE(trainer.writeInt("Bar", "X", -40));
+    EXPECT_EQ(trainer.readInt("Bar", "X").value(), -40);
+}
+
+TEST(Profile, AFailedWriteIsReported)
+{
+    // A regular file where the configuration folder should be: nothing can be stored.
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    QDir(config).removeRecursively();
+    QFile blocker(config);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ProfileStore store("Brixtrain");
+    EXPECT_FALSE(store.writeBinary("CProject_Name", "Data", QByteArray("abc")));
+}
+
+TEST(Paths, ProductDataFolderFollowsAppData)
+{
+    const QString appData = qEnvironmentVariable("APPDATA");
+    ASSERT_FALSE(appData.isEmpty());
+    const QString folder = productDataFolder();
+    EXPECT_EQ(folder, QDir(appData).filePath("Vorandel"));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+
+    qunsetenv("APPDATA");
+    EXPECT_EQ(applicationDataFolder(), QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    qputenv("APPDATA", appData.toLocal8Bit());
+}
+
+TEST(Paths, InstallFolderFollowsProgramFiles)
+{
+    const QByteArray saved = qgetenv("ProgramFiles");
+    qputenv("ProgramFiles", "/somewhere");
+    EXPECT_EQ(installFolder(), "/somewhere/Vorandel/");
+    qunsetenv("ProgramFiles");
+    EXPECT_EQ(installFolder(), "/opt/Vorandel/");
+    qputenv("ProgramFiles", saved);
+}
+
+TEST(Paths, FileNameCutsAfterEitherSlash)
+{
+    EXPECT_EQ(fileNameOf("D:\\cascades\\faces.xml"), "faces.xml");
+    EXPECT_EQ(fileNameOf("/home/a/faces.xml"), "faces.xml");
+    EXPECT_EQ(fileNameOf("a/b\\c.xml"), "c.xml");
+    EXPECT_EQ(fileNameOf("plain.xml"), "plain.xml");
+}

@@ -1,0 +1,42 @@
+#include "platform/Threading.h"
+
+#include <QObject>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace platform;
+using namespace std::chrono_literals;
+
+TEST(Threading, StopCutsASleepShort)
+{
+    StopSleeper sleeper;
+    std::atomic<bool> finished{false};
+    std::atomic<bool> result{true};
+    std::thread worker([&] {
+        result = sleeper.sleepFor(60s);
+        finished = true;
+    });
+    sleeper.stop();
+    worker.join();
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(sleeper.sleepFor(10ms)); // stays stopped until reset
+    sleeper.reset();
+    EXPECT_TRUE(sleeper.sleepFor(1ms));
+}
+
+TEST(Threading, WorkerCallsRunOnTheWindowThread)
+{
+    QObject window;
+    std::thread::id ranOn;
+    std::atomic<bool> posted{false};
+    std::thread worker([&] {
+        callAndWait(&window, [&] { ranOn = std::this_thread::get_id(); });
+        postTo(&window, [&] { posted = true; });
+    });
+    // The blocking call needs this thread's events to flow.
+    processEventsUntil([&] { return posted.load(); });
+    worker.join();
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+}

@@ -1,0 +1,44 @@
+#include "platform/Udp.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+TEST(Udp, TestsMayUseLoopbackOnly)
+{
+    ASSERT_TRUE(UdpSocket::loopbackOnly());
+    UdpSocket socket;
+    for (const char* address : {"255.255.255.255", "0.0.0.0", "192.168.1.255", "10.0.0.1", "8.8.8.8"}) {
+        EXPECT_FALSE(UdpSocket::addressAllowed(address)) << address;
+        EXPECT_EQ(socket.sendTo("x", address, 40000), -1) << address;
+        EXPECT_FALSE(socket.bind(address, 0)) << address;
+    }
+    EXPECT_TRUE(UdpSocket::addressAllowed("127.0.0.1"));
+    EXPECT_TRUE(UdpSocket::addressAllowed("127.1.2.3"));
+    EXPECT_FALSE(UdpSocket::addressAllowed("not an address"));
+}
+
+TEST(Udp, DatagramCrossesLoopback)
+{
+    UdpSocket receiver;
+    ASSERT_TRUE(receiver.bind("127.0.0.1", 0));
+    const quint16 port = receiver.localPort();
+    ASSERT_NE(port, 0);
+    UdpSocket sender;
+    ASSERT_EQ(sender.sendTo("hello", "127.0.0.1", port), 5);
+    const auto got = receiver.receive(2000);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->data, "hello");
+    EXPECT_EQ(got->senderAddress, "127.0.0.1");
+    // Nothing more: a short wait times out.
+    EXPECT_FALSE(receiver.receive(30).has_value());
+}
+
+TEST(Udp, ReceiveAfterCloseReturnsAtOnce)
+{
+    UdpSocket receiver;
+    ASSERT_TRUE(receiver.bind("127.0.0.1", 0));
+    receiver.close();
+    EXPECT_FALSE(receiver.isOpen());
+    EXPECT_FALSE(receiver.receive(-1).has_value());
+}
