@@ -1,0 +1,340 @@
+#include "vectortools/VecFile.h"
+
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vectortools {
+namespace {
+
+// Large buffers: records are small and many, and the tools stream whole files.
+constexpr std::size_t kStreamBuffer = 1 << 20;
+
+void putLE32(unsigned char* out, std::int32_t value)
+{
+    const auto u = static_cast<std::uint32_t>(value);
+    out[0] = static_cast<unsigned char>(u);
+    out[1] = static_cast<unsigned char>(u >> 8);
+    out[2] = static_cast<unsigned char>(u >> 16);
+    out[3] = static_cast<unsigned char>(u >> 24);
+}
+
+void putLE16(unsigned char* out, std::int16_t value)
+{
+    const auto u = static_cast<std::uint16_t>(value);
+    out[0] = static_cast<unsigned char>(u);
+    out[1] = static_cast<unsigned char>(u >> 8);
+}
+
+std::int32_t getLE32(const unsigned char* in)
+{
+    const std::uint32_t u = std::uint32_t(in[0]) | std::uint32_t(in[1]) << 8 | std::uint32_t(in[2]) << 16
+                            | std::uint32_t(in[3]) << 24;
+    return static_cast<std::int32_t>(u);
+}
+
+std::int16_t getLE16(const unsigned char* in)
+{
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(in[0] | in[1] << 8));
+}
+
+// Values in memory are host order; the file is little-endian.
+void valuesToFileOrder(const std::int16_t* values, std::int32_t n, unsigned char* out)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, values, static_cast<std::size_t>(n) * 2);
+    } else {
+        for (std::int32_t i = 0; i < n; ++i)
+            putLE16(out + 2 * i, values[i]);
+    }
+}
+
+std::string errnoText() { return std::strerror(errno); }
+
+} // namespace
+
+int sampleSide(std::int32_t vecsize)
+{
+    if (vecsize < 1)
+        return 0;
+    return static_cast<int>(std::sqrt(static_cast<double>(vecsize)));
+}
+
+void encodeVecHeader(const VecFileHeader& header, unsigned char bytes[12])
+{
+    putLE32(bytes, header.count);
+    putLE32(bytes + 4, header.vecsize);
+    putLE16(bytes + 8, header.min);
+    putLE16(bytes + 10, header.max);
+}
+
+VecFileHeader decodeVecHeader(const unsigned char bytes[12])
+{
+    return {getLE32(bytes), getLE32(bytes + 4), getLE16(bytes + 8), getLE16(bytes + 10)};
+}
+
+bool ReadVecHeader(std::FILE* stream, VecFileHeader& header)
+{
+    unsigned char bytes[kVecHeaderBytes];
+    if (std::fread(bytes, 1, sizeof bytes, stream) != sizeof bytes)
+        return false;
+    header = decodeVecHeader(bytes);
+    return true;
+}
+
+bool WriteVecHeader(std::FILE* stream, const VecFileHeader& header)
+{
+    unsigned char bytes[kVecHeaderBytes];
+    encodeVecHeader(header, bytes);
+    return std::fwrite(bytes, 1, sizeof bytes, stream) == sizeof bytes;
+}
+
+bool ReadVectorSample(std::FILE* stream, std::int32_t vecsize, std::int16_t* values)
+{
+    if (vecsize < 1)
+        return false;
+    if (std::fgetc(stream) == EOF)
+        return false;
+    const auto n = static_cast<std::size_t>(vecsize);
+    if (std::fread(values, 2, n, stream) != n)
+        return false;
+    if constexpr (std::endian::native != std::endian::little) {
+        for (std::size_t i = 0; i < n; ++i)
+            values[i] = getLE16(reinterpret_cast<const unsigned char*>(values + i));
+    }
+    return true;
+}
+
+bool WriteVectorSample(std::FILE* stream, const std::int16_t* values, std::int32_t vecsize)
+{
+    if (vecsize < 1)
+        return false;
+    std::vector<unsigned char> record(static_cast<std::size_t>(recordBytes(vecsize)));
+    record[0] = 0;
+    valuesToFileOrder(values, vecsize, record.data() + 1);
+    return std::fwrite(record.data(), 1, record.size(), stream) == record.size();
+}
+
+cv::Mat SampleToImage(const std::int16_t* values, int width, int height)
+{
+    cv::Mat image(std::max(height, 0), std::max(width, 0), CV_8UC1);
+    for (int r = 0; r < image.rows; ++r) {
+        auto* row = image.ptr<std::uint8_t>(r);
+        const std::int16_t* in = values + static_cast<std::ptrdiff_t>(r) * width;
+        for (int c = 0; c < image.cols; ++c)
+            row[c] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(in[c]) & 0xFF);
+    }
+    return image;
+}
+
+cv::Mat SampleToImage(const std::int16_t* values, std::int32_t vecsize)
+{
+    const int side = sampleSide(vecsize);
+    return SampleToImage(values, side, side);
+}
+
+// ---------------------------------------------------------------------------------------
+// VecReader
+
+VecReader::~VecReader() { close(); }
+
+void VecReader::close()
+{
+    if (m_file)
+        std::fclose(m_file);
+    m_file = nullptr;
+    m_header = {};
+    m_hasHeader = false;
+    m_side = 0;
+    m_fileSize = 0;
+    m_wholeRecords = 0;
+    m_recordsRead = 0;
+    m_values.clear();
+    m_values.shrink_to_fit();
+}
+
+bool VecReader::open(const std::string& path)
+{
+    close();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    struct stat info {};
+    if (::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::fclose(file);
+        return false;
+    }
+    m_file = file;
+    std::setvbuf(m_file, nullptr, _IOFBF, kStreamBuffer);
+    m_fileSize = static_cast<std::int64_t>(info.st_size);
+    m_hasHeader = ReadVecHeader(m_file, m_header);
+    if (!m_hasHeader) {
+        m_header = {};
+        return true;
+    }
+    m_side = sampleSide(m_header.vecsize);
+    if (m_header.vecsize >= 1) {
+        const std::int64_t body = m_fileSize - kVecHeaderBytes;
+        m_wholeRecords = body / recordBytes(m_header.vecsize);
+    }
+    // The buffer is sized by the header only once the file is known to hold a record.
+    if (m_wholeRecords >= 1)
+        m_values.resize(static_cast<std::size_t>(m_header.vecsize));
+    return true;
+}
+
+bool VecReader::next()
+{
+    if (!m_file || m_wholeRecords < 1)
+        return false;
+    if (!ReadVectorSample(m_file, m_header.vecsize, m_values.data()))
+        return false;
+    ++m_recordsRead;
+    return true;
+}
+
+cv::Mat VecReader::image() const
+{
+    if (m_values.empty())
+        return {};
+    return SampleToImage(m_values.data(), m_header.vecsize);
+}
+
+// ---------------------------------------------------------------------------------------
+// VecFileWriter
+
+VecFileWriter::~VecFileWriter() { discard(); }
+
+bool VecFileWriter::fail(const std::string& what)
+{
+    m_error = what;
+    discard();
+    return false;
+}
+
+bool VecFileWriter::open(const std::string& targetPath, std::int32_t vecsize)
+{
+    discard();
+    m_error.clear();
+    if (vecsize < 1)
+        return fail("the vector size must be at least 1");
+    if (targetPath.empty())
+        return fail("no file name");
+    struct stat info {};
+    if (::stat(targetPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return fail(targetPath + " is a folder");
+
+    std::string pattern = targetPath + ".XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        return fail("cannot create a file beside " + targetPath + ": " + errnoText());
+    // mkstemp makes the file private; a .vec is an ordinary file of the operator's.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+
+    m_file = ::fdopen(fd, "wb");
+    if (!m_file) {
+        ::close(fd);
+        ::unlink(pattern.c_str());
+        return fail("cannot open " + pattern + ": " + errnoText());
+    }
+    std::setvbuf(m_file, nullptr, _IOFBF, kStreamBuffer);
+    m_temporary = pattern;
+    m_target = targetPath;
+    m_vecsize = vecsize;
+    m_count = 0;
+    m_record.assign(static_cast<std::size_t>(recordBytes(vecsize)), 0);
+    // A placeholder: the real count goes in on commit.
+    if (!WriteVecHeader(m_file, VecFileHeader{0, vecsize, 0, 0}))
+        return fail("cannot write " + m_temporary + ": " + errnoText());
+    return true;
+}
+
+bool VecFileWriter::writeSample(const std::int16_t* values)
+{
+    if (!m_file)
+        return false;
+    m_record[0] = 0;
+    valuesToFileOrder(values, m_vecsize, m_record.data() + 1);
+    if (std::fwrite(m_record.data(), 1, m_record.size(), m_file) != m_record.size())
+        return fail("cannot write " + m_temporary + ": " + errnoText());
+    ++m_count;
+    return true;
+}
+
+bool VecFileWriter::writeSample(const cv::Mat& grey)
+{
+    if (!m_file)
+        return false;
+    if (grey.type() != CV_8UC1 || static_cast<std::int64_t>(grey.total()) != m_vecsize)
+        return fail("a sample image does not match the vector size");
+    m_record[0] = 0;
+    unsigned char* out = m_record.data() + 1;
+    for (int r = 0; r < grey.rows; ++r) {
+        const auto* row = grey.ptr<std::uint8_t>(r);
+        for (int c = 0; c < grey.cols; ++c) {
+            *out++ = row[c];
+            *out++ = 0;
+        }
+    }
+    if (std::fwrite(m_record.data(), 1, m_record.size(), m_file) != m_record.size())
+        return fail("cannot write " + m_temporary + ": " + errnoText());
+    ++m_count;
+    return true;
+}
+
+bool VecFileWriter::writeRecords(const void* bytes, std::int64_t byteCount)
+{
+    if (!m_file)
+        return false;
+    const std::int64_t size = recordBytes(m_vecsize);
+    if (byteCount < 0 || byteCount % size != 0)
+        return fail("a block of records is not whole");
+    if (std::fwrite(bytes, 1, static_cast<std::size_t>(byteCount), m_file) != static_cast<std::size_t>(byteCount))
+        return fail("cannot write " + m_temporary + ": " + errnoText());
+    m_count += byteCount / size;
+    return true;
+}
+
+bool VecFileWriter::commit()
+{
+    if (!m_file)
+        return false;
+    if (m_count > std::numeric_limits<std::int32_t>::max())
+        return fail("too many vectors for one file");
+    if (std::fflush(m_file) != 0 || std::fseek(m_file, 0, SEEK_SET) != 0
+        || !WriteVecHeader(m_file, VecFileHeader{static_cast<std::int32_t>(m_count), m_vecsize, 0, 0})
+        || std::fflush(m_file) != 0)
+        return fail("cannot write " + m_temporary + ": " + errnoText());
+    if (::fsync(::fileno(m_file)) != 0)
+        return fail("cannot write " + m_temporary + " to disk: " + errnoText());
+    const int closed = std::fclose(m_file);
+    m_file = nullptr;
+    if (closed != 0)
+        return fail("cannot close " + m_temporary + ": " + errnoText());
+    if (std::rename(m_temporary.c_str(), m_target.c_str()) != 0)
+        return fail("cannot replace " + m_target + ": " + errnoText());
+    m_temporary.clear();
+    return true;
+}
+
+void VecFileWriter::discard()
+{
+    if (m_file) {
+        std::fclose(m_file);
+        m_file = nullptr;
+    }
+    if (!m_temporary.empty()) {
+        ::unlink(m_temporary.c_str());
+        m_temporary.clear();
+    }
+}
+
+} // namespace vectortools
