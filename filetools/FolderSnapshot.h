@@ -1,0 +1,28 @@
+#pragma once
+// A folder read once, before anything in it is moved or copied, so that what a job adds
+// never comes back into its own search.
+#include <QString>
+#include <QStringList>
+
+namespace filetools {
+
+// The order of folder listings: by name, case-insensitively (names equal but for case keep
+// a fixed order among themselves).
+bool folderOrderLess(const QString& a, const QString& b);
+
+// The names of every entry of `folder` (hidden ones, links, pipes and the like included;
+// "." and ".." left out), sorted by folderOrderLess. A missing folder gives no names.
+QStringList folderSnapshot(const QString& folder);
+
+// The path with links and a trailing "/" resolved, for telling whether two paths name the
+// same thing. A path that does not exist is made absolute and cleaned.
+QString resolvedPath(const QString& path);
+
+// Whether the two paths name the same folder or file.
+bool samePath(const QString& a, const QString& b);
+
+// Renames `from` to `to` only if nothing is at `to`: an existing target is never replaced.
+// Works for files and folders. False when it did not happen.
+bool renameNoReplace(const QString& from, const QString& to);
+
+} // namespace filetools

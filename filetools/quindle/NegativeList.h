@@ -1,0 +1,41 @@
+#pragma once
+// The negative image list: one full path per line, CR LF after each, for every ".jpg" or
+// ".png" image at the top level of a folder. With Copy and Rename the folder's entries are
+// also moved into a destination under numbered names, and the new paths are listed.
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace quindle {
+
+// Every line of the list ends in CR LF.
+inline constexpr char kLineEnd[] = "\r\n";
+
+struct ListJob {
+    QString source;
+    QString destination;
+    bool copyAndRename = false;
+    QString prefix;
+    std::int64_t firstNumber = 0;
+    QString listPath;
+};
+
+struct ListResult {
+    bool listWritten = false; // false: the list could not be opened or saved; nothing moved
+    int linesWritten = 0;
+    int failures = 0;         // moves that failed, and images whose path holds a line break
+};
+
+// Whether a path is listed: it ends exactly in ".jpg" or ".png" (lower case only).
+bool isListedImage(const QString& path);
+
+// The refusal toast for a job that must not start, or nothing when it may.
+std::optional<QString> refusal(const ListJob& job);
+
+// Runs the job (refusal() must have passed). Reads the source folder once before the list
+// is opened and before anything moves; the list file and the destination folder, when they
+// lie in the source folder, are left out and use no number. The list is written in full to
+// a temporary file and then put in place, so an unwritable list path moves nothing.
+ListResult createNegativeList(const ListJob& job);
+
+} // namespace quindle

@@ -1,0 +1,324 @@
+#include "filetools/quindle/CQuindleDlg.h"
+#include "filetools/quindle/NegativeList.h"
+#include "platform/testing/RecordingUiHook.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Every entry below a folder with its bytes (folders marked), to see that nothing changed.
+QStringList listing(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        out << QDir(folder).relativeFilePath(path) + (info.isDir() ? "/" : " " + QString::fromLatin1(readFile(path).toHex()));
+    }
+    out.sort();
+    return out;
+}
+
+// A temporary work area holding a source folder with the usual fixture.
+struct Fixture {
+    QTemporaryDir root;
+    QString src;
+    QString dst;
+    Fixture()
+    {
+        src = root.filePath("src");
+        dst = root.filePath("dst");
+        QDir(root.path()).mkdir("src");
+        QDir(root.path()).mkdir("dst");
+        writeFile(src + "/a.jpg", "A");
+        writeFile(src + "/b.PNG", "B");
+        writeFile(src + "/c.png", "C");
+        writeFile(src + "/notes.txt", "N");
+        QDir(src).mkdir("sub");
+        writeFile(src + "/sub/inner.png", "I");
+    }
+};
+
+struct DialogDriver {
+    platform::RecordingUiHook hook;
+    CQuindleDlg dlg;
+
+    void chooseSource(const QString& folder)
+    {
+        hook.folderAnswers.push_back(folder);
+        click("1001");
+    }
+    void chooseDestination(const QString& folder)
+    {
+        hook.folderAnswers.push_back(folder);
+        click("1006");
+    }
+    void click(const char* id)
+    {
+        auto* b = dlg.findChild<QPushButton*>(id);
+        ASSERT_NE(b, nullptr) << id;
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    void type(const char* id, const QString& text)
+    {
+        auto* e = dlg.findChild<QLineEdit*>(id);
+        ASSERT_NE(e, nullptr) << id;
+        e->setText(text);
+    }
+    void setCopyAndRename(bool on) { dlg.findChild<QCheckBox*>("1007")->setChecked(on); }
+};
+
+TEST(Quindle, PlainListHoldsLowerCaseImagesInOrderAndMovesNothing)
+{
+    Fixture fx;
+    const QString list = fx.root.filePath("neg.txt");
+    const QStringList before = listing(fx.src);
+
+    DialogDriver d;
+    d.chooseSource(fx.src);
+    d.type("1003", list);
+    d.click("1002");
+
+    EXPECT_EQ(readFile(list), (fx.src + "/a.jpg\r\n" + fx.src + "/c.png\r\n").toUtf8());
+    EXPECT_EQ(listing(fx.src), before);
+    ASSERT_EQ(d.hook.toasts.size(), 1u);
+    EXPECT_EQ(d.hook.toasts[0].text, "File List Created!");
+    EXPECT_EQ(d.hook.toasts[0].durationMs, 7000);
+    EXPECT_EQ(d.dlg.result(), QDialog::Accepted);
+}
+
+TEST(Quindle, CopyAndRenameMovesAndNumbersEveryEntry)
+{
+    Fixture fx;
+    const QString list = fx.root.filePath("neg.txt");
+
+    DialogDriver d;
+    d.chooseSource(fx.src);
+    d.chooseDestination(fx.dst);
+    d.setCopyAndRename(true);
+    d.type("1008", "img");
+    d.type("1009", "5");
+    d.type("1003", list);
+    d.click("1002");
+
+    EXPECT_EQ(readFile(list), (fx.dst + "/img5.jpg\r\n" + fx.dst + "/img7.png\r\n").toUtf8());
+    EXPECT_EQ(listing(fx.dst), QStringList({"img5.jpg 41", "img6.PNG 42", "img7.png 43", "img8.txt 4e", "img9/",
+                                            "img9/inner.png 49"}));
+    EXPECT_TRUE(listing(fx.src).isEmpty());
+    EXPECT_EQ(d.hook.toastTexts(), QStringList({"File List Created!"}));
+    EXPECT_EQ(d.dlg.result(), QDialog::Accepted);
+}
+
+TEST(Quindle, ExistingTargetIsKeptAndTheFailureCounted)
+{
+    Fixture fx;
+    const QString list = fx.root.filePath("neg.txt");
+    writeFile(fx.dst + "/img5.jpg", "OLD");
+
+    DialogDriver d;
+    d.chooseSource(fx.src);
+    d.chooseDestination(fx.dst);
+    d.setCopyAndRename(true);
+    d.type("1008", "img");
+    d.type("1009", "5");
+    d.type("1003", list);
+    d.dlg.show();
+    d.click("1002");
+
+    EXPECT_EQ(readFile(fx.dst + "/img5.jpg"), "OLD");
+    EXPECT_EQ(readFile(fx.src + "/a.jpg"), "A");
+    EXPECT_EQ(readFile(list), (fx.dst + "/img7.png\r\n").toUtf8());
+    ASSERT_EQ(d.hook.toasts.size(), 1u);
+    EXPECT_EQ(d.hook.toasts[0].text, "File List Created, but 1 entries failed!");
+    EXPECT_EQ(d.hook.toasts[0].durationMs, 7000);
+    EXPECT_TRUE(d.dlg.isVisible());
+    EXPECT_NE(d.dlg.result(), QDialog::Accepted);
+}
+
+TEST(Quindle, RefusalsTouchNothing)
+{
+    Fixture fx;
+    ASSERT_TRUE(QFile::link(fx.src, fx.root.filePath("srclink")));
+    const QString list = fx.root.filePath("neg.txt");
+    const struct {
+        const char* name;
+        bool source;
+        QString destination;
+        bool copy;
+        QString listPath;
+        const char* toast;
+    } cases[] = {
+        {"no source", false, fx.dst, true, list, "No can do! Needs a source directory."},
+        {"no destination", true, "", true, list, "No can do! Needs a destination directory."},
+        {"same folder", true, fx.src, true, list, "No can do! Destination must be different than source."},
+        {"trailing slash", true, fx.src + "/", true, list, "No can do! Destination must be different than source."},
+        {"symlink", true, fx.root.filePath("srclink"), true, list,
+         "No can do! Destination must be different than source."},
+        {"no list path", true, fx.dst, false, "", "No can do! Needs an output file name."},
+    };
+    for (const auto& c : cases) {
+        const QStringList before = listing(fx.root.path());
+        DialogDriver d;
+        if (c.source)
+            d.chooseSource(fx.src);
+        if (!c.destination.isEmpty())
+            d.chooseDestination(c.destination);
+        d.setCopyAndRename(c.copy);
+        d.type("1003", c.listPath);
+        d.dlg.show();
+        d.click("1002");
+        ASSERT_EQ(d.hook.toasts.size(), 1u) << c.name;
+        EXPECT_EQ(d.hook.toasts[0].text, c.toast) << c.name;
+        EXPECT_EQ(d.hook.toasts[0].durationMs, 4000) << c.name;
+        EXPECT_TRUE(d.dlg.isVisible()) << c.name;
+        EXPECT_EQ(listing(fx.root.path()), before) << c.name;
+    }
+}
+
+TEST(Quindle, UnwritableListPathMovesNothing)
+{
+    Fixture fx;
+    writeFile(fx.root.filePath("plainfile"), "P");
+    for (const QString& list : {fx.root.filePath("dst"), fx.root.filePath("plainfile/neg.txt")}) {
+        const QStringList before = listing(fx.root.path());
+        DialogDriver d;
+        d.chooseSource(fx.src);
+        d.chooseDestination(fx.dst);
+        d.setCopyAndRename(true);
+        d.type("1003", list);
+        d.dlg.show();
+        d.click("1002");
+        EXPECT_EQ(d.hook.toastTexts(), QStringList({"No can do! Cannot write " + list}));
+        EXPECT_EQ(listing(fx.root.path()), before);
+        EXPECT_TRUE(d.dlg.isVisible());
+    }
+}
+
+TEST(Quindle, FirstNumberReadLikeTheCRuntime)
+{
+    const struct {
+        const char* text;
+        const char* first;
+        const char* second;
+    } cases[] = {{"", "n0.jpg", "n1.png"}, {"x", "n0.jpg", "n1.png"}, {"12ab", "n12.jpg", "n13.png"},
+                 {"-2", "n-2.jpg", "n-1.png"}};
+    for (const auto& c : cases) {
+        QTemporaryDir root;
+        QDir(root.path()).mkdir("src");
+        QDir(root.path()).mkdir("dst");
+        writeFile(root.filePath("src/a.jpg"), "A");
+        writeFile(root.filePath("src/b.png"), "B");
+        DialogDriver d;
+        d.chooseSource(root.filePath("src"));
+        d.chooseDestination(root.filePath("dst"));
+        d.setCopyAndRename(true);
+        d.type("1008", "n");
+        d.type("1009", c.text);
+        d.type("1003", root.filePath("list.txt"));
+        d.click("1002");
+        EXPECT_EQ(readFile(root.filePath("list.txt")),
+                  (root.filePath("dst/") + c.first + "\r\n" + root.filePath("dst/") + c.second + "\r\n").toUtf8())
+            << c.text;
+    }
+}
+
+TEST(NegativeList, VanishedSourceGivesAnEmptyList)
+{
+    QTemporaryDir root;
+    DialogDriver d;
+    d.chooseSource(root.filePath("gone"));
+    d.type("1003", root.filePath("list.txt"));
+    d.click("1002");
+    EXPECT_EQ(readFile(root.filePath("list.txt")), "");
+    EXPECT_EQ(d.hook.toastTexts(), QStringList({"File List Created!"}));
+    EXPECT_EQ(d.dlg.result(), QDialog::Accepted);
+}
+
+TEST(NegativeList, OwnListAndDestinationInsideTheSourceAreLeftOut)
+{
+    Fixture fx;
+    QDir(fx.src).mkdir("out");
+    const QString list = fx.src + "/list.png"; // a name the image test would take
+    writeFile(list, "old list");
+
+    quindle::ListJob job{fx.src, fx.src + "/out", true, "img", 1, list};
+    ASSERT_FALSE(quindle::refusal(job).has_value());
+    const quindle::ListResult result = quindle::createNegativeList(job);
+    EXPECT_TRUE(result.listWritten);
+    EXPECT_EQ(result.failures, 0);
+    EXPECT_EQ(result.linesWritten, 2);
+    // a.jpg, b.PNG, c.png, notes.txt, sub: list.png and out use no number.
+    EXPECT_EQ(readFile(list), (fx.src + "/out/img1.jpg\r\n" + fx.src + "/out/img3.png\r\n").toUtf8());
+    EXPECT_EQ(QDir(fx.src + "/out").entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+              QStringList({"img1.jpg", "img2.PNG", "img3.png", "img4.txt", "img5"}));
+}
+
+TEST(NegativeList, ImagePathWithALineBreakIsNotListed)
+{
+    QTemporaryDir root;
+    QDir(root.path()).mkdir("src");
+    writeFile(root.filePath("src/a.png"), "A");
+    writeFile(root.filePath("src/b\nc.png"), "B");
+    quindle::ListJob job{root.filePath("src"), {}, false, {}, 0, root.filePath("list.txt")};
+    const quindle::ListResult result = quindle::createNegativeList(job);
+    EXPECT_EQ(result.failures, 1);
+    EXPECT_EQ(readFile(root.filePath("list.txt")), (root.filePath("src/a.png") + "\r\n").toUtf8());
+}
+
+TEST(NegativeList, NonAsciiPathsAreWrittenAsUtf8)
+{
+    QTemporaryDir root;
+    QDir(root.path()).mkdir("src");
+    const QString name = QString::fromUtf8("\xC3\xA9t\xC3\xA9 \xE6\x97\xA5.jpg");
+    writeFile(root.filePath("src/") + name, "A");
+    quindle::ListJob job{root.filePath("src"), {}, false, {}, 0, root.filePath("list.txt")};
+    quindle::createNegativeList(job);
+    EXPECT_EQ(readFile(root.filePath("list.txt")), (root.filePath("src/") + name + "\r\n").toUtf8());
+}
+
+TEST(CQuindleDlg, ControlsByIdAndReadOnlyFolders)
+{
+    CQuindleDlg dlg;
+    EXPECT_EQ(dlg.windowTitle(), "Brix Quindle");
+    for (const char* id : {"1004", "1005"})
+        EXPECT_TRUE(dlg.findChild<QLineEdit*>(id)->isReadOnly()) << id;
+    for (const char* id : {"1008", "1009", "1003"})
+        EXPECT_FALSE(dlg.findChild<QLineEdit*>(id)->isReadOnly()) << id;
+    EXPECT_EQ(dlg.findChild<QPushButton*>("1002")->text(), "Create");
+    EXPECT_TRUE(dlg.findChild<QPushButton*>("1")->isDefault());
+    EXPECT_EQ(dlg.findChild<QCheckBox*>("1007")->text(), "Copy and Rename");
+}
+
+TEST(CQuindleDlg, CancelledPickerKeepsTheFolder)
+{
+    DialogDriver d;
+    d.chooseSource("/some/where");
+    d.chooseSource("");
+    EXPECT_EQ(d.dlg.sourceFolder(), "/some/where");
+    EXPECT_EQ(d.dlg.findChild<QLineEdit*>("1004")->text(), "/some/where");
+}
+
+} // namespace

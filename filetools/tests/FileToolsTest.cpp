@@ -1,0 +1,100 @@
+#include "filetools/FolderSnapshot.h"
+#include "filetools/NumberedName.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+TEST(NumberedName, ExtensionFromTheLastDot)
+{
+    const struct {
+        const char* entry;
+        long long number;
+        const char* expected;
+    } cases[] = {
+        {"a.png", 1, "/d/shot1.png"},
+        {"clip.jpeg", 2, "/d/shot2.jpeg"},
+        {"README", 3, "/d/shot3"},
+        {"archive.tar.gz", 4, "/d/shot4.gz"},
+        {"b.PNG", 5, "/d/shot5.PNG"},
+        {"x.png", -2, "/d/shot-2.png"},
+        {".hidden", 6, "/d/shot6.hidden"},
+        {"big.jpg", 5000000000LL, "/d/shot5000000000.jpg"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(filetools::numberedName("/d", "shot", c.number, c.entry), QString(c.expected)) << c.entry;
+}
+
+TEST(FolderSnapshot, EveryEntrySortedCaseInsensitively)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* name : {"b.PNG", "a.jpg", "C.png", ".hidden", "notes.txt"})
+        writeFile(dir.filePath(name), "x");
+    QDir(dir.path()).mkdir("sub");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600), 0);
+    QFile::link(dir.filePath("nowhere"), dir.filePath("dangling"));
+
+    EXPECT_EQ(filetools::folderSnapshot(dir.path()),
+              QStringList({".hidden", "a.jpg", "b.PNG", "C.png", "dangling", "notes.txt", "pipe", "sub"}));
+    EXPECT_TRUE(filetools::folderSnapshot(dir.filePath("gone")).isEmpty());
+    EXPECT_TRUE(filetools::folderSnapshot("").isEmpty());
+}
+
+TEST(SamePath, ResolvesLinksAndTrailingSlash)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString a = dir.filePath("a");
+    QDir(dir.path()).mkdir("a");
+    QDir(dir.path()).mkdir("b");
+    ASSERT_TRUE(QFile::link(a, dir.filePath("link")));
+    EXPECT_TRUE(filetools::samePath(a, a + "/"));
+    EXPECT_TRUE(filetools::samePath(a, dir.filePath("link")));
+    EXPECT_TRUE(filetools::samePath(a, dir.filePath("b/../a")));
+    EXPECT_FALSE(filetools::samePath(a, dir.filePath("b")));
+    EXPECT_TRUE(filetools::samePath(dir.filePath("gone"), dir.filePath("gone/")));
+}
+
+TEST(RenameNoReplace, NeverReplacesAnExistingTarget)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeFile(dir.filePath("a"), "A");
+    writeFile(dir.filePath("b"), "B");
+    QDir(dir.path()).mkdir("d");
+    QDir(dir.path()).mkdir("e");
+    writeFile(dir.filePath("d/inner"), "I");
+
+    EXPECT_FALSE(filetools::renameNoReplace(dir.filePath("a"), dir.filePath("b")));
+    EXPECT_EQ(readFile(dir.filePath("a")), "A");
+    EXPECT_EQ(readFile(dir.filePath("b")), "B");
+    EXPECT_FALSE(filetools::renameNoReplace(dir.filePath("a"), dir.filePath("e")));
+    EXPECT_FALSE(filetools::renameNoReplace(dir.filePath("d"), dir.filePath("e")));
+    EXPECT_EQ(readFile(dir.filePath("d/inner")), "I");
+
+    EXPECT_TRUE(filetools::renameNoReplace(dir.filePath("a"), dir.filePath("c")));
+    EXPECT_EQ(readFile(dir.filePath("c")), "A");
+    EXPECT_FALSE(QFile::exists(dir.filePath("a")));
+    EXPECT_TRUE(filetools::renameNoReplace(dir.filePath("d"), dir.filePath("f")));
+    EXPECT_EQ(readFile(dir.filePath("f/inner")), "I");
+}
+
+} // namespace
