@@ -1,0 +1,187 @@
+#pragma once
+// The rules every detecting program of the suite shares: how the operator's source text
+// becomes a capture, how a cascade is loaded and run on a view, how detections and the
+// caption are drawn, and how a cascade file's training parameters are read.
+//
+// Plain functions on OpenCV and QtCore text: no windows, threads or shared state, so any
+// worker thread may call them. No OpenCV exception leaves this module: every call that
+// reaches into OpenCV returns its outcome instead.
+#include <QString>
+
+#include <opencv2/core.hpp>
+#include <opencv2/objdetect.hpp>
+#include <opencv2/videoio.hpp>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace detection {
+
+// ---------------------------------------------------------------------------------------
+// Outcomes
+
+// The outcome of a call into OpenCV. `message` carries OpenCV's own text on failure.
+struct Outcome {
+    enum class Status {
+        Ok,
+        EmptyCascade, // detection asked of a classifier that holds no cascade
+        Failed,       // any other OpenCV error, or input OpenCV refused
+    };
+    Status status = Status::Ok;
+    std::string message;
+
+    bool ok() const { return status == Status::Ok; }
+    explicit operator bool() const { return ok(); }
+
+    static Outcome success() { return {}; }
+    static Outcome failure(std::string text) { return {Status::Failed, std::move(text)}; }
+};
+
+// ---------------------------------------------------------------------------------------
+// Source rule
+
+struct Source {
+    bool isCamera = false;
+    int cameraIndex = 0;  // when isCamera
+    std::string path;     // UTF-8, every "\" turned into "/"; empty for a camera
+    bool isStill = false; // the path ends in ".png" (case-sensitive): the first frame is a still
+};
+
+// The analyzers' and the stills extractor's rule: a text of exactly one character is a
+// camera index ("3" gives 3, any non-digit 0); any other text is a path or URL. The stills
+// extractor ignores `isStill`.
+Source parseSource(const QString& sourceText);
+
+// The monitor's rule: always a path or URL, never a camera index, never a still.
+Source parseConnectionString(const QString& connectionString);
+
+// Opens the capture with CAP_ANY on the camera index or path. True when it opened.
+bool openCapture(cv::VideoCapture& capture, const Source& source);
+
+// The frame rate recordings use, from a CAP_PROP_FPS value: truncated to an integer; a
+// value that is not finite or truncates to 0 or less gives 30, one above 240 gives 240.
+int recordingFrameRate(double capturedFps);
+// The same rule on the capture's CAP_PROP_FPS (30 when the property cannot be read).
+int recordingFrameRate(cv::VideoCapture& capture);
+
+// Loads a ".png" still as an 8-bit, three-channel BGR image, whatever its depth, channels or
+// alpha. On failure `image` is empty and the outcome says why.
+Outcome loadStill(const std::string& utf8Path, cv::Mat& image);
+
+// ---------------------------------------------------------------------------------------
+// Cascade rule
+
+struct CascadeLoad {
+    enum class Status {
+        Loaded,
+        NotLoaded,  // missing, empty or not a cascade: the classifier stays empty
+        Unparsable, // OpenCV could not parse the file
+    };
+    Status status = Status::NotLoaded;
+    std::string message; // OpenCV's text for Unparsable
+
+    bool loaded() const { return status == Status::Loaded; }
+};
+
+// Loads the cascade file (the path as typed; given to OpenCV as UTF-8) into the caller's
+// classifier.
+CascadeLoad loadCascade(cv::CascadeClassifier& classifier, const QString& cascadePath);
+
+// ---------------------------------------------------------------------------------------
+// Detection call
+
+// The three lists one detection call fills; index i describes one detection in all three.
+// The caller owns them and reuses them from call to call.
+struct Detections {
+    std::vector<cv::Rect> rectangles;
+    std::vector<int> rejectLevels;
+    std::vector<double> levelWeights;
+
+    std::size_t size() const { return rectangles.size(); }
+    void clear();
+};
+
+// The grey image of a four-channel (or three-channel) view, made before anything is drawn
+// into the view.
+Outcome makeGrey(const cv::Mat& view, cv::Mat& grey);
+
+// detectMultiScale with reject levels and level weights: the given scale factor and
+// neighbours, flags 0, no size limits, reject-level output on. The lists are replaced.
+// An empty classifier gives Status::EmptyCascade and empty lists.
+Outcome detectObjects(cv::CascadeClassifier& classifier, const cv::Mat& grey, double scaleFactor,
+                      int minNeighbours, Detections& detections);
+
+// ---------------------------------------------------------------------------------------
+// Marking rule
+
+// The confidence band of a level weight against -0.2 and 0.2.
+enum class ConfidenceBand { Low, Medium, High };
+ConfidenceBand confidenceBand(double levelWeight);
+// Red, yellow or green, in blue, green, red, fourth-channel order (fourth 0).
+cv::Scalar bandColour(ConfidenceBand band);
+
+// Rectangle colours: white (255, 255, 255, 0) or black (0, 0, 0, 0).
+cv::Scalar rectangleColour(bool white);
+
+enum class DotStyle {
+    Inside, // radius 4 at (x + w - 2, y + h - 2): the analyzer, comparer and monitor
+    Corner, // radius 2 at (x + w - 1, y + h - 1): Confidence and Nimbrel
+};
+struct Dot {
+    cv::Point centre;
+    int radius = 0;
+};
+Dot dotFor(const cv::Rect& detection, DotStyle style);
+
+// The marks of one detection: its rectangle (thickness 1, 8-connected) in the caller's
+// colour, then a filled dot coloured by the level weight. Marks beyond the view are clipped.
+Outcome drawDetectionMarks(cv::Mat& view, const cv::Rect& detection, double levelWeight,
+                           const cv::Scalar& rectangle, DotStyle style);
+
+// ---------------------------------------------------------------------------------------
+// Caption rule
+
+// The cascade file name: after the last "/" or "\", without its last four characters
+// (normally ".xml"; a shorter name leaves nothing). Recordings are named after it too.
+QString cascadeName(const QString& cascadePath);
+
+// "<cascade name> SF=%f N=%d" in UTF-8, independent of the process locale.
+std::string captionText(const QString& cascadePath, double scaleFactor, int minNeighbours);
+
+enum class CaptionLayout {
+    Small, // the 320 x 240 view
+    Large, // the 640 x 480 view
+};
+// The black band and the white caption text (Hershey plain, scale 0.75) at the bottom of
+// the view.
+Outcome drawCaption(cv::Mat& view, const std::string& caption, CaptionLayout layout);
+
+// ---------------------------------------------------------------------------------------
+// Cascade training parameters
+
+namespace CascadeFile {
+inline constexpr std::size_t kTagCount = 14;
+// The parameter tags in display order (exact, case-sensitive names).
+inline constexpr std::array<const char*, kTagCount> kTags = {
+    "stageType",     "featureType",  "height",   "width",        "boostType",
+    "minHitRate",    "maxFalseAlarm", "weightTrimRate", "maxDepth", "maxWeakCount",
+    "maxCatCount",   "featSize",     "mode",     "stageNum",
+};
+// How much of a cascade file is searched.
+inline constexpr qint64 kTextLimit = 65536;
+} // namespace CascadeFile
+
+// The beginning of a cascade file as text: at most 64 KiB, cut at the first zero byte,
+// decoded as UTF-8 (invalid bytes become replacement characters). The file is opened
+// read-only; one that cannot be read gives an empty text.
+QString readCascadeText(const QString& cascadePath);
+
+// The text between the first "<tag>" and the first "</tag>", unchanged; empty when either is
+// missing or the closing tag comes before the end of the opening one.
+QString ExtractTagValue(const QString& tag, const QString& cascadeText);
+
+// The 14 parameter values of a cascade text, in the order of CascadeFile::kTags.
+std::array<QString, CascadeFile::kTagCount> CascadeParameters(const QString& cascadeText);
+
+} // namespace detection

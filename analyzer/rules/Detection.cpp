@@ -1,0 +1,109 @@
+// Cascade rule and detection call.
+#include "analyzer/DetectionRules.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QXmlStreamReader>
+
+#include <opencv2/imgproc.hpp>
+
+namespace detection {
+
+void Detections::clear()
+{
+    rectangles.clear();
+    rejectLevels.clear();
+    levelWeights.clear();
+}
+
+namespace {
+
+// OpenCV 4.6's XML reader crashes on some malformed files (an attribute cut off at the end
+// of the file), so XML is checked for being well formed before OpenCV sees it. Files that do
+// not start like XML (YAML, JSON, compressed) go to OpenCV as they are.
+bool malformedXml(const QString& path, std::string& message)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false; // OpenCV reports it
+    const QByteArray start = file.peek(64).trimmed();
+    if (!start.startsWith('<'))
+        return false;
+    QXmlStreamReader reader(&file);
+    while (!reader.atEnd())
+        reader.readNext();
+    if (!reader.hasError())
+        return false;
+    message = QStringLiteral("%1(%2): %3")
+                  .arg(path)
+                  .arg(reader.lineNumber())
+                  .arg(reader.errorString())
+                  .toStdString();
+    return true;
+}
+
+} // namespace
+
+CascadeLoad loadCascade(cv::CascadeClassifier& classifier, const QString& cascadePath)
+{
+    CascadeLoad outcome;
+    // Missing and empty files are "not loaded", not parse errors (OpenCV throws on an empty
+    // file and logs a missing one).
+    const QFileInfo file(cascadePath);
+    if (!file.isFile() || file.size() == 0) {
+        classifier = cv::CascadeClassifier();
+        return outcome;
+    }
+    if (malformedXml(cascadePath, outcome.message)) {
+        classifier = cv::CascadeClassifier();
+        outcome.status = CascadeLoad::Status::Unparsable;
+        return outcome;
+    }
+    try {
+        outcome.status = classifier.load(cascadePath.toStdString()) ? CascadeLoad::Status::Loaded
+                                                                    : CascadeLoad::Status::NotLoaded;
+    } catch (const cv::Exception& e) {
+        outcome.status = CascadeLoad::Status::Unparsable;
+        outcome.message = e.what();
+    }
+    // A load that "succeeded" on something without stages still cannot detect.
+    if (outcome.status == CascadeLoad::Status::Loaded && classifier.empty())
+        outcome.status = CascadeLoad::Status::NotLoaded;
+    return outcome;
+}
+
+Outcome makeGrey(const cv::Mat& view, cv::Mat& grey)
+{
+    try {
+        // COLOR_BGR2GRAY takes three or four channels; the fourth is ignored.
+        cv::cvtColor(view, grey, cv::COLOR_BGR2GRAY);
+    } catch (const cv::Exception& e) {
+        return Outcome::failure(e.what());
+    }
+    return Outcome::success();
+}
+
+Outcome detectObjects(cv::CascadeClassifier& classifier, const cv::Mat& grey, double scaleFactor,
+                      int minNeighbours, Detections& detections)
+{
+    detections.clear();
+    try {
+        if (classifier.empty())
+            return {Outcome::Status::EmptyCascade, "the classifier holds no cascade"};
+        classifier.detectMultiScale(grey, detections.rectangles, detections.rejectLevels,
+                                    detections.levelWeights, scaleFactor, minNeighbours, 0,
+                                    cv::Size(), cv::Size(), true);
+    } catch (const cv::Exception& e) {
+        detections.clear();
+        return Outcome::failure(e.what());
+    }
+    // The lists are read by index together; never hand out lists of different lengths.
+    if (detections.levelWeights.size() != detections.rectangles.size()
+        || detections.rejectLevels.size() != detections.rectangles.size()) {
+        detections.clear();
+        return Outcome::failure("the detector returned lists of different lengths");
+    }
+    return Outcome::success();
+}
+
+} // namespace detection

@@ -1,0 +1,49 @@
+#include "analyzer/testing/DrawnFace.h"
+
+#include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
+
+namespace detection::samples {
+
+cv::Mat drawnFace(int dx, int dy)
+{
+    cv::Mat face(240, 320, CV_8UC3, cv::Scalar::all(128));
+    const auto at = [&](int x, int y) { return cv::Point(x + dx, y + dy); };
+    const auto ellipse = [&](cv::Point centre, cv::Size axes, cv::Scalar colour) {
+        cv::ellipse(face, centre, axes, 0, 0, 360, colour, cv::FILLED);
+    };
+    ellipse(at(160, 120), {55, 72}, {150, 170, 210});
+    ellipse(at(138, 105), {11, 6}, cv::Scalar::all(40));
+    ellipse(at(182, 105), {11, 6}, cv::Scalar::all(40));
+    cv::rectangle(face, cv::Rect(at(124, 88), cv::Size(28, 5)), cv::Scalar::all(50), cv::FILLED);
+    cv::rectangle(face, cv::Rect(at(168, 88), cv::Size(28, 5)), cv::Scalar::all(50), cv::FILLED);
+    ellipse(at(160, 128), {6, 12}, {110, 120, 160});
+    ellipse(at(160, 156), {20, 6}, {60, 60, 120});
+    cv::GaussianBlur(face, face, cv::Size(), 1.5);
+    return face;
+}
+
+cv::Mat viewOf(const cv::Mat& frame, cv::Size size)
+{
+    cv::Mat view;
+    cv::resize(frame, view, size, 0, 0, cv::INTER_LINEAR);
+    cv::cvtColor(view, view, cv::COLOR_BGR2BGRA);
+    return view;
+}
+
+bool writeFaceVideo(const std::string& path, int frameCount, cv::Size size, double fps, int step)
+{
+    cv::VideoWriter writer(path, cv::CAP_FFMPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), fps, size, true);
+    if (!writer.isOpened())
+        return false;
+    cv::Mat scaled;
+    for (int i = 0; i < frameCount; ++i) {
+        const int dx = (i * step) % 60 - 30; // stays well inside the canvas
+        cv::resize(drawnFace(dx, 0), scaled, size, 0, 0, cv::INTER_LINEAR);
+        writer.write(scaled);
+    }
+    writer.release();
+    return true;
+}
+
+} // namespace detection::samples

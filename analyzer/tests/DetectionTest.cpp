@@ -1,0 +1,248 @@
+// The detection call against OpenCV itself, on Debian's cascades and the drawn face.
+#include "analyzer/DetectionRules.h"
+#include "analyzer/testing/DrawnFace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <opencv2/imgproc.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <tuple>
+
+using namespace detection;
+
+namespace {
+
+QString cascadePath(const char* relative)
+{
+    return QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/") + QString::fromLatin1(relative);
+}
+
+const char* const kCascades[] = {
+    "haarcascades/haarcascade_frontalface_default.xml",
+    "haarcascades/haarcascade_frontalface_alt2.xml",
+    "lbpcascades/lbpcascade_frontalface.xml",
+    "haarcascades/haarcascade_eye.xml",
+};
+const char* const kFaceCascades[] = {kCascades[0], kCascades[1], kCascades[2]};
+
+using Hit = std::tuple<int, int, int, int, double>;
+
+std::vector<Hit> sortedHits(const std::vector<cv::Rect>& rects, const std::vector<double>& weights)
+{
+    std::vector<Hit> hits;
+    for (std::size_t i = 0; i < rects.size(); ++i)
+        hits.emplace_back(rects[i].x, rects[i].y, rects[i].width, rects[i].height, weights.at(i));
+    std::sort(hits.begin(), hits.end());
+    return hits;
+}
+
+struct Views {
+    cv::Mat small;
+    cv::Mat large;
+};
+Views faceViews()
+{
+    const cv::Mat face = samples::drawnFace();
+    return {samples::viewOf(face, {320, 240}), samples::viewOf(face, {640, 480})};
+}
+
+} // namespace
+
+TEST(DetectionCall, EqualsOpenCvsOwnCallOnBothViews)
+{
+    const Views views = faceViews();
+    const struct {
+        double scaleFactor;
+        int neighbours;
+    } parameters[] = {{1.05, 2}, {1.1, 3}, {1.1, 0}};
+
+    for (const char* file : kCascades) {
+        cv::CascadeClassifier ours;
+        ASSERT_TRUE(loadCascade(ours, cascadePath(file)).loaded()) << file;
+        cv::CascadeClassifier reference(cascadePath(file).toStdString());
+        ASSERT_FALSE(reference.empty()) << file;
+        Detections detections;
+        for (const cv::Mat* view : {&views.small, &views.large}) {
+            cv::Mat grey;
+            ASSERT_TRUE(makeGrey(*view, grey));
+            ASSERT_EQ(grey.type(), CV_8UC1);
+            for (const auto& p : parameters) {
+                ASSERT_TRUE(detectObjects(ours, grey, p.scaleFactor, p.neighbours, detections));
+                ASSERT_EQ(detections.rejectLevels.size(), detections.size());
+
+                cv::Mat referenceGrey;
+                cv::cvtColor(*view, referenceGrey, cv::COLOR_BGR2GRAY);
+                std::vector<cv::Rect> rects;
+                std::vector<int> levels;
+                std::vector<double> weights;
+                reference.detectMultiScale(referenceGrey, rects, levels, weights, p.scaleFactor, p.neighbours, 0,
+                                           cv::Size(), cv::Size(), true);
+                EXPECT_EQ(sortedHits(detections.rectangles, detections.levelWeights), sortedHits(rects, weights))
+                    << file << " " << view->cols << " at " << p.scaleFactor << "/" << p.neighbours;
+            }
+        }
+    }
+}
+
+TEST(DetectionCall, FrontalFaceCascadesFindTheDrawnFaceOnce)
+{
+    const Views views = faceViews();
+    for (const char* file : kFaceCascades) {
+        cv::CascadeClassifier classifier;
+        ASSERT_TRUE(loadCascade(classifier, cascadePath(file)).loaded());
+        for (const cv::Mat* view : {&views.small, &views.large}) {
+            cv::Mat grey;
+            ASSERT_TRUE(makeGrey(*view, grey));
+            Detections detections;
+            ASSERT_TRUE(detectObjects(classifier, grey, 1.1, 3, detections));
+            ASSERT_EQ(detections.size(), 1u) << file << " on " << view->cols;
+            // The face is where it was drawn: its centre lies inside the detection.
+            const double scale = view->cols / 320.0;
+            EXPECT_TRUE(detections.rectangles[0].contains(cv::Point(int(160 * scale), int(120 * scale)))) << file;
+        }
+    }
+}
+
+TEST(DetectionCall, EyeCascadeRawHitsCoverAllThreeBands)
+{
+    const Views views = faceViews();
+    cv::CascadeClassifier eyes;
+    ASSERT_TRUE(loadCascade(eyes, cascadePath(kCascades[3])).loaded());
+    std::set<ConfidenceBand> bands;
+    for (const cv::Mat* view : {&views.small, &views.large}) {
+        cv::Mat grey;
+        ASSERT_TRUE(makeGrey(*view, grey));
+        Detections detections;
+        ASSERT_TRUE(detectObjects(eyes, grey, 1.1, 0, detections));
+        for (double w : detections.levelWeights)
+            bands.insert(confidenceBand(w));
+    }
+    EXPECT_EQ(bands.size(), 3u);
+}
+
+TEST(DetectionCall, ListsAreReplacedNotAppended)
+{
+    const Views views = faceViews();
+    cv::CascadeClassifier classifier;
+    ASSERT_TRUE(loadCascade(classifier, cascadePath(kFaceCascades[0])).loaded());
+    cv::Mat grey;
+    ASSERT_TRUE(makeGrey(views.small, grey));
+    Detections detections;
+    ASSERT_TRUE(detectObjects(classifier, grey, 1.1, 3, detections));
+    ASSERT_TRUE(detectObjects(classifier, grey, 1.1, 3, detections));
+    EXPECT_EQ(detections.size(), 1u);
+    const cv::Mat blank(240, 320, CV_8UC1, cv::Scalar(128));
+    ASSERT_TRUE(detectObjects(classifier, blank, 1.1, 3, detections));
+    EXPECT_EQ(detections.size(), 0u);
+    EXPECT_TRUE(detections.levelWeights.empty());
+}
+
+TEST(CascadeRule, OutcomesOfBadFiles)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    const struct {
+        QString path;
+        bool mayBeUnparsable; // OpenCV decides whether it reports "not a cascade" or a parse error
+    } cases[] = {
+        {folder.filePath("missing.xml"), false},
+        {write("empty.xml", ""), false},
+        {folder.path(), false},
+        {write("text.xml", "this is not xml at all\n"), true},
+        {write("broken.xml", "<?xml version=\"1.0\"?>\n<opencv_storage>\n<cascade><stageType>BOO"), true},
+        {write("other.xml", "<?xml version=\"1.0\"?>\n<opencv_storage>\n<answer>42</answer>\n</opencv_storage>\n"),
+         true},
+        {write("binary.xml", QByteArray("\x00\xff\xfe\x01\x02", 5)), true},
+    };
+    const Views views = faceViews();
+    cv::Mat grey;
+    ASSERT_TRUE(makeGrey(views.small, grey));
+    for (const auto& c : cases) {
+        cv::CascadeClassifier classifier;
+        const CascadeLoad load = loadCascade(classifier, c.path);
+        EXPECT_FALSE(load.loaded()) << c.path.toStdString();
+        if (!c.mayBeUnparsable) {
+            EXPECT_EQ(load.status, CascadeLoad::Status::NotLoaded) << c.path.toStdString();
+        }
+        if (load.status == CascadeLoad::Status::Unparsable) {
+            EXPECT_FALSE(load.message.empty());
+        }
+        Detections detections;
+        const Outcome outcome = detectObjects(classifier, grey, 1.1, 3, detections);
+        EXPECT_EQ(outcome.status, Outcome::Status::EmptyCascade) << c.path.toStdString();
+        EXPECT_TRUE(detections.rectangles.empty());
+    }
+}
+
+TEST(CascadeRule, UnparsableXmlIsReportedWithOpenCvsMessage)
+{
+    QTemporaryDir folder;
+    QFile file(folder.filePath("broken.xml"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<?xml version=\"1.0\"?>\n<opencv_storage>\n<cascade>\n<stageType>BOOST</stageType>\n<oops attr=\n");
+    file.close();
+    cv::CascadeClassifier classifier;
+    const CascadeLoad load = loadCascade(classifier, file.fileName());
+    EXPECT_EQ(load.status, CascadeLoad::Status::Unparsable);
+    EXPECT_FALSE(load.message.empty());
+    EXPECT_TRUE(classifier.empty());
+}
+
+TEST(CascadeRule, TruncatedCascadesNeverLoadNorCrash)
+{
+    QFile original(cascadePath(kFaceCascades[2]));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray whole = original.readAll();
+    QTemporaryDir folder;
+    for (int part = 1; part < 10; ++part) {
+        QFile cut(folder.filePath(QString("cut%1.xml").arg(part)));
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        cut.write(whole.left(whole.size() * part / 10 + part));
+        cut.close();
+        cv::CascadeClassifier classifier;
+        EXPECT_EQ(loadCascade(classifier, cut.fileName()).status, CascadeLoad::Status::Unparsable) << part;
+        EXPECT_TRUE(classifier.empty());
+    }
+}
+
+TEST(CascadeRule, NonAsciiPathLoads)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Gesichter \u00e4\u00f6\u00fc/faces.xml"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    ASSERT_TRUE(QFile::copy(cascadePath(kFaceCascades[2]), path));
+    cv::CascadeClassifier classifier;
+    EXPECT_TRUE(loadCascade(classifier, path).loaded());
+}
+
+TEST(DetectionCall, BadImagesFailWithoutThrowing)
+{
+    cv::CascadeClassifier classifier;
+    ASSERT_TRUE(loadCascade(classifier, cascadePath(kFaceCascades[0])).loaded());
+    Detections detections;
+    // An empty image has nothing to find.
+    detections.rectangles.assign(3, cv::Rect());
+    EXPECT_TRUE(detectObjects(classifier, cv::Mat(), 1.1, 3, detections));
+    EXPECT_EQ(detections.size(), 0u);
+    const cv::Mat grey(240, 320, CV_8UC1, cv::Scalar(1));
+    // A scale factor of 1 or less is refused by OpenCV.
+    const Outcome refused = detectObjects(classifier, grey, 1.0, 3, detections);
+    EXPECT_EQ(refused.status, Outcome::Status::Failed);
+    EXPECT_FALSE(refused.message.empty());
+
+    cv::Mat out;
+    EXPECT_FALSE(makeGrey(cv::Mat(), out));
+    EXPECT_FALSE(makeGrey(cv::Mat(10, 10, CV_8UC2), out));
+}
