@@ -1,5 +1,6 @@
 #include "platform/Paths.h"
 #include "platform/Profile.h"
+#include "platform/testing/UnwritableProfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,12 +26,7 @@ TEST(Profile, BinaryValuesRoundTripPerApplication)
 
 TEST(Profile, AFailedWriteIsReported)
 {
-    // A regular file where the configuration folder should be: nothing can be stored.
-    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    QDir(config).removeRecursively();
-    QFile blocker(config);
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    ASSERT_TRUE(makeProfileUnwritable());
     ProfileStore store("Brixtrain");
     EXPECT_FALSE(store.writeBinary("CProject_Name", "Data", QByteArray("abc")));
 }

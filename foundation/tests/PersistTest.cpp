@@ -1,0 +1,187 @@
+#include "foundation/CPersist.h"
+#include "platform/testing/UnwritableProfile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ShapeCase {
+    const char* program;
+    PersistShape shape;
+};
+
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.program; }
+
+const ShapeCase kShapes[] = {
+    {"Brixtrain", PersistShapes::Trainer},
+    {"Nimbrel", PersistShapes::Nimbrel},
+    {"Oskarda", PersistShapes::Standard},
+};
+
+// The stored form built by hand: entry k as UTF-16LE at byte k * S.
+QByteArray handBuilt(const QStringList& entries, PersistShape shape)
+{
+    QByteArray blob(shape.count * shape.slotBytes, '\0');
+    for (int k = 0; k < entries.size(); ++k) {
+        const std::u16string text = entries[k].toStdU16String();
+        for (size_t u = 0; u < text.size(); ++u) {
+            blob[k * shape.slotBytes + 2 * u] = char(text[u] & 0xff);
+            blob[k * shape.slotBytes + 2 * u + 1] = char(text[u] >> 8);
+        }
+    }
+    return blob;
+}
+
+QByteArray storedValue(const QString& program, const QString& section)
+{
+    QSettings settings(platform::kProfileOrganisation, program);
+    return settings.value(section + "/Data").toByteArray();
+}
+
+void store(const QString& program, const QString& section, const QByteArray& blob)
+{
+    ASSERT_TRUE(platform::ProfileStore(program).writeBinary(section, "Data", blob));
+}
+
+class Persist : public ::testing::TestWithParam<ShapeCase> {
+protected:
+    QString program() const { return GetParam().program; }
+    PersistShape shape() const { return GetParam().shape; }
+    platform::ProfileStore profile() const { return platform::ProfileStore(program()); }
+};
+
+} // namespace
+
+TEST_P(Persist, KeepsTheNewestNAndRefusesDuplicates)
+{
+    CPersist list("Test_Field", shape(), profile());
+    EXPECT_TRUE(list.entries().isEmpty());
+    QStringList added;
+    for (int i = 0; i < shape().count + 2; ++i) {
+        added << QString("/data/item%1").arg(i);
+        EXPECT_TRUE(list.AddItem(added.last()));
+    }
+    EXPECT_EQ(list.entries(), added.mid(2));
+
+    const QStringList before = list.entries();
+    EXPECT_FALSE(list.AddItem(before.first())); // even the oldest keeps its place
+    EXPECT_EQ(list.entries(), before);
+    EXPECT_FALSE(list.AddItem(QString()));
+    EXPECT_EQ(list.entries(), before);
+
+    // Case makes a difference here; the combo boxes do their own case-insensitive search.
+    CPersist cases("Test_Case", shape(), profile());
+    EXPECT_TRUE(cases.AddItem("/Data/Faces.xml"));
+    EXPECT_TRUE(cases.AddItem("/data/faces.xml"));
+    EXPECT_EQ(cases.entries().size(), 2);
+}
+
+TEST_P(Persist, SavesExactlyNSlotsOfSBytesInOneValue)
+{
+    QCoreApplication::setApplicationName(program());
+    CPersist list("CTest_Source", shape()); // the running program's profile
+    const QStringList entries{"0", "/videos/cam one.avi", QString(shape().entryUnits - 1, 'z')};
+    for (const QString& e : entries)
+        ASSERT_TRUE(list.AddItem(e));
+    ASSERT_TRUE(list.Save());
+
+    const QString file = qEnvironmentVariable("XDG_CONFIG_HOME") + "/Local AppWizard-Generated Applications/"
+                         + program() + ".conf";
+    ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
+    const QByteArray value = storedValue(program(), "CTest_Source");
+    ASSERT_EQ(value.size(), shape().count * shape().slotBytes);
+    EXPECT_EQ(value, handBuilt(entries, shape()));
+    EXPECT_EQ(value.mid(3 * shape().slotBytes), QByteArray((shape().count - 3) * shape().slotBytes, '\0'));
+
+    CPersist reloaded("CTest_Source", shape());
+    EXPECT_EQ(reloaded.entries(), entries);
+}
+
+TEST_P(Persist, LoadsOnlyWholeSlotsUpToTheFirstEmptyOne)
+{
+    const PersistShape s = shape();
+    const QByteArray full = handBuilt({"a", "b", "c", "d"}, s);
+
+    struct Case {
+        const char* name;
+        QByteArray blob;
+        QStringList expected;
+    };
+    QByteArray gap = handBuilt({"a", "b", "", "d"}, s);
+    const Case cases[] = {
+        {"missing", QByteArray(), {}},
+        {"short", full.left(2 * s.slotBytes + 10), {"a", "b"}},
+        {"odd length", full.left(3 * s.slotBytes + 1), {"a", "b", "c"}},
+        {"gap at slot 2", gap, {"a", "b"}},
+        {"longer than N slots", full + handBuilt({"e"}, s), {"a", "b", "c", "d"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.blob.isNull())
+            store(program(), "Test_Load", c.blob);
+        CPersist list(QString("Test_Load%1").arg(c.blob.isNull() ? "Missing" : ""), s, profile());
+        EXPECT_EQ(list.entries(), c.expected);
+    }
+
+    // A slot of text without any NUL stays within its slot and its E - 1 units.
+    QByteArray noNul(s.count * s.slotBytes, '\0');
+    for (int u = 0; u < s.slotBytes / 2; ++u)
+        noNul[2 * u] = 'A';
+    store(program(), "Test_NoNul", noNul);
+    CPersist list("Test_NoNul", s, profile());
+    ASSERT_EQ(list.entries().size(), 1);
+    EXPECT_EQ(list.entries().first(), QString(s.entryUnits - 1, 'A'));
+}
+
+TEST_P(Persist, LongTextsAreCutWithoutSplittingACharacter)
+{
+    const int keep = shape().entryUnits - 1;
+    CPersist list("Test_Long", shape(), profile());
+    const QString longPath = "/" + QString(keep + 172, 'p');
+    ASSERT_TRUE(list.AddItem(longPath));
+    EXPECT_EQ(list.entries().last(), longPath.left(keep));
+    // The cut text is what is compared: the same long text again is a duplicate.
+    EXPECT_FALSE(list.AddItem(longPath));
+
+    // A character outside the BMP straddling the cut is dropped whole.
+    const QString straddling = QString(keep - 1, 'x') + QString::fromUtf8("😀") + "tail";
+    ASSERT_TRUE(list.AddItem(straddling));
+    EXPECT_EQ(list.entries().last(), QString(keep - 1, 'x'));
+    ASSERT_TRUE(list.Save());
+
+    // Also when a stored slot holds such a text.
+    QByteArray blob = handBuilt({QString(keep - 1, 'y') + QString::fromUtf8("😀")}, shape());
+    store(program(), "Test_Stored", blob);
+    CPersist stored("Test_Stored", shape(), profile());
+    EXPECT_EQ(stored.entries(), QStringList{QString(keep - 1, 'y')});
+}
+
+TEST_P(Persist, NonAsciiTextsRoundTrip)
+{
+    const QStringList texts{QString::fromUtf8("/vidéos/é.avi"), QString::fromUtf8("/データ/日本.xml"),
+                            QString::fromUtf8("/😀/cascade.xml")};
+    {
+        CPersist list("Test_Unicode", shape(), profile());
+        for (const QString& t : texts)
+            ASSERT_TRUE(list.AddItem(t));
+        ASSERT_TRUE(list.Save());
+    }
+    CPersist second("Test_Unicode", shape(), profile());
+    EXPECT_EQ(second.entries(), texts);
+    EXPECT_EQ(storedValue(program(), "Test_Unicode"), handBuilt(texts, shape()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, Persist, ::testing::ValuesIn(kShapes),
+                         [](const auto& info) { return std::string(info.param.program); });
+
+TEST(PersistSave, FailsWhenTheProfileCannotBeWritten)
+{
+    ASSERT_TRUE(platform::makeProfileUnwritable());
+    CPersist list("CProject_Name", PersistShapes::Trainer, platform::ProfileStore("Brixtrain"));
+    ASSERT_TRUE(list.AddItem("first"));
+    EXPECT_FALSE(list.Save());
+}
