@@ -1,4 +1,5 @@
 #include "platform/Paths.h"
+#include "platform/TimeStamp.h"
 #include "platform/Profile.h"
 #include "platform/testing/UnwritableProfile.h"
 
@@ -60,4 +61,11 @@ TEST(Paths, FileNameCutsAfterEitherSlash)
     EXPECT_EQ(fileNameOf("/home/a/faces.xml"), "faces.xml");
     EXPECT_EQ(fileNameOf("a/b\\c.xml"), "c.xml");
     EXPECT_EQ(fileNameOf("plain.xml"), "plain.xml");
+}
+
+TEST(TimeStamp, LeadingBlankThenDateAndTimeWithDashes)
+{
+    const QDateTime time(QDate(2026, 12, 13), QTime(15, 16, 17));
+    EXPECT_EQ(platform::fileTimeStamp(time), " 2026-12-13 15-16-17");
+    EXPECT_EQ(platform::fileTimeStamp(QDateTime(QDate(2024, 5, 1), QTime(4, 3, 7))), " 2024-05-01 04-03-07");
 }

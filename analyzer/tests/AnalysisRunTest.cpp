@@ -1,0 +1,515 @@
+// Oskarda's run core, driven step by step with fake and generated sources.
+#include "analyzer/core/AnalysisRun.h"
+#include "analyzer/core/Recorder.h"
+#include "analyzer/core/RunController.h"
+#include "analyzer/testing/DrawnFace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <set>
+#include <tuple>
+
+using namespace oskarda;
+using detection::samples::drawnFace;
+using detection::samples::viewOf;
+
+namespace {
+
+const QString kFaceCascade = QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/haarcascades/haarcascade_frontalface_default.xml");
+
+class FakeSource : public FrameSource {
+public:
+    FakeSource(std::vector<cv::Mat> frames, double fps, bool opened, int& reads)
+        : reads(reads), m_frames(std::move(frames)), m_fps(fps), m_opened(opened)
+    {
+    }
+    bool opened() const override { return m_opened; }
+    bool read(cv::Mat& frame) override
+    {
+        ++reads;
+        if (!m_opened || m_next >= m_frames.size())
+            return false;
+        m_frames[m_next++].copyTo(frame);
+        return true;
+    }
+    double framesPerSecond() override { return m_fps; }
+    int& reads; // outlives the source, which the run releases at its end
+
+private:
+    std::vector<cv::Mat> m_frames;
+    std::size_t m_next = 0;
+    double m_fps;
+    bool m_opened;
+};
+
+std::vector<cv::Mat> movingFaces(int count, cv::Size size = {320, 240})
+{
+    std::vector<cv::Mat> frames;
+    for (int i = 0; i < count; ++i) {
+        cv::Mat frame;
+        cv::resize(drawnFace(2 * i - count, 0), frame, size);
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+struct Sink : RunSink {
+    void showView(View view, const cv::Mat& bgra) override
+    {
+        shown[view].push_back(bgra.clone());
+    }
+    void detectionsFound(View view, const detection::Detections& d) override { found[view].push_back(d); }
+    void runFailed(RunFailure failure, const QString& message) override
+    {
+        failures.push_back(failure);
+        failureMessage = message;
+    }
+    void sourceDidNotOpen() override { ++sourceNotOpened; }
+    void recordingFailed(View view, const QString& folder) override { refused.emplace_back(view, folder); }
+    void recordingOpened(View view, const QString& path) override { opened.emplace_back(view, path); }
+    void recordingClosed(View view, const QString& path) override { closed.emplace_back(view, path); }
+
+    std::map<View, std::vector<cv::Mat>> shown;
+    std::map<View, std::vector<detection::Detections>> found;
+    std::vector<RunFailure> failures;
+    QString failureMessage;
+    int sourceNotOpened = 0;
+    std::vector<std::pair<View, QString>> refused, opened, closed;
+};
+
+// The waits the run asks for, with no clock: a back-off after the source ended stops the run
+// (as the operator's Stop would) unless told otherwise.
+struct Waits {
+    std::vector<std::chrono::milliseconds> asked;
+    std::function<bool(std::chrono::milliseconds)> onWait;
+    RunWait fn()
+    {
+        return [this](std::chrono::milliseconds d) {
+            asked.push_back(d);
+            return onWait ? onWait(d) : true;
+        };
+    }
+};
+
+class RunFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.isValid());
+        state.setCascade(kFaceCascade);
+        state.setSource("clip.avi");
+        state.setRecordFolder(m_folder.path());
+        state.running = true;
+    }
+    // Runs to the end; a back-off wait (the source has ended) acts as Stop.
+    void runToEnd(FrameSourceFactory factory)
+    {
+        waits.onWait = [this](std::chrono::milliseconds d) {
+            if (d == AnalysisRun::kReadBackOff) {
+                state.running = false;
+                return false;
+            }
+            return true;
+        };
+        AnalysisRun run(state, sink, std::move(factory), waits.fn());
+        run.run();
+    }
+    FrameSourceFactory fake(std::vector<cv::Mat> frames, double fps = 25, bool opened = true)
+    {
+        return [this, frames = std::move(frames), fps, opened](const detection::Source&) {
+            return std::make_unique<FakeSource>(frames, fps, opened, reads);
+        };
+    }
+    QStringList recordings() const { return QDir(m_folder.path()).entryList({"*.avi"}, QDir::Files, QDir::Name); }
+
+    QTemporaryDir m_folder;
+    RunState state;
+    Sink sink;
+    Waits waits;
+    int reads = 0;
+};
+
+using Hit = std::tuple<int, int, int, int, double>;
+std::multiset<Hit> hitsOf(const detection::Detections& d)
+{
+    std::multiset<Hit> hits;
+    for (std::size_t i = 0; i < d.size(); ++i)
+        hits.emplace(d.rectangles[i].x, d.rectangles[i].y, d.rectangles[i].width, d.rectangles[i].height,
+                     d.levelWeights[i]);
+    return hits;
+}
+
+} // namespace
+
+TEST_F(RunFixture, BothViewsReceiveEveryFrameWithTheModulesDetections)
+{
+    const auto frames = movingFaces(5);
+    state.small.video = state.large.video = true;
+    state.small.detection = state.large.detection = true;
+    state.scaleFactor = 1.1;
+    state.minNeighbours = 0; // many raw hits: the sets must still agree
+    runToEnd(fake(frames));
+
+    ASSERT_TRUE(sink.failures.empty()) << sink.failureMessage.toStdString();
+    ASSERT_EQ(sink.shown[View::Small].size(), frames.size());
+    ASSERT_EQ(sink.shown[View::Large].size(), frames.size());
+    EXPECT_EQ(sink.shown[View::Small][0].size(), cv::Size(320, 240));
+    EXPECT_EQ(sink.shown[View::Large][0].size(), cv::Size(640, 480));
+    EXPECT_EQ(sink.shown[View::Large][0].type(), CV_8UC4);
+
+    cv::CascadeClassifier classifier;
+    ASSERT_TRUE(detection::loadCascade(classifier, kFaceCascade).loaded());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        for (const auto& [view, size] : {std::pair{View::Small, cv::Size(320, 240)}, std::pair{View::Large, cv::Size(640, 480)}}) {
+            cv::Mat grey;
+            ASSERT_TRUE(detection::makeGrey(viewOf(frames[i], size), grey));
+            detection::Detections expected;
+            ASSERT_TRUE(detection::detectObjects(classifier, grey, 1.1, 0, expected));
+            ASSERT_GT(expected.size(), 0u);
+            EXPECT_EQ(hitsOf(sink.found[view].at(i)), hitsOf(expected)) << "frame " << i;
+        }
+    }
+}
+
+TEST_F(RunFixture, MarksFollowWhiteAndTheCaptionNamesTheLoadedCascade)
+{
+    const auto frames = movingFaces(3);
+    state.small.video = true;
+    state.small.detection = true;
+    state.scaleFactor = 1.1;
+    state.minNeighbours = 3;
+    AnalysisRun run(state, sink, fake(frames), waits.fn());
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.step());
+    state.setCascade("C:\\other\\eyes.xml"); // the combo box changes mid-run
+    state.white = false;
+    ASSERT_TRUE(run.step());
+    run.finish();
+
+    ASSERT_EQ(sink.shown[View::Small].size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        cv::Mat expected = viewOf(frames[i], {320, 240});
+        ASSERT_TRUE(detection::drawCaption(expected, detection::captionText(kFaceCascade, 1.1, 3),
+                                           detection::CaptionLayout::Small));
+        const detection::Detections& d = sink.found[View::Small].at(i);
+        ASSERT_EQ(d.size(), 1u);
+        ASSERT_TRUE(detection::drawDetectionMarks(expected, d.rectangles[0], d.levelWeights[0],
+                                                  detection::rectangleColour(i == 0), detection::DotStyle::Inside));
+        EXPECT_EQ(cv::norm(sink.shown[View::Small][i], expected, cv::NORM_INF), 0.0) << "frame " << i;
+    }
+}
+
+TEST_F(RunFixture, SwitchesAreReadPerFrame)
+{
+    const auto frames = movingFaces(4);
+    state.large.video = true;
+    AnalysisRun run(state, sink, fake(frames), waits.fn());
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.step());
+    state.small.video = true;
+    state.large.video = false;
+    ASSERT_TRUE(run.step());
+    ASSERT_TRUE(run.step());
+    run.finish();
+    EXPECT_EQ(sink.shown[View::Large].size(), 1u);
+    EXPECT_EQ(sink.shown[View::Small].size(), 2u);
+    EXPECT_EQ(waits.asked, std::vector<std::chrono::milliseconds>(3, AnalysisRun::kFramePause));
+}
+
+TEST_F(RunFixture, NoSpinningAfterTheEndAndStopDuringTheBackOffEndsTheRun)
+{
+    state.small.video = true;
+    int backOffs = 0;
+    waits.onWait = [&](std::chrono::milliseconds d) {
+        if (d != AnalysisRun::kReadBackOff)
+            return true;
+        if (++backOffs == 3) {
+            state.running = false; // Stop pressed during the third wait
+            return false;
+        }
+        return true;
+    };
+    AnalysisRun run(state, sink, fake(movingFaces(2)), waits.fn());
+    run.run();
+    // Two frames, then three failed reads, each followed by its back-off; none after Stop.
+    EXPECT_EQ(reads, 2 + 3);
+    EXPECT_EQ(backOffs, 3);
+    ASSERT_EQ(waits.asked.size(), 5u);
+    EXPECT_EQ(waits.asked[2], AnalysisRun::kReadBackOff);
+    EXPECT_EQ(sink.shown[View::Small].size(), 2u);
+    EXPECT_TRUE(sink.failures.empty());
+}
+
+TEST_F(RunFixture, StopBetweenFramesEndsWithoutAnotherRead)
+{
+    state.small.video = true;
+    AnalysisRun run(state, sink, fake(movingFaces(5)), waits.fn());
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.step());
+    state.running = false;
+    EXPECT_FALSE(run.step());
+    EXPECT_EQ(reads, 2); // the frame read after Stop is not shown
+    EXPECT_EQ(sink.shown[View::Small].size(), 1u);
+}
+
+TEST_F(RunFixture, SourceThatDoesNotOpenGivesOneNoticeAndBacksOff)
+{
+    state.small.video = true;
+    int backOffs = 0;
+    waits.onWait = [&](std::chrono::milliseconds) {
+        if (++backOffs == 4) {
+            state.running = false;
+            return false;
+        }
+        return true;
+    };
+    AnalysisRun run(state, sink, fake(movingFaces(2), 25, false), waits.fn());
+    run.run();
+    EXPECT_EQ(sink.sourceNotOpened, 1);
+    EXPECT_EQ(backOffs, 4);
+    EXPECT_TRUE(sink.shown[View::Small].empty());
+    EXPECT_TRUE(sink.failures.empty());
+}
+
+TEST_F(RunFixture, GarbageCascadeEndsTheRunOnlyWhenDetecting)
+{
+    QFile garbage(m_folder.filePath("garbage.xml"));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("this is no cascade\n\x01\x02");
+    garbage.close();
+    state.setCascade(garbage.fileName());
+    state.small.video = true;
+
+    runToEnd(fake(movingFaces(3)));
+    EXPECT_TRUE(sink.failures.empty());
+    EXPECT_EQ(sink.shown[View::Small].size(), 3u);
+
+    Sink detecting;
+    state.running = true;
+    state.small.detection = true;
+    AnalysisRun run(state, detecting, fake(movingFaces(3)), waits.fn());
+    run.run();
+    ASSERT_EQ(detecting.failures, std::vector<RunFailure>{RunFailure::CascadeDoesNotLoad});
+    EXPECT_FALSE(detecting.failureMessage.isEmpty());
+    EXPECT_TRUE(detecting.shown[View::Small].empty());
+    EXPECT_EQ(failureText(RunFailure::CascadeDoesNotLoad), "No can do! Cascade does not load.");
+}
+
+TEST_F(RunFixture, StillSourceShowsTheImageFirst)
+{
+    const cv::Mat face = drawnFace();
+    const QString still = m_folder.filePath("face.png");
+    ASSERT_TRUE(cv::imwrite(still.toStdString(), face));
+    state.setSource(QString(still).replace('/', '\\'));
+    state.small.video = true;
+    // The source opened on the same path gives nothing further.
+    runToEnd(fake({}, 0, false));
+    ASSERT_EQ(sink.shown[View::Small].size(), 1u);
+    EXPECT_EQ(sink.sourceNotOpened, 0);
+    cv::Mat expected = viewOf(face, {320, 240});
+    ASSERT_TRUE(detection::drawCaption(expected, detection::captionText(kFaceCascade, 1.05, 2),
+                                       detection::CaptionLayout::Small));
+    EXPECT_EQ(cv::norm(sink.shown[View::Small][0], expected, cv::NORM_INF), 0.0);
+}
+
+TEST_F(RunFixture, UnreadableStillEndsTheRun)
+{
+    state.setSource(m_folder.filePath("missing.png"));
+    state.small.video = true;
+    runToEnd(fake({}, 0, false));
+    EXPECT_EQ(sink.failures, std::vector<RunFailure>{RunFailure::StillUnreadable});
+    EXPECT_EQ(failureText(RunFailure::StillUnreadable), "No can do! Still image cannot be read.");
+}
+
+TEST_F(RunFixture, MissingRecordFolderIsReportedOnceAndNothingIsLeft)
+{
+    QFile blocker(m_folder.filePath("file-not-folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    for (const QString& folder : {m_folder.filePath("missing"), blocker.fileName()}) {
+        Sink local;
+        state.setRecordFolder(folder);
+        state.running = true;
+        state.small.video = true;
+        state.small.recording = true;
+        AnalysisRun run(state, local, fake(movingFaces(4)), waits.fn());
+        ASSERT_TRUE(run.start());
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(run.step());
+        run.finish();
+        ASSERT_EQ(local.refused.size(), 1u) << folder.toStdString();
+        EXPECT_EQ(local.refused[0], std::make_pair(View::Small, folder));
+        EXPECT_EQ(local.shown[View::Small].size(), 4u);
+    }
+    EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList{"file-not-folder"});
+    EXPECT_EQ(cannotRecordText("/x/rec"), "No can do! Cannot record to /x/rec.");
+}
+
+namespace {
+struct AviFacts {
+    int frames = 0;
+    double fps = 0;
+    cv::Size size;
+};
+AviFacts readBack(const QString& path)
+{
+    AviFacts facts;
+    cv::VideoCapture capture(path.toStdString(), cv::CAP_FFMPEG);
+    if (!capture.isOpened())
+        return facts;
+    facts.fps = capture.get(cv::CAP_PROP_FPS);
+    cv::Mat frame;
+    while (capture.read(frame)) {
+        facts.size = frame.size();
+        ++facts.frames;
+    }
+    return facts;
+}
+QJsonObject aviHeaders(const QString& path)
+{
+    QProcess python;
+    python.start("python3", {QStringLiteral(VORANDEL_SOURCE_DIR "/analyzer/tests/avi_headers.py"), path});
+    if (!python.waitForFinished(30000))
+        return {};
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+} // namespace
+
+TEST_F(RunFixture, RecordingOfAGeneratedVideo)
+{
+    constexpr int kFrames = 8;
+    const QString video = m_folder.filePath("source/clip.avi");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(video).path()));
+    ASSERT_TRUE(detection::samples::writeFaceVideo(video.toStdString(), kFrames, {640, 480}, 25.0));
+    const QString recordFolder = m_folder.filePath("rec");
+    ASSERT_TRUE(QDir().mkpath(recordFolder));
+    state.setRecordFolder(recordFolder);
+    state.setSource(video);
+    state.small.video = state.large.video = true;
+    state.small.detection = true;
+    state.small.recording = true;
+    runToEnd(openCaptureFrameSource);
+
+    ASSERT_TRUE(sink.failures.empty()) << sink.failureMessage.toStdString();
+    EXPECT_EQ(sink.shown[View::Small].size(), std::size_t(kFrames));
+    const QStringList files = QDir(recordFolder).entryList({"*.avi"}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files[0].startsWith("haarcascade_frontalface_default 20")) << files[0].toStdString();
+    ASSERT_EQ(sink.closed.size(), 1u);
+
+    const QString path = QDir(recordFolder).filePath(files[0]);
+    const AviFacts facts = readBack(path);
+    EXPECT_EQ(facts.frames, kFrames - 1);
+    EXPECT_EQ(facts.size, cv::Size(320, 240));
+    EXPECT_DOUBLE_EQ(facts.fps, 25.0);
+
+    const QJsonObject headers = aviHeaders(path);
+    EXPECT_EQ(headers.value("handler").toString(), "MJPG");
+    EXPECT_EQ(headers.value("width").toInt(), 320);
+    EXPECT_EQ(headers.value("height").toInt(), 240);
+    EXPECT_EQ(headers.value("microSecPerFrame").toInt(), 40000);
+    EXPECT_EQ(headers.value("totalFrames").toInt(), kFrames - 1);
+}
+
+TEST_F(RunFixture, RecordingOffAndOnGivesASecondFile)
+{
+    state.small.video = true;
+    state.small.recording = true;
+    AnalysisRun run(state, sink, fake(movingFaces(8)), waits.fn());
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(run.step()); // opens
+    ASSERT_TRUE(run.step()); // writes 1
+    state.small.recording = false;
+    ASSERT_TRUE(run.step()); // writes 2, closes
+    state.small.recording = true;
+    ASSERT_TRUE(run.step()); // opens the second
+    ASSERT_TRUE(run.step());
+    run.finish();
+    ASSERT_EQ(sink.opened.size(), 2u);
+    ASSERT_EQ(sink.closed.size(), 2u);
+    EXPECT_NE(sink.opened[0].second, sink.opened[1].second);
+    EXPECT_EQ(recordings().size(), 2);
+    EXPECT_EQ(readBack(sink.opened[0].second).frames, 2);
+    EXPECT_EQ(readBack(sink.opened[1].second).frames, 1);
+}
+
+TEST_F(RunFixture, ZeroOrNanFramesPerSecondRecordsAtThirty)
+{
+    for (const double fps : {0.0, std::numeric_limits<double>::quiet_NaN()}) {
+        Sink local;
+        state.running = true;
+        state.large.video = true;
+        state.large.recording = true;
+        AnalysisRun run(state, local, fake(movingFaces(3), fps), waits.fn());
+        ASSERT_TRUE(run.start());
+        EXPECT_EQ(run.recordingFrameRate(), 30);
+        ASSERT_TRUE(run.step());
+        ASSERT_TRUE(run.step());
+        run.finish();
+        ASSERT_EQ(local.opened.size(), 1u);
+        const AviFacts facts = readBack(local.opened[0].second);
+        EXPECT_DOUBLE_EQ(facts.fps, 30.0);
+        EXPECT_EQ(facts.size, cv::Size(640, 480));
+    }
+}
+
+TEST(Recorder, NamesAndSameSecondSuffixes)
+{
+    const QDateTime at(QDate(2026, 12, 13), QTime(15, 16, 17));
+    EXPECT_EQ(recordingFileName("D:/rec", "C:\\c\\faces.xml", at), "D:/rec/faces 2026-12-13 15-16-17.avi");
+    EXPECT_EQ(recordingFileName("/rec", "D:/cascades/faces.xml", at), "/rec/faces 2026-12-13 15-16-17.avi");
+
+    QTemporaryDir folder;
+    auto first = CreateRecorder(folder.path(), "faces.xml", {320, 240}, 25, at);
+    auto second = CreateRecorder(folder.path(), "faces.xml", {640, 480}, 25, at);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(QFileInfo(first->path()).fileName(), "faces 2026-12-13 15-16-17.avi");
+    EXPECT_EQ(QFileInfo(second->path()).fileName(), "faces 2026-12-13 15-16-17 (2).avi");
+    first->close();
+    // The closed file is still on disk, so its name stays taken.
+    auto third = CreateRecorder(folder.path(), "faces.xml", {320, 240}, 25, at);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(QFileInfo(third->path()).fileName(), "faces 2026-12-13 15-16-17 (3).avi");
+}
+
+TEST(RunControllerTest, StopEndsABackingOffRunAndShutdownJoins)
+{
+    RunState state;
+    state.setCascade(kFaceCascade);
+    state.setSource("never-there.avi");
+    state.small.video = true;
+    Sink sink;
+    std::atomic<int> reads{0};
+    struct Counting : FrameSource {
+        std::atomic<int>& reads;
+        explicit Counting(std::atomic<int>& r) : reads(r) {}
+        bool opened() const override { return false; }
+        bool read(cv::Mat&) override { ++reads; return false; }
+        double framesPerSecond() override { return 0; }
+    };
+    RunController controller(state, sink, [&](const detection::Source&) { return std::make_unique<Counting>(reads); });
+    controller.start();
+    EXPECT_TRUE(state.running.load());
+    platform::processEventsUntil([&] { return sink.sourceNotOpened == 1; });
+    controller.stop();
+    controller.start(); // waits for the first worker before the second begins
+    controller.shutdown();
+    EXPECT_FALSE(controller.workerActive());
+    EXPECT_FALSE(state.running.load());
+    EXPECT_GE(sink.sourceNotOpened, 1);
+}
