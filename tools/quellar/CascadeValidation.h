@@ -1,0 +1,16 @@
+// The one set of rules a cascade must meet before it is read in or written out: everything
+// OpenCV's loader and detector take on trust (feature indices, rectangles inside the window,
+// well-formed trees, stages that can reject) is checked here.
+#pragma once
+
+#include "tools/quellar/CascadeModel.h"
+
+#include <string>
+
+namespace quellar {
+
+// Empty when the cascade is sound, otherwise a sentence naming the stage, tree, node or
+// feature at fault.
+std::string validateCascade(const CascadeModel& model);
+
+} // namespace quellar

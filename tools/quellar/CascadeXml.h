@@ -1,0 +1,39 @@
+// The cascade XML file that OpenCV's CascadeClassifier loads and the analyzers read their
+// training parameters from (the 14 tags before the stages). Reading goes through
+// cv::FileStorage; writing produces exactly the layout OpenCV 4 loads.
+#pragma once
+
+#include "tools/quellar/CascadeModel.h"
+
+#include <string>
+
+namespace quellar {
+
+// Reads and validates a cascade file. False, with a sentence in `error`, for a missing or
+// unreadable file, text that is not XML, the older layout without stageType, any structure
+// OpenCV would refuse or mis-read, and every fault validateCascade finds.
+bool readCascade(const std::string& path, CascadeModel& model, std::string& error);
+bool readCascadeText(const std::string& text, CascadeModel& model, std::string& error);
+
+// The cascade with only the features its trees use, renumbered from 0 in order of first use.
+CascadeModel withUsedFeaturesOnly(const CascadeModel& model);
+
+// The file's text for a sound model of at least two stages (see writeCascade); empty and an
+// error otherwise.
+std::string cascadeXmlText(const CascadeModel& model, std::string& error);
+
+// Writes the cascade to `path` through a temporary file beside it (cascadeTemporaryPath) that
+// is renamed over the target. Refuses models that fail validation and models of fewer than two
+// stages (with reject levels on, OpenCV reports a one-stage Haar cascade's flat windows as
+// detections). On any refusal or failure the target is left as it was and no temporary file.
+bool writeCascade(const CascadeModel& model, const std::string& path, std::string& error);
+
+// The temporary file a write of `target` goes through; its name does not end in ".xml", so
+// file dialogs looking for cascades never offer a half-written one.
+std::string cascadeTemporaryPath(const std::string& target);
+
+// Float and double text that reads back as exactly the same number.
+std::string floatText(float value);
+std::string doubleText(double value);
+
+} // namespace quellar

@@ -1,0 +1,205 @@
+// Our reader and evaluator against OpenCV's CascadeClassifier on Debian's own cascades, cut
+// to their first stages, window by window.
+#include "TestImages.h"
+
+#include "tools/quellar/CascadeEvaluator.h"
+#include "tools/quellar/CascadeXml.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+using namespace quellar;
+using namespace quellar::testing;
+
+namespace {
+
+struct AgreementCase {
+    const char* file;
+    int stages;
+    bool expectTilted;
+    bool expectTrees; // trees of more than one node
+};
+
+void PrintTo(const AgreementCase& c, std::ostream* os)
+{
+    *os << c.file << " k=" << c.stages;
+}
+
+// The source image for a case: texture with flat and nearly flat patches for the variance rule.
+cv::Mat agreementImage(unsigned seed)
+{
+    cv::Mat image = texturedImage(640, 480, seed);
+    cv::RNG rng(seed + 7);
+    for (int i = 0; i < 6; ++i) {
+        const cv::Rect patch(rng.uniform(0, 520), rng.uniform(0, 400), 110, 75);
+        image(patch).setTo(cv::Scalar(rng.uniform(0, 256)));
+        if (i % 2 == 1) {
+            cv::Mat ripple(patch.size(), CV_8UC1);
+            rng.fill(ripple, cv::RNG::UNIFORM, 0, 4);
+            image(patch) += ripple;
+        }
+    }
+    return image;
+}
+
+// Windows of exactly the cascade's size, cut at scattered places of the image and of smaller
+// copies of it, so features see both fine and coarse texture.
+std::vector<cv::Mat> agreementWindows(const cv::Mat& image, cv::Size window, int count, unsigned seed)
+{
+    std::vector<cv::Mat> levels{image};
+    for (double scale : {0.7, 0.5, 0.35}) {
+        cv::Mat smaller;
+        cv::resize(image, smaller, cv::Size(), scale, scale, cv::INTER_LINEAR);
+        if (smaller.cols >= window.width && smaller.rows >= window.height)
+            levels.push_back(smaller);
+    }
+    cv::RNG rng(seed);
+    std::vector<cv::Mat> windows;
+    for (int i = 0; i < count; ++i) {
+        const cv::Mat& level = levels[i % levels.size()];
+        const int x = rng.uniform(0, level.cols - window.width + 1);
+        const int y = rng.uniform(0, level.rows - window.height + 1);
+        windows.push_back(level(cv::Rect(cv::Point(x, y), window)).clone());
+    }
+    return windows;
+}
+
+bool anyTilted(const CascadeModel& model)
+{
+    for (const Stage& stage : model.stages)
+        for (const WeakTree& tree : stage.trees)
+            for (const TreeNode& node : tree.nodes)
+                if (model.haarFeatures.at(node.featureIndex).tilted)
+                    return true;
+    return false;
+}
+
+bool anyDeepTree(const CascadeModel& model)
+{
+    for (const Stage& stage : model.stages)
+        for (const WeakTree& tree : stage.trees)
+            if (tree.nodes.size() > 1)
+                return true;
+    return false;
+}
+
+class CascadeAgreement : public ::testing::TestWithParam<AgreementCase> {};
+
+} // namespace
+
+TEST_P(CascadeAgreement, EveryWindowDecidedAsOpenCvDecidesIt)
+{
+    const AgreementCase c = GetParam();
+    TempFolder folder;
+    const std::string cutPath = folder.file("cut.xml");
+    writeTextFile(cutPath, cutAfterStage(readTextFile(debianCascade(c.file)), c.stages));
+
+    CascadeModel model;
+    std::string error;
+    ASSERT_TRUE(readCascade(cutPath, model, error)) << error;
+    ASSERT_EQ(model.stages.size(), static_cast<std::size_t>(c.stages));
+    if (c.expectTilted) {
+        EXPECT_TRUE(anyTilted(model)) << "the case is meant to exercise tilted features";
+    }
+    if (c.expectTrees) {
+        EXPECT_TRUE(anyDeepTree(model)) << "the case is meant to exercise trees";
+    }
+
+    cv::CascadeClassifier opencv;
+    ASSERT_TRUE(opencv.load(cutPath));
+
+    const cv::Size window(model.width, model.height);
+    const auto windows = agreementWindows(agreementImage(c.stages * 31 + model.width), window, 3200, 99);
+    int accepted = 0, rejected = 0, disagreements = 0;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        std::vector<cv::Rect> rects;
+        std::vector<int> levels;
+        std::vector<double> weights;
+        opencv.detectMultiScale(windows[i], rects, levels, weights, 1.1, 0, 0, cv::Size(), cv::Size(), true);
+        const WindowResult ours = evaluateWindow(model, windows[i], 0, 0);
+        ASSERT_LE(rects.size(), 1u);
+        const bool theirs = !rects.empty();
+        if (theirs != ours.accepted) {
+            if (++disagreements <= 5)
+                ADD_FAILURE() << "window " << i << ": OpenCV " << (theirs ? "accepts" : "rejects") << ", ours "
+                              << (ours.accepted ? "accepts" : "rejects") << " (stages passed " << ours.stagesPassed
+                              << ", sum " << ours.lastStageSum << ")";
+            continue;
+        }
+        if (theirs) {
+            ++accepted;
+            EXPECT_NEAR(weights[0], ours.lastStageSum, 1e-5) << "window " << i;
+        } else {
+            ++rejected;
+        }
+    }
+    RecordProperty("accepted", accepted);
+    RecordProperty("rejected", rejected);
+    EXPECT_EQ(disagreements, 0);
+    EXPECT_GE(accepted, 30);
+    EXPECT_GE(rejected, 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(DebianCascades, CascadeAgreement,
+                         ::testing::Values(AgreementCase{"haarcascade_frontalcatface_extended.xml", 5, true, false},
+                                           AgreementCase{"haarcascade_russian_plate_number.xml", 3, false, false},
+                                           AgreementCase{"lbpcascade_frontalface_improved.xml", 4, false, false},
+                                           AgreementCase{"haarcascade_eye_tree_eyeglasses.xml", 3, false, true}));
+
+namespace {
+
+using Detection = std::tuple<int, int, int, int, double>;
+
+std::vector<Detection> detections(const std::string& cascadePath, const cv::Mat& image)
+{
+    cv::CascadeClassifier classifier;
+    EXPECT_TRUE(classifier.load(cascadePath)) << cascadePath;
+    std::vector<cv::Rect> rects;
+    std::vector<int> levels;
+    std::vector<double> weights;
+    classifier.detectMultiScale(image, rects, levels, weights, 1.1, 0, 0, cv::Size(), cv::Size(), true);
+    std::vector<Detection> found;
+    for (std::size_t i = 0; i < rects.size(); ++i)
+        found.emplace_back(rects[i].x, rects[i].y, rects[i].width, rects[i].height, weights[i]);
+    std::sort(found.begin(), found.end()); // the detector's threads append in any order
+    return found;
+}
+
+class CascadeRoundTrip : public ::testing::TestWithParam<AgreementCase> {};
+
+} // namespace
+
+TEST_P(CascadeRoundTrip, OurRewriteDetectsExactlyWhatTheOriginalDoes)
+{
+    const AgreementCase c = GetParam();
+    TempFolder folder;
+    const std::string cutPath = folder.file("cut.xml");
+    const std::string oursPath = folder.file("ours.xml");
+    writeTextFile(cutPath, cutAfterStage(readTextFile(debianCascade(c.file)), c.stages));
+
+    CascadeModel model;
+    std::string error;
+    ASSERT_TRUE(readCascade(cutPath, model, error)) << error;
+    ASSERT_TRUE(writeCascade(model, oursPath, error)) << error;
+
+    const cv::Mat image = texturedImage(320, 240, 4242);
+    const auto original = detections(cutPath, image);
+    const auto rewritten = detections(oursPath, image);
+    EXPECT_FALSE(original.empty());
+    EXPECT_EQ(original, rewritten);
+
+    CascadeModel again;
+    ASSERT_TRUE(readCascade(oursPath, again, error)) << error;
+    EXPECT_EQ(again.stages.size(), model.stages.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(DebianCascades, CascadeRoundTrip,
+                         ::testing::Values(AgreementCase{"haarcascade_frontalcatface_extended.xml", 5, true, false},
+                                           AgreementCase{"haarcascade_russian_plate_number.xml", 3, false, false},
+                                           AgreementCase{"lbpcascade_frontalface_improved.xml", 4, false, false},
+                                           AgreementCase{"haarcascade_eye_tree_eyeglasses.xml", 3, false, true}));

@@ -1,0 +1,378 @@
+// The cascade file: what the reader refuses and why, what the writer refuses and leaves behind,
+// and the 14 parameter tags the analyzers read from the top of the file.
+#include "TestImages.h"
+
+#include "tools/quellar/CascadeValidation.h"
+#include "tools/quellar/CascadeXml.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/objdetect.hpp>
+
+#include <filesystem>
+#include <functional>
+#include <limits>
+
+using namespace quellar;
+using namespace quellar::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+HaarFeature twoRects(int x, int y, int w, int h)
+{
+    HaarFeature f;
+    f.rects = {HaarRect{x, y, w, h, -1.f}, HaarRect{x, y, w / 2, h, 2.f}};
+    return f;
+}
+
+CascadeModel soundHaarModel()
+{
+    CascadeModel model;
+    model.width = 20;
+    model.height = 16;
+    model.haarFeatures = {twoRects(0, 0, 20, 16), twoRects(2, 2, 10, 8), twoRects(4, 4, 6, 6)};
+    HaarFeature tilted;
+    tilted.tilted = true;
+    tilted.rects = {HaarRect{8, 0, 6, 6, -1.f}, HaarRect{8, 2, 3, 3, 4.f}};
+    model.haarFeatures.push_back(tilted);
+    model.stages.push_back(Stage{-0.5f, {makeStump(2, 0.125f, -0.8f, 0.6f), makeStump(3, -0.01f, 0.4f, -0.3f)}});
+    WeakTree tree;
+    tree.nodes = {TreeNode{1, 0, 0, 0.2f, {}}, TreeNode{-1, -2, 3, -0.1f, {}}};
+    tree.leaves = {0.1f, -0.7f, 0.9f};
+    model.stages.push_back(Stage{-0.25f, {tree}});
+    model.parameters.boostType = "DAB";
+    model.parameters.minHitRate = 0.995;
+    model.parameters.maxFalseAlarm = 0.4;
+    model.parameters.weightTrimRate = 0.9;
+    model.parameters.maxDepth = 2;
+    model.parameters.maxWeakCount = 50;
+    model.parameters.mode = "CORE";
+    return model;
+}
+
+std::string soundText()
+{
+    std::string error;
+    const std::string text = cascadeXmlText(soundHaarModel(), error);
+    EXPECT_FALSE(text.empty()) << error;
+    return text;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The analyzers' rule: the text between the first opening and the first closing tag.
+std::string tagValue(const std::string& text, const std::string& tag)
+{
+    const std::string open = "<" + tag + ">", close = "</" + tag + ">";
+    const auto o = text.find(open), c = text.find(close);
+    if (o == std::string::npos || c == std::string::npos || c < o + open.size())
+        return {};
+    return text.substr(o + open.size(), c - o - open.size());
+}
+
+struct ReaderCase {
+    const char* name;
+    std::function<std::string()> text;
+    const char* reasonContains;
+};
+
+void PrintTo(const ReaderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ReaderRefusal : public ::testing::TestWithParam<ReaderCase> {};
+
+} // namespace
+
+TEST(CascadeReader, ReadsBackWhatTheWriterWrote)
+{
+    const CascadeModel original = soundHaarModel();
+    CascadeModel read;
+    std::string error;
+    ASSERT_TRUE(readCascadeText(soundText(), read, error)) << error;
+    const CascadeModel expected = withUsedFeaturesOnly(original);
+    ASSERT_EQ(read.stages.size(), 2u);
+    ASSERT_EQ(read.haarFeatures.size(), expected.haarFeatures.size());
+    for (std::size_t s = 0; s < 2; ++s) {
+        EXPECT_EQ(read.stages[s].threshold, expected.stages[s].threshold);
+        ASSERT_EQ(read.stages[s].trees.size(), expected.stages[s].trees.size());
+        for (std::size_t t = 0; t < read.stages[s].trees.size(); ++t) {
+            const WeakTree& a = read.stages[s].trees[t];
+            const WeakTree& b = expected.stages[s].trees[t];
+            EXPECT_EQ(a.leaves, b.leaves);
+            ASSERT_EQ(a.nodes.size(), b.nodes.size());
+            for (std::size_t n = 0; n < a.nodes.size(); ++n) {
+                EXPECT_EQ(a.nodes[n].left, b.nodes[n].left);
+                EXPECT_EQ(a.nodes[n].right, b.nodes[n].right);
+                EXPECT_EQ(a.nodes[n].featureIndex, b.nodes[n].featureIndex);
+                EXPECT_EQ(a.nodes[n].threshold, b.nodes[n].threshold);
+            }
+        }
+    }
+    EXPECT_TRUE(read.haarFeatures[0].tilted == expected.haarFeatures[0].tilted);
+    EXPECT_EQ(read.parameters.boostType, "DAB");
+    EXPECT_EQ(read.parameters.mode, "CORE");
+    EXPECT_EQ(read.parameters.maxDepth, 2);
+}
+
+TEST(CascadeWriter, WritesOnlyUsedFeaturesInOrderOfFirstUse)
+{
+    const CascadeModel compact = withUsedFeaturesOnly(soundHaarModel());
+    // Used in order: 2, 3, 0; feature 1 is never used.
+    ASSERT_EQ(compact.haarFeatures.size(), 3u);
+    EXPECT_EQ(compact.haarFeatures[0].rects[0].x, 4);
+    EXPECT_TRUE(compact.haarFeatures[1].tilted);
+    EXPECT_EQ(compact.haarFeatures[2].rects[0].w, 20);
+    EXPECT_EQ(compact.stages[0].trees[0].nodes[0].featureIndex, 0);
+    EXPECT_EQ(compact.stages[0].trees[1].nodes[0].featureIndex, 1);
+    EXPECT_EQ(compact.stages[1].trees[0].nodes[0].featureIndex, 2);
+    EXPECT_EQ(compact.stages[1].trees[0].nodes[1].featureIndex, 1);
+}
+
+TEST(CascadeWriter, FloatsReadBackAsTheSameFloat)
+{
+    cv::RNG rng(3);
+    for (int i = 0; i < 20000; ++i) {
+        const float value = static_cast<float>(rng.gaussian(1.0)) * std::pow(10.f, static_cast<float>(rng.uniform(-8, 8)));
+        const std::string text = floatText(value);
+        ASSERT_EQ(static_cast<float>(std::strtod(text.c_str(), nullptr)), value) << text;
+    }
+    EXPECT_EQ(floatText(0.75f), "0.75");
+    EXPECT_EQ(doubleText(4.12e-5), "4.12e-05");
+}
+
+TEST(CascadeWriter, TheFourteenTagsCarryTheModelsValuesInTheFirst64KiB)
+{
+    TempFolder folder;
+    const std::string path = folder.file("cascade.xml");
+    std::string error;
+    CascadeModel model = soundHaarModel();
+    // Enough stages that the file is far longer than 64 KiB.
+    for (int i = 0; i < 400; ++i)
+        model.stages.push_back(model.stages[0]);
+    ASSERT_TRUE(writeCascade(model, path, error)) << error;
+    const std::string text = readTextFile(path);
+    ASSERT_GT(text.size(), 65536u);
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\"?>\n<opencv_storage>\n<cascade>", 0), 0u) << "no leading comment";
+    const std::string head = text.substr(0, 65536);
+    const std::pair<const char*, const char*> expected[] = {
+        {"stageType", "BOOST"},    {"featureType", "HAAR"},    {"height", "16"},      {"width", "20"},
+        {"boostType", "DAB"},      {"minHitRate", "0.995"},    {"maxFalseAlarm", "0.4"},
+        {"weightTrimRate", "0.9"}, {"maxDepth", "2"},          {"maxWeakCount", "50"},
+        {"maxCatCount", "0"},      {"featSize", "1"},          {"mode", "CORE"},      {"stageNum", "402"}};
+    for (const auto& [tag, value] : expected)
+        EXPECT_EQ(tagValue(head, tag), value) << tag;
+    EXPECT_LT(head.find("<stageNum>"), head.find("<stages>"));
+
+    cv::CascadeClassifier classifier;
+    EXPECT_TRUE(classifier.load(path));
+}
+
+TEST(CascadeWriter, LbpGetsTheCategoryCountOf256)
+{
+    CascadeModel model;
+    model.featureType = FeatureType::Lbp;
+    model.parameters.mode = "BASIC";
+    model.lbpFeatures = {LbpFeature{0, 0, 2, 2}, LbpFeature{3, 3, 1, 1}};
+    LbpSubset left{};
+    subsetAdd(left, 255);
+    subsetAdd(left, 7);
+    model.stages = {Stage{0.f, {makeLbpStump(1, left, 0.5f, -0.5f)}}, Stage{0.f, {makeLbpStump(0, left, 1.f, -1.f)}}};
+    std::string error;
+    const std::string text = cascadeXmlText(model, error);
+    ASSERT_FALSE(text.empty()) << error;
+    EXPECT_EQ(tagValue(text, "featureType"), "LBP");
+    EXPECT_EQ(tagValue(text, "maxCatCount"), "256");
+    EXPECT_EQ(tagValue(text, "mode"), "BASIC");
+    EXPECT_NE(text.find("0 -1 0 128 0 0 0 0 0 0 -2147483648"), std::string::npos);
+    CascadeModel read;
+    ASSERT_TRUE(readCascadeText(text, read, error)) << error;
+    EXPECT_EQ(read.stages[1].trees[0].nodes[0].subset, left);
+    EXPECT_EQ(read.lbpFeatures[0].x, 3);
+}
+
+TEST_P(ReaderRefusal, RefusesWithTheReason)
+{
+    const ReaderCase c = GetParam();
+    CascadeModel model;
+    std::string error;
+    EXPECT_FALSE(readCascadeText(c.text(), model, error));
+    EXPECT_NE(error.find(c.reasonContains), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadFiles, ReaderRefusal,
+    ::testing::Values(
+        ReaderCase{"NotXml", [] { return std::string("hello, world\n"); }, "not XML"},
+        ReaderCase{"Empty", [] { return std::string(); }, "not XML"},
+        ReaderCase{"BrokenXml", [] { return soundText().substr(0, 700); }, "not XML that OpenCV can read"},
+        ReaderCase{"OlderLayout",
+                   [] { return readTextFile(debianCascade("haarcascade_licence_plate_rus_16stages.xml")); },
+                   "older cascade layout"},
+        ReaderCase{"LowerCaseHaar", [] { return replaced(soundText(), ">HAAR<", ">haar<"); }, "\"haar\""},
+        ReaderCase{"NotBoost", [] { return replaced(soundText(), ">BOOST<", ">TREE<"); }, "only BOOST"},
+        ReaderCase{"NoFeatureParams",
+                   [] { return replaced(soundText(), "<featureParams>", "<featureParamz>").replace(
+                            soundText().find("</featureParams>"), 16, "</featureParamz>"); },
+                   "featureParams"},
+        ReaderCase{"LbpCategoryCountForHaar", [] { return replaced(soundText(), "<maxCatCount>0<", "<maxCatCount>256<"); },
+                   "maxCatCount"},
+        ReaderCase{"NoStages",
+                   [] {
+                       const std::string t = soundText();
+                       const auto a = t.find("<stages>") + 8, b = t.find("</stages>");
+                       return t.substr(0, a) + t.substr(b);
+                   },
+                   "no stage"},
+        ReaderCase{"FeatureIndexOutOfRange", [] { return replaced(soundText(), "0 -1 0 0.125", "0 -1 7 0.125"); },
+                   "uses feature 7"},
+        ReaderCase{"FourRectangles",
+                   [] { return replaced(soundText(), "<_>4 4 6 6 -1</_>", "<_>4 4 6 6 -1</_><_>0 0 1 1 1</_><_>1 1 1 1 1</_>"); },
+                   "4 rectangles"},
+        ReaderCase{"UprightOutsideWindow", [] { return replaced(soundText(), "<_>4 4 6 6 -1</_>", "<_>16 4 6 6 -1</_>"); },
+                   "not inside"},
+        ReaderCase{"TiltedOutsideWindow", [] { return replaced(soundText(), "<_>8 0 6 6 -1</_>", "<_>5 0 6 6 -1</_>"); },
+                   "not inside"},
+        ReaderCase{"LeafCountMismatch", [] { return replaced(soundText(), "-0.8 0.6", "-0.8 0.6 0.1"); },
+                   "leaf values"},
+        ReaderCase{"LeafUsedTwice", [] { return replaced(soundText(), "-1 -2 1 -0.1", "-1 -1 1 -0.1"); },
+                   "used twice"},
+        ReaderCase{"ChildPointsBack", [] { return replaced(soundText(), "-1 -2 1 -0.1", "-1 1 1 -0.1"); },
+                   "points back"},
+        ReaderCase{"NoWeakClassifier",
+                   [] {
+                       std::string t = soundText();
+                       const auto a = t.find("<weakClassifiers>") + 17, b = t.find("</weakClassifiers>");
+                       return t.substr(0, a) + t.substr(b);
+                   },
+                   "no weak classifier"},
+        ReaderCase{"NotANumber", [] { return replaced(soundText(), "-0.8 0.6", "-0.8 nonsense"); }, "leaf"},
+        ReaderCase{"InfiniteLeaf", [] { return replaced(soundText(), "-0.8 0.6", "-0.8 1e300"); }, "finite"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CascadeReader, RefusesAMissingFileAndAFolder)
+{
+    TempFolder folder;
+    CascadeModel model;
+    std::string error;
+    EXPECT_FALSE(readCascade(folder.file("none.xml"), model, error));
+    EXPECT_NE(error.find("No cascade file"), std::string::npos) << error;
+    EXPECT_FALSE(readCascade(folder.path(), model, error));
+}
+
+TEST(CascadeReader, ReadsEveryDebianCascadeOfTheCurrentLayout)
+{
+    for (const char* name : {"haarcascade_frontalface_default.xml", "haarcascade_frontalface_alt_tree.xml",
+                             "haarcascade_fullbody.xml", "lbpcascade_frontalface.xml", "lbpcascade_silverware.xml"}) {
+        CascadeModel model;
+        std::string error;
+        EXPECT_TRUE(readCascade(debianCascade(name), model, error)) << name << ": " << error;
+    }
+}
+
+namespace {
+
+struct WriterCase {
+    const char* name;
+    std::function<void(CascadeModel&)> spoil;
+    const char* reasonContains;
+};
+
+void PrintTo(const WriterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class WriterRefusal : public ::testing::TestWithParam<WriterCase> {};
+
+} // namespace
+
+TEST_P(WriterRefusal, LeavesTheTargetAndNoTemporaryFile)
+{
+    const WriterCase c = GetParam();
+    TempFolder folder;
+    const std::string path = folder.file("cascade.xml");
+    writeTextFile(path, "earlier cascade");
+    CascadeModel model = soundHaarModel();
+    c.spoil(model);
+    std::string error;
+    EXPECT_FALSE(writeCascade(model, path, error));
+    EXPECT_NE(error.find(c.reasonContains), std::string::npos) << error;
+    EXPECT_EQ(readTextFile(path), "earlier cascade");
+    EXPECT_FALSE(fs::exists(cascadeTemporaryPath(path)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadModels, WriterRefusal,
+    ::testing::Values(
+        WriterCase{"OneStage", [](CascadeModel& m) { m.stages.resize(1); }, "at least two stages"},
+        WriterCase{"NoStage", [](CascadeModel& m) { m.stages.clear(); }, "no stage"},
+        WriterCase{"FeatureIndexOutOfRange", [](CascadeModel& m) { m.stages[0].trees[0].nodes[0].featureIndex = 4; },
+                   "uses feature 4"},
+        WriterCase{"NegativeFeatureIndex", [](CascadeModel& m) { m.stages[0].trees[0].nodes[0].featureIndex = -1; },
+                   "uses feature -1"},
+        WriterCase{"FourRectangles", [](CascadeModel& m) { m.haarFeatures[2].rects.resize(4, HaarRect{0, 0, 1, 1, 1.f}); },
+                   "4 rectangles"},
+        WriterCase{"UprightOutside", [](CascadeModel& m) { m.haarFeatures[2].rects[0].x = 15; }, "not inside"},
+        WriterCase{"TiltedOutside", [](CascadeModel& m) { m.haarFeatures[3].rects[0].y = 5; }, "not inside"},
+        WriterCase{"EmptyStage", [](CascadeModel& m) { m.stages[1].trees.clear(); }, "no weak classifier"},
+        WriterCase{"LeafCountMismatch", [](CascadeModel& m) { m.stages[1].trees[0].leaves.pop_back(); }, "leaf values"},
+        WriterCase{"NaNLeaf", [](CascadeModel& m) { m.stages[0].trees[0].leaves[0] = std::numeric_limits<float>::quiet_NaN(); },
+                   "finite"},
+        WriterCase{"InfiniteThreshold",
+                   [](CascadeModel& m) { m.stages[0].threshold = std::numeric_limits<float>::infinity(); }, "finite"},
+        WriterCase{"TinyWindow", [](CascadeModel& m) { m.width = 2; }, "too small"},
+        WriterCase{"LbpGridOutside",
+                   [](CascadeModel& m) {
+                       m.featureType = FeatureType::Lbp;
+                       m.lbpFeatures = {LbpFeature{0, 0, 7, 5}};
+                       for (Stage& s : m.stages)
+                           for (WeakTree& t : s.trees)
+                               for (TreeNode& n : t.nodes)
+                                   n.featureIndex = 0;
+                   },
+                   "outside"},
+        WriterCase{"ModeNotAWord", [](CascadeModel& m) { m.parameters.mode = "A<B"; }, "plain words"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CascadeWriter, AFileWhereTheFolderShouldBeIsRefused)
+{
+    TempFolder folder;
+    writeTextFile(folder.file("notafolder"), "x");
+    std::string error;
+    EXPECT_FALSE(writeCascade(soundHaarModel(), folder.file("notafolder/cascade.xml"), error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(readTextFile(folder.file("notafolder")), "x");
+}
+
+TEST(CascadeWriter, AFolderWhereTheTemporaryFileGoesIsRefusedAndKept)
+{
+    TempFolder folder;
+    const std::string path = folder.file("cascade.xml");
+    writeTextFile(path, "earlier cascade");
+    fs::create_directory(cascadeTemporaryPath(path));
+    std::string error;
+    EXPECT_FALSE(writeCascade(soundHaarModel(), path, error));
+    EXPECT_EQ(readTextFile(path), "earlier cascade");
+    EXPECT_TRUE(fs::is_directory(cascadeTemporaryPath(path)));
+}
+
+TEST(CascadeWriter, ReplacesAnEarlierCascadeWhole)
+{
+    TempFolder folder;
+    const std::string path = folder.file("cascade.xml");
+    writeTextFile(path, "earlier cascade");
+    std::string error;
+    ASSERT_TRUE(writeCascade(soundHaarModel(), path, error)) << error;
+    EXPECT_EQ(readTextFile(path), soundText());
+    EXPECT_FALSE(fs::exists(cascadeTemporaryPath(path)));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}

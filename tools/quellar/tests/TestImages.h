@@ -1,0 +1,42 @@
+// Small deterministic images and cascade files for the model tests.
+#pragma once
+
+#include <opencv2/core.hpp>
+
+#include <string>
+
+namespace quellar::testing {
+
+// A grey textured image: blurred noise with rectangles, discs and lines, never flat.
+cv::Mat texturedImage(int width, int height, unsigned seed);
+
+// The text of a cascade file cut after its k-th stage: the stages section is closed after
+// the k-th top-level <_> and the rest (features) is kept. A plain text cut, independent of
+// the reader under test.
+std::string cutAfterStage(const std::string& cascadeText, int k);
+
+std::string readTextFile(const std::string& path);
+void writeTextFile(const std::string& path, const std::string& text);
+
+// The Debian cascade of that file name (haarcascades or lbpcascades folder).
+std::string debianCascade(const std::string& fileName);
+
+} // namespace quellar::testing
+
+namespace quellar::testing {
+
+// A fresh folder under the test's temporary folder, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+} // namespace quellar::testing
