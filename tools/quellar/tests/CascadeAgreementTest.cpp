@@ -25,6 +25,15 @@ struct AgreementCase {
     bool expectTrees; // trees of more than one node
 };
 
+// Catface k = 5 uses tilted features, the plate is 60x20, the LBP face 45x45, the eye
+// cascade has trees of up to 3 nodes.
+const AgreementCase kDebianCases[] = {
+    {"haarcascade_frontalcatface_extended.xml", 5, true, false},
+    {"haarcascade_russian_plate_number.xml", 3, false, false},
+    {"lbpcascade_frontalface_improved.xml", 4, false, false},
+    {"haarcascade_eye_tree_eyeglasses.xml", 3, false, true},
+};
+
 void PrintTo(const AgreementCase& c, std::ostream* os)
 {
     *os << c.file << " k=" << c.stages;
@@ -146,10 +155,7 @@ TEST_P(CascadeAgreement, EveryWindowDecidedAsOpenCvDecidesIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(DebianCascades, CascadeAgreement,
-                         ::testing::Values(AgreementCase{"haarcascade_frontalcatface_extended.xml", 5, true, false},
-                                           AgreementCase{"haarcascade_russian_plate_number.xml", 3, false, false},
-                                           AgreementCase{"lbpcascade_frontalface_improved.xml", 4, false, false},
-                                           AgreementCase{"haarcascade_eye_tree_eyeglasses.xml", 3, false, true}));
+                         ::testing::ValuesIn(kDebianCases));
 
 namespace {
 
@@ -199,7 +205,4 @@ TEST_P(CascadeRoundTrip, OurRewriteDetectsExactlyWhatTheOriginalDoes)
 }
 
 INSTANTIATE_TEST_SUITE_P(DebianCascades, CascadeRoundTrip,
-                         ::testing::Values(AgreementCase{"haarcascade_frontalcatface_extended.xml", 5, true, false},
-                                           AgreementCase{"haarcascade_russian_plate_number.xml", 3, false, false},
-                                           AgreementCase{"lbpcascade_frontalface_improved.xml", 4, false, false},
-                                           AgreementCase{"haarcascade_eye_tree_eyeglasses.xml", 3, false, true}));
+                         ::testing::ValuesIn(kDebianCases));
