@@ -1,6 +1,6 @@
 #include "TestImages.h"
 
-#include <opencv2/imgproc.hpp>
+#include "tools/synth/Synth.h"
 
 #include <fstream>
 #include <sstream>
@@ -10,31 +10,7 @@ namespace quellar::testing {
 
 cv::Mat texturedImage(int width, int height, unsigned seed)
 {
-    cv::RNG rng(seed);
-    cv::Mat noise(height, width, CV_8UC1);
-    rng.fill(noise, cv::RNG::UNIFORM, 0, 256);
-    cv::Mat image;
-    cv::GaussianBlur(noise, image, cv::Size(0, 0), 1.5);
-    const int shapes = (width * height) / 2000 + 4;
-    for (int i = 0; i < shapes; ++i) {
-        const cv::Scalar grey(rng.uniform(0, 256));
-        const cv::Point a(rng.uniform(0, width), rng.uniform(0, height));
-        const cv::Point b(rng.uniform(0, width), rng.uniform(0, height));
-        switch (i % 3) {
-        case 0:
-            cv::rectangle(image, a, a + cv::Point(rng.uniform(3, 40), rng.uniform(3, 40)), grey, cv::FILLED);
-            break;
-        case 1:
-            cv::circle(image, a, rng.uniform(2, 25), grey, cv::FILLED);
-            break;
-        default:
-            cv::line(image, a, b, grey, rng.uniform(1, 4));
-            break;
-        }
-    }
-    cv::Mat softened;
-    cv::GaussianBlur(image, softened, cv::Size(3, 3), 0.8);
-    return softened;
+    return synth::background(seed, cv::Size(width, height));
 }
 
 std::string cutAfterStage(const std::string& text, int k)

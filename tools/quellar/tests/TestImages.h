@@ -7,7 +7,7 @@
 
 namespace quellar::testing {
 
-// A grey textured image: blurred noise with rectangles, discs and lines, never flat.
+// A grey textured image from the shared test-data generator.
 cv::Mat texturedImage(int width, int height, unsigned seed);
 
 // The text of a cascade file cut after its k-th stage: the stages section is closed after
