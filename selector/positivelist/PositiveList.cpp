@@ -1,6 +1,9 @@
 #include "selector/positivelist/PositiveList.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <istream>
+#include <limits>
 
 namespace positivelist {
 
@@ -89,6 +92,147 @@ std::optional<RowProblem> findUnfitRow(const std::vector<Row>& rows)
             return RowProblem{i, RowFault::RegionText};
     }
     return std::nullopt;
+}
+
+namespace {
+
+bool isScanBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// One "%d": blanks skipped, an optional sign, then digits. Nothing when there is no number
+// or it does not fit an int.
+std::optional<int> scanInteger(std::string_view text, std::size_t& pos)
+{
+    std::size_t i = pos;
+    while (i < text.size() && isScanBlank(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    if (i >= text.size() || text[i] < '0' || text[i] > '9')
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > std::int64_t(std::numeric_limits<int>::max()) + 1)
+            return std::nullopt;
+    }
+    if (negative)
+        value = -value;
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    pos = i;
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+ListRow parseRow(std::string_view line, std::size_t lineNumber)
+{
+    ListRow row;
+    row.lineNumber = lineNumber;
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    const std::size_t comma = line.find(kPathEnd);
+    if (comma == std::string_view::npos || comma == 0) {
+        row.kind = RowKind::Unreadable;
+        return row;
+    }
+    row.path.assign(line.substr(0, comma));
+    std::size_t pos = comma + 1;
+    const std::optional<int> count = scanInteger(line, pos);
+    if (!count) {
+        row.kind = RowKind::NotAnnotated;
+        return row;
+    }
+    if (*count <= 0) {
+        row.kind = RowKind::NoObjects;
+        return row;
+    }
+    row.kind = RowKind::Marked;
+    // Only the groups present are kept: a huge count allocates nothing.
+    while (row.regions.size() < static_cast<std::size_t>(*count)) {
+        int v[4];
+        int got = 0;
+        for (; got < 4; ++got) {
+            const auto n = scanInteger(line, pos);
+            if (!n)
+                break;
+            v[got] = *n;
+        }
+        if (got < 4)
+            break;
+        row.regions.push_back({v[0], v[1], v[2], v[3]});
+    }
+    row.fewerRegionsThanCount = row.regions.size() < static_cast<std::size_t>(*count);
+    return row;
+}
+
+bool RowReader::next(ListRow& row)
+{
+    while (std::getline(m_in, m_line)) {
+        ++m_lineNumber;
+        if (m_line.empty() || m_line == "\r")
+            continue;
+        row = parseRow(m_line, m_lineNumber);
+        return true;
+    }
+    return false;
+}
+
+bool RowReader::failed() const { return m_in.bad(); }
+
+std::string cannotBeReadMessage(std::size_t lineNumber)
+{
+    return "Positive List Line " + std::to_string(lineNumber) + " Cannot Be Read";
+}
+
+std::string fewerRegionsMessage(std::string_view path)
+{
+    return "Image " + std::string(path) + " Has Fewer Regions Than Its Count";
+}
+
+std::string emptyRegionMessage(std::string_view path)
+{
+    return "Image " + std::string(path) + " Has An Empty Region";
+}
+
+std::optional<Region> clipRegion(const Region& region, int imageWidth, int imageHeight)
+{
+    const std::int64_t left = std::max<std::int64_t>(region.x, 0);
+    const std::int64_t top = std::max<std::int64_t>(region.y, 0);
+    const std::int64_t right = std::min<std::int64_t>(std::int64_t(region.x) + region.w, imageWidth);
+    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t(region.y) + region.h, imageHeight);
+    if (right <= left || bottom <= top)
+        return std::nullopt;
+    return Region{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                  static_cast<int>(bottom - top)};
+}
+
+namespace {
+
+bool isAbsolutePath(std::string_view path)
+{
+    if (!path.empty() && (path[0] == '/' || path[0] == '\\'))
+        return true;
+    // A drive letter, for lists written on Windows.
+    return path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+           path[1] == ':' && (path[2] == '/' || path[2] == '\\');
+}
+
+} // namespace
+
+std::string resolveImagePath(std::string_view listFilePath, std::string_view imagePath)
+{
+    if (isAbsolutePath(imagePath))
+        return std::string(imagePath);
+    const std::size_t slash = listFilePath.find_last_of("/\\");
+    if (slash == std::string_view::npos)
+        return std::string(imagePath);
+    std::string path(listFilePath.substr(0, slash + 1));
+    path += imagePath;
+    return path;
 }
 
 } // namespace positivelist

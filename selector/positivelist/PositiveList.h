@@ -12,6 +12,7 @@
 //   a rotated copy     " 1 10 20 30 40"          -> "path,   1 10 20 30 40\n"
 // Numbers are image pixels of the full-size image: left, top, width, height.
 #include <cstddef>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,5 +83,63 @@ struct RowProblem {
 // The first row that the format cannot carry, or nothing when every row fits. A writer
 // checks this before writing anything.
 std::optional<RowProblem> findUnfitRow(const std::vector<Row>& rows);
+
+// ---- Reading --------------------------------------------------------------------------
+// The trainer's check and Brix Vestrel read the list line by line with these rules, so both
+// see the same rows:
+//   - a line ends at LF; a trailing CR is removed; an empty line is skipped silently;
+//   - the path is everything before the first "," (byte for byte); a line without "," or
+//     starting with "," cannot be read;
+//   - after the ",", integers as "%d" reads them, one after another, up to the first thing
+//     that is not one (a number outside the int range also ends them);
+//   - no integer: the row is not annotated; a count of 0 or less: the row gives nothing;
+//     a count n > 0: the complete groups of four present, up to n.
+
+enum class RowKind {
+    Unreadable,  // no path could be cut out of the line
+    NotAnnotated, // a path and no count: the whole image is one sample
+    Marked,      // a count above 0 and its regions
+    NoObjects,   // a count of 0 or less: nothing to do
+};
+
+struct ListRow {
+    std::size_t lineNumber = 0; // from 1, counting every line of the file
+    RowKind kind = RowKind::Unreadable;
+    std::string path;
+    std::vector<Region> regions;       // Marked: the complete groups of four, at most the count
+    bool fewerRegionsThanCount = false; // Marked: the line ended before count groups
+};
+
+// One line, its line end already taken off (a trailing CR is removed here).
+ListRow parseRow(std::string_view line, std::size_t lineNumber);
+
+// Reads the rows of a list from a stream, skipping empty lines.
+class RowReader {
+public:
+    explicit RowReader(std::istream& in) : m_in(in) {}
+    // The next row; false at the end of the list or when reading failed.
+    bool next(ListRow& row);
+    // Reading stopped on an error rather than at the end.
+    bool failed() const;
+
+private:
+    std::istream& m_in;
+    std::size_t m_lineNumber = 0;
+    std::string m_line;
+};
+
+// The messages of the reading rules; every reader shows the same texts.
+std::string cannotBeReadMessage(std::size_t lineNumber); // "Positive List Line <n> Cannot Be Read"
+std::string fewerRegionsMessage(std::string_view path);   // "Image <path> Has Fewer Regions Than Its Count"
+std::string emptyRegionMessage(std::string_view path);    // "Image <path> Has An Empty Region"
+
+// A region cut to its image (width x height); nothing when no area is left. A region with
+// nothing left is neither counted nor used.
+std::optional<Region> clipRegion(const Region& region, int imageWidth, int imageHeight);
+
+// Where a listed image lies: an absolute path as it is; a relative one taken relative to the
+// list file's folder (the tools run in another folder than the one the list was made in).
+// Messages keep showing the path as read.
+std::string resolveImagePath(std::string_view listFilePath, std::string_view imagePath);
 
 } // namespace positivelist

@@ -1,6 +1,8 @@
 #include "selector/positivelist/PositiveList.h"
 
 #include <cstdio>
+#include <limits>
+#include <sstream>
 #include <ostream>
 #include <gtest/gtest.h>
 #include <string>
@@ -150,6 +152,193 @@ TEST(OutsideReference, CLibraryScanRecoversEveryRow)
         EXPECT_EQ(scanned[i].items, rows[i].regionText.empty() ? 2 : 3) << i;
         EXPECT_EQ(scanned[i].regions, expected[i]) << i;
     }
+}
+
+std::vector<positivelist::ListRow> readRows(const std::string& bytes, std::vector<std::string>* messages = nullptr)
+{
+    std::istringstream in(bytes);
+    positivelist::RowReader reader(in);
+    std::vector<positivelist::ListRow> rows;
+    positivelist::ListRow row;
+    while (reader.next(row)) {
+        if (messages && row.kind == positivelist::RowKind::Unreadable)
+            messages->push_back(positivelist::cannotBeReadMessage(row.lineNumber));
+        if (messages && row.fewerRegionsThanCount)
+            messages->push_back(positivelist::fewerRegionsMessage(row.path));
+        rows.push_back(row);
+    }
+    EXPECT_FALSE(reader.failed());
+    return rows;
+}
+
+TEST(RowReader, AgreesWithTheCLibraryOnEveryListTheWriterMakes)
+{
+    const std::vector<Row> rows = {
+        {"/data/stills/a.png", positivelist::markingText({{10, 20, 30, 40}, {5, 6, 7, 8}})},
+        {"/data/stills/b.png", ""},
+        {"/data/stills/c-10.png", positivelist::rotatedCopyText({1, 2, 3, 4})},
+        {"/data/stills/\xC3\xA9\xE6\x97\xA5 x.png", positivelist::markingText({{0, 0, 64, 48}})},
+        {"/data/stills/d.png", ""},
+        {"/data/stills/e.png", positivelist::markingText({{7, 7, 7, 7}, {8, 8, 8, 8}, {9, 9, 9, 9}})},
+        {"/data/stills/z.png", ""},
+    };
+    std::string bytes = positivelist::buildFile(rows);
+    const std::string withoutLastEnd = bytes.substr(0, bytes.size() - 1);
+    for (const std::string& list : {bytes, withoutLastEnd}) {
+        const auto scanned = scanWithCLibrary(list);
+        const auto read = readRows(list);
+        ASSERT_EQ(read.size(), scanned.size());
+        ASSERT_EQ(read.size(), rows.size());
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            EXPECT_EQ(read[i].path, scanned[i].path) << i;
+            EXPECT_EQ(read[i].kind, scanned[i].items == 2 ? positivelist::RowKind::NotAnnotated
+                                                          : positivelist::RowKind::Marked) << i;
+            EXPECT_EQ(read[i].regions, scanned[i].regions) << i;
+            EXPECT_FALSE(read[i].fewerRegionsThanCount) << i;
+            EXPECT_EQ(read[i].lineNumber, i + 1);
+        }
+    }
+}
+
+TEST(RowReader, RowsTheCLibraryScanGetsWrong)
+{
+    using K = positivelist::RowKind;
+    // CR LF line ends: the scan would take the CR LF into the next path.
+    {
+        const auto read = readRows("/a.png,  1  1 2 3 4\r\n/b.png,  \r\n/c.png,  1  5 6 7 8\r\n");
+        ASSERT_EQ(read.size(), 3u);
+        EXPECT_EQ(read[0].path, "/a.png");
+        EXPECT_EQ(read[1].path, "/b.png");
+        EXPECT_EQ(read[1].kind, K::NotAnnotated);
+        EXPECT_EQ(read[2].path, "/c.png");
+        EXPECT_EQ(read[2].regions, (std::vector<Region>{{5, 6, 7, 8}}));
+    }
+    // A path that begins with a digit after an unannotated row: the scan reads it as a count.
+    {
+        const std::string list = "b.png,  \n20.png,  1  1 2 3 4\n";
+        const auto scanned = scanWithCLibrary(list);
+        ASSERT_FALSE(scanned.empty());
+        EXPECT_EQ(scanned[0].items, 3); // the wrong reading this reader does not repeat
+        const auto read = readRows(list);
+        ASSERT_EQ(read.size(), 2u);
+        EXPECT_EQ(read[0].kind, K::NotAnnotated);
+        EXPECT_EQ(read[1].path, "20.png");
+        EXPECT_EQ(read[1].regions, (std::vector<Region>{{1, 2, 3, 4}}));
+    }
+    // A short row, a line starting with ",", a line without "," and empty lines.
+    {
+        std::vector<std::string> messages;
+        const auto read = readRows("/a.png,  3  1 2 3 4  5 6 7\n\n,  1  1 2 3 4\r\n\r\nno comma here\n/b.png,  1  9 9 9 9",
+                                   &messages);
+        ASSERT_EQ(read.size(), 4u);
+        EXPECT_EQ(read[0].kind, K::Marked);
+        EXPECT_EQ(read[0].regions, (std::vector<Region>{{1, 2, 3, 4}}));
+        EXPECT_TRUE(read[0].fewerRegionsThanCount);
+        EXPECT_EQ(read[1].kind, K::Unreadable);
+        EXPECT_EQ(read[2].kind, K::Unreadable);
+        EXPECT_EQ(read[3].path, "/b.png");
+        EXPECT_EQ(read[3].lineNumber, 6u);
+        EXPECT_EQ(messages, (std::vector<std::string>{"Image /a.png Has Fewer Regions Than Its Count",
+                                                      "Positive List Line 3 Cannot Be Read",
+                                                      "Positive List Line 5 Cannot Be Read"}));
+    }
+}
+
+TEST(RowReader, NumbersTheWayPercentDReadsThem)
+{
+    using K = positivelist::RowKind;
+    const struct {
+        const char* line;
+        K kind;
+        std::vector<Region> regions;
+        bool fewer;
+    } cases[] = {
+        {"/a.png,  0", K::NoObjects, {}, false},
+        {"/a.png,  -3  1 2 3 4", K::NoObjects, {}, false},
+        {"/a.png,  2000000000  1 2 3 4", K::Marked, {{1, 2, 3, 4}}, true}, // nothing allocated by the count
+        {"/a.png,  99999999999  1 2 3 4", K::NotAnnotated, {}, false},     // out of range: no count
+        {"/a.png,  1  -5 -6 +7 8", K::Marked, {{-5, -6, 7, 8}}, false},
+        {"/a.png,  1  1 2 3 99999999999", K::Marked, {}, true},
+        {"/a.png,  1  1 2 3 4  5 6 7 8", K::Marked, {{1, 2, 3, 4}}, false}, // extra groups ignored
+        {"/a.png,1 1 2 3 4", K::Marked, {{1, 2, 3, 4}}, false},
+        {"/a.png,  2x 1 2 3 4", K::Marked, {}, true},
+        {"/a.png,  1  1-2-3-4", K::Marked, {{1, -2, -3, -4}}, false},
+        {"/a.png,  x", K::NotAnnotated, {}, false},
+        {"/a.png,", K::NotAnnotated, {}, false},
+        {"/a.png,  1  2147483647 -2147483648 0 0", K::Marked, {{2147483647, -2147483647 - 1, 0, 0}}, false},
+    };
+    for (const auto& c : cases) {
+        const auto row = positivelist::parseRow(c.line, 1);
+        EXPECT_EQ(row.kind, c.kind) << c.line;
+        EXPECT_EQ(row.path, "/a.png") << c.line;
+        EXPECT_EQ(row.regions, c.regions) << c.line;
+        EXPECT_EQ(row.fewerRegionsThanCount, c.fewer) << c.line;
+    }
+    // A "," inside a folder name cuts the path there.
+    EXPECT_EQ(positivelist::parseRow("/data/a,b/c.png,  1  1 2 3 4", 1).path, "/data/a");
+}
+
+TEST(RowReader, RoundTripOfTheWriter)
+{
+    const std::vector<Row> rows = {
+        {"C:\\img\\a.png", positivelist::markingText({{10, 20, 30, 40}, {1, 1, 2, 2}})},
+        {"/img/unmarked.png", ""},
+        {"/img/rot-90.png", positivelist::rotatedCopyText({3, 4, 5, 6})},
+        {"/img/\xE6\x97\xA5\xE6\x9C\xAC.png", positivelist::markingText({{0, 0, 1, 1}})},
+    };
+    const auto read = readRows(positivelist::buildFile(rows));
+    ASSERT_EQ(read.size(), 4u);
+    EXPECT_EQ(read[0].path, "C:/img/a.png");
+    EXPECT_EQ(read[0].regions, (std::vector<Region>{{10, 20, 30, 40}, {1, 1, 2, 2}}));
+    EXPECT_EQ(read[1].kind, positivelist::RowKind::NotAnnotated);
+    EXPECT_EQ(read[2].regions, (std::vector<Region>{{3, 4, 5, 6}}));
+    EXPECT_EQ(read[3].path, rows[3].path);
+    EXPECT_EQ(read[3].regions, (std::vector<Region>{{0, 0, 1, 1}}));
+}
+
+TEST(ClipRegion, CutToTheImage)
+{
+    const int big = std::numeric_limits<int>::max();
+    const struct {
+        Region in;
+        std::optional<Region> out;
+    } cases[] = {
+        {{10, 10, 20, 20}, Region{10, 10, 20, 20}},
+        {{-5, -5, 20, 20}, Region{0, 0, 15, 15}},
+        {{90, 40, 20, 20}, Region{90, 40, 10, 10}},
+        {{0, 0, 100, 50}, Region{0, 0, 100, 50}},
+        {{100, 0, 5, 5}, std::nullopt},
+        {{0, 50, 5, 5}, std::nullopt},
+        {{10, 10, 0, 5}, std::nullopt},
+        {{10, 10, -5, 5}, std::nullopt},
+        {{-20, 0, 10, 10}, std::nullopt},
+        {{big, big, big, big}, std::nullopt},
+        {{-big, -big, big, big}, std::nullopt},
+        {{1, 1, big, big}, Region{1, 1, 99, 49}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(positivelist::clipRegion(c.in, 100, 50), c.out) << c.in.x << " " << c.in.y << " " << c.in.w << " " << c.in.h;
+    EXPECT_EQ(positivelist::clipRegion({0, 0, 5, 5}, 1, 1), (Region{0, 0, 1, 1}));
+    EXPECT_EQ(positivelist::emptyRegionMessage("a b.png"), "Image a b.png Has An Empty Region");
+}
+
+TEST(ResolveImagePath, RelativeToTheListFolder)
+{
+    const struct {
+        const char* list;
+        const char* image;
+        const char* resolved;
+    } cases[] = {
+        {"/data/lists/pos.txt", "/img/a.png", "/img/a.png"},
+        {"/data/lists/pos.txt", "img/a.png", "/data/lists/img/a.png"},
+        {"/data/lists/pos.txt", "../a.png", "/data/lists/../a.png"},
+        {"lists/pos.txt", "a.png", "lists/a.png"},
+        {"pos.txt", "a.png", "a.png"},
+        {"/data/pos.txt", "C:/img/a.png", "C:/img/a.png"},
+        {"C:\\lists\\pos.txt", "a.png", "C:\\lists\\a.png"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(positivelist::resolveImagePath(c.list, c.image), c.resolved) << c.list << " " << c.image;
 }
 
 } // namespace
