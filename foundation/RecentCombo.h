@@ -1,0 +1,60 @@
+#pragma once
+// Binds one editable combo box to its recent-items list, the way the suite's dialogs use
+// them: typed text is never inserted on Enter, a pick reports the edit text as it stood
+// before the pick, and "is it listed" is the Windows combo box's case-insensitive search.
+#include "foundation/CPersist.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QComboBox;
+
+class RecentCombo : public QObject {
+    Q_OBJECT
+public:
+    enum class Search {
+        Prefix, // an item begins with the text, ignoring case
+        Exact,  // an item equals the text, ignoring case
+    };
+    struct Options {
+        int textLimit = 0;   // units the edit field takes; 0 = no limit
+        bool sorted = false; // items kept in case-insensitive alphabetical order
+    };
+
+    // The box becomes editable, without insert on Enter and without completer; the binding
+    // is a child of the box and owns the list.
+    RecentCombo(QComboBox* box, std::unique_ptr<CPersist> list, Options options);
+    RecentCombo(QComboBox* box, const QString& section, PersistShape shape, Options options);
+    ~RecentCombo() override;
+
+    // Adds the list's entries to the box, oldest first (a sorted box orders them itself).
+    void fill();
+    // Whether the box lists the text (empty text: never).
+    bool isListed(const QString& text, Search search) const;
+    // When the text is not empty and not listed: adds it to the box and to the list; true then.
+    bool remember(const QString& text, Search search);
+    // Adds an item where a sorted box puts it (the end of an unsorted one); its index.
+    int addToBox(const QString& text);
+
+    // Stores the list; true only when the profile write succeeded.
+    bool save() { return m_list->Save(); }
+    CPersist& list() { return *m_list; }
+    QComboBox* box() const { return m_box; }
+
+signals:
+    // The operator chose an item; `textBeforePick` is the edit text as it stood before the
+    // choice (what the operator had typed or chosen earlier).
+    void picked(const QString& textBeforePick);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void onActivated();
+
+    QComboBox* m_box;
+    std::unique_ptr<CPersist> m_list;
+    Options m_options;
+    QString m_textBeforeInput;
+};
