@@ -1,5 +1,6 @@
 #include "filetools/quindle/CQuindleDlg.h"
 
+#include "filetools/WaitCursor.h"
 #include "foundation/Toast.h"
 #include "platform/CNumbers.h"
 #include "platform/ControlIds.h"
@@ -7,25 +8,11 @@
 #include "platform/Startup.h"
 #include "platform/UiHooks.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-namespace {
-
-// Shows the wait cursor for as long as the job runs, whichever way it ends.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-} // namespace
 
 CQuindleDlg::CQuindleDlg(QWidget* parent) : QDialog(parent)
 {
@@ -125,7 +112,7 @@ void CQuindleDlg::OnCreateList()
     }
     quindle::ListResult result;
     {
-        WaitCursor wait;
+        filetools::WaitCursor wait;
         result = quindle::createNegativeList(job);
     }
     if (!result.listWritten) {

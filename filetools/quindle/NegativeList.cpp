@@ -1,5 +1,6 @@
 #include "filetools/quindle/NegativeList.h"
 
+#include "filetools/FolderPair.h"
 #include "filetools/FolderSnapshot.h"
 #include "filetools/NumberedName.h"
 
@@ -16,14 +17,8 @@ bool isListedImage(const QString& path)
 
 std::optional<QString> refusal(const ListJob& job)
 {
-    if (job.source.isEmpty())
-        return QStringLiteral("No can do! Needs a source directory.");
-    if (job.copyAndRename) {
-        if (job.destination.isEmpty())
-            return QStringLiteral("No can do! Needs a destination directory.");
-        if (filetools::samePath(job.source, job.destination))
-            return QStringLiteral("No can do! Destination must be different than source.");
-    }
+    if (auto refused = filetools::folderPairRefusal(job.source, job.destination, job.copyAndRename))
+        return refused;
     if (job.listPath.isEmpty())
         return QStringLiteral("No can do! Needs an output file name.");
     return std::nullopt;

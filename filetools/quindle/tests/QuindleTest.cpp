@@ -1,10 +1,10 @@
 #include "filetools/quindle/CQuindleDlg.h"
 #include "filetools/quindle/NegativeList.h"
+#include "filetools/tests/FolderFixture.h"
 #include "platform/testing/RecordingUiHook.h"
 
 #include <QCheckBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,33 +14,9 @@
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-// Every entry below a folder with its bytes (folders marked), to see that nothing changed.
-QStringList listing(const QString& folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info(path);
-        out << QDir(folder).relativeFilePath(path) + (info.isDir() ? "/" : " " + QString::fromLatin1(readFile(path).toHex()));
-    }
-    out.sort();
-    return out;
-}
+using filetools::testing::listing;
+using filetools::testing::readFile;
+using filetools::testing::writeFile;
 
 // A temporary work area holding a source folder with the usual fixture.
 struct Fixture {
@@ -89,6 +65,16 @@ struct DialogDriver {
         e->setText(text);
     }
     void setCopyAndRename(bool on) { dlg.findChild<QCheckBox*>("1007")->setChecked(on); }
+    void renameInto(const QString& source, const QString& destination, const QString& prefix,
+                    const QString& first, const QString& list)
+    {
+        chooseSource(source);
+        chooseDestination(destination);
+        setCopyAndRename(true);
+        type("1008", prefix);
+        type("1009", first);
+        type("1003", list);
+    }
 };
 
 TEST(Quindle, PlainListHoldsLowerCaseImagesInOrderAndMovesNothing)
@@ -116,12 +102,7 @@ TEST(Quindle, CopyAndRenameMovesAndNumbersEveryEntry)
     const QString list = fx.root.filePath("neg.txt");
 
     DialogDriver d;
-    d.chooseSource(fx.src);
-    d.chooseDestination(fx.dst);
-    d.setCopyAndRename(true);
-    d.type("1008", "img");
-    d.type("1009", "5");
-    d.type("1003", list);
+    d.renameInto(fx.src, fx.dst, "img", "5", list);
     d.click("1002");
 
     EXPECT_EQ(readFile(list), (fx.dst + "/img5.jpg\r\n" + fx.dst + "/img7.png\r\n").toUtf8());
@@ -139,12 +120,7 @@ TEST(Quindle, ExistingTargetIsKeptAndTheFailureCounted)
     writeFile(fx.dst + "/img5.jpg", "OLD");
 
     DialogDriver d;
-    d.chooseSource(fx.src);
-    d.chooseDestination(fx.dst);
-    d.setCopyAndRename(true);
-    d.type("1008", "img");
-    d.type("1009", "5");
-    d.type("1003", list);
+    d.renameInto(fx.src, fx.dst, "img", "5", list);
     d.dlg.show();
     d.click("1002");
 
@@ -232,12 +208,7 @@ TEST(Quindle, FirstNumberReadLikeTheCRuntime)
         writeFile(root.filePath("src/a.jpg"), "A");
         writeFile(root.filePath("src/b.png"), "B");
         DialogDriver d;
-        d.chooseSource(root.filePath("src"));
-        d.chooseDestination(root.filePath("dst"));
-        d.setCopyAndRename(true);
-        d.type("1008", "n");
-        d.type("1009", c.text);
-        d.type("1003", root.filePath("list.txt"));
+        d.renameInto(root.filePath("src"), root.filePath("dst"), "n", c.text, root.filePath("list.txt"));
         d.click("1002");
         EXPECT_EQ(readFile(root.filePath("list.txt")),
                   (root.filePath("dst/") + c.first + "\r\n" + root.filePath("dst/") + c.second + "\r\n").toUtf8())

@@ -1,0 +1,20 @@
+#include "filetools/FolderPair.h"
+
+#include "filetools/FolderSnapshot.h"
+
+namespace filetools {
+
+std::optional<QString> folderPairRefusal(const QString& source, const QString& destination, bool needsDestination)
+{
+    if (source.isEmpty())
+        return QStringLiteral("No can do! Needs a source directory.");
+    if (!needsDestination)
+        return std::nullopt;
+    if (destination.isEmpty())
+        return QStringLiteral("No can do! Needs a destination directory.");
+    if (samePath(source, destination))
+        return QStringLiteral("No can do! Destination must be different than source.");
+    return std::nullopt;
+}
+
+} // namespace filetools

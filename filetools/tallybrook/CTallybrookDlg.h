@@ -1,0 +1,34 @@
+#pragma once
+// Tallybrook's one window: source and destination folders, prefix and first number;
+// "Re-Number" copies the folder and ends the program.
+#include <QDialog>
+
+class QLineEdit;
+
+class CTallybrookDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CTallybrookDlg(QWidget* parent = nullptr);
+
+    void OnGetSourceDirectory();
+    void OnGetDestinationDirectory();
+    void OnReNumber();
+
+    // The folders as the pickers chose them (typed text is never read).
+    QString sourceFolder() const { return m_source; }
+    QString destinationFolder() const { return m_destination; }
+
+private:
+    QString m_source;
+    QString m_destination;
+    QLineEdit* m_sourceEdit = nullptr;
+    QLineEdit* m_destinationEdit = nullptr;
+    QLineEdit* m_prefix = nullptr;
+    QLineEdit* m_firstNumber = nullptr;
+};
+
+// The program object: runs the dialog and stores nothing.
+class CTallybrookApp {
+public:
+    int run(int argc, char** argv);
+};

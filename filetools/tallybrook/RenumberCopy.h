@@ -1,0 +1,27 @@
+#pragma once
+// The renumbering copy: every regular file of a folder copied into another folder under
+// consecutive numbered names.
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace tallybrook {
+
+struct RenumberResult {
+    int copied = 0;
+    int passedOver = 0; // folders, pipes, sockets, devices: not copied, but numbered
+    int failed = 0;
+};
+
+// The refusal toast for folders that must not be used, or nothing when they may.
+std::optional<QString> refusal(const QString& source, const QString& destination);
+
+// Copies (refusal() must have passed). The source folder is read once before the first copy,
+// sorted by name, so copies never come back into the job. Each entry uses up one number,
+// whatever becomes of it. Regular files (and links to them) are copied to a temporary file in
+// the destination and renamed over their new name: an existing file of that name is
+// replaced, and a failed copy leaves it as it was.
+RenumberResult renumberCopy(const QString& source, const QString& destination, const QString& prefix,
+                            std::int64_t firstNumber);
+
+} // namespace tallybrook

@@ -1,0 +1,226 @@
+#include "filetools/tallybrook/CTallybrookDlg.h"
+#include "filetools/tallybrook/RenumberCopy.h"
+#include "filetools/tests/FolderFixture.h"
+#include "platform/DialogUnits.h"
+#include "platform/testing/RecordingUiHook.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using filetools::testing::listing;
+using filetools::testing::readFile;
+using filetools::testing::writeFile;
+
+namespace {
+
+struct Fixture {
+    QTemporaryDir root;
+    QString src = root.filePath("src");
+    QString dst = root.filePath("dst");
+    Fixture()
+    {
+        QDir(root.path()).mkdir("src");
+        QDir(root.path()).mkdir("dst");
+    }
+    void fillExample()
+    {
+        writeFile(src + "/a.png", "PNG");
+        writeFile(src + "/b.jpg", "JPG");
+        writeFile(src + "/readme.txt", "TXT");
+        QDir(src).mkdir("sub");
+        writeFile(src + "/sub/inner.png", "IN");
+    }
+};
+
+struct DialogDriver {
+    platform::RecordingUiHook hook;
+    CTallybrookDlg dlg;
+
+    DialogDriver() { dlg.show(); }
+    void click(const char* id) { QTest::mouseClick(dlg.findChild<QPushButton*>(id), Qt::LeftButton); }
+    void choose(const char* buttonId, const QString& folder)
+    {
+        hook.folderAnswers.push_back(folder);
+        click(buttonId);
+    }
+    void renumber(const QString& source, const QString& destination, const QString& prefix, const QString& first)
+    {
+        if (!source.isEmpty())
+            choose("1001", source);
+        if (!destination.isEmpty())
+            choose("1003", destination);
+        dlg.findChild<QLineEdit*>("1006")->setText(prefix);
+        dlg.findChild<QLineEdit*>("1004")->setText(first);
+        click("1005");
+    }
+};
+
+TEST(Tallybrook, CopiesEveryFileUnderNumberedNamesAndKeepsTheSources)
+{
+    Fixture fx;
+    fx.fillExample();
+    writeFile(fx.dst + "/shot1.png", "OLD");
+    const QStringList sourceBefore = listing(fx.src);
+
+    DialogDriver d;
+    d.renumber(fx.src, fx.dst, "shot", "1");
+
+    EXPECT_EQ(listing(fx.dst), QStringList({"shot1.png " + QString(QByteArray("PNG").toHex()),
+                                            "shot2.jpg " + QString(QByteArray("JPG").toHex()),
+                                            "shot3.txt " + QString(QByteArray("TXT").toHex())}));
+    EXPECT_EQ(listing(fx.src), sourceBefore);
+    ASSERT_EQ(d.hook.toasts.size(), 1u);
+    EXPECT_EQ(d.hook.toasts[0].text, "File Re-Numbering is complete! Exiting");
+    EXPECT_EQ(d.hook.toasts[0].durationMs, 4000);
+    EXPECT_EQ(d.dlg.result(), QDialog::Accepted);
+    EXPECT_FALSE(d.dlg.isVisible());
+}
+
+TEST(RenumberCopy, CountsAndNumbersUsedByFolders)
+{
+    Fixture fx;
+    fx.fillExample();
+    writeFile(fx.src + "/z.png", "Z");
+    const tallybrook::RenumberResult result = tallybrook::renumberCopy(fx.src, fx.dst, "shot", 1);
+    EXPECT_EQ(result.copied, 4);
+    EXPECT_EQ(result.passedOver, 1);
+    EXPECT_EQ(result.failed, 0);
+    EXPECT_EQ(readFile(fx.dst + "/shot5.png"), "Z"); // sub used up 4
+    EXPECT_FALSE(QFile::exists(fx.dst + "/shot4"));
+}
+
+TEST(RenumberCopy, FirstNumberReadLikeTheCRuntime)
+{
+    const struct {
+        const char* text;
+        QStringList names;
+    } cases[] = {{"", {"n0.png", "n1.png", "n2.png"}},
+                 {"x", {"n0.png", "n1.png", "n2.png"}},
+                 {"12ab", {"n12.png", "n13.png", "n14.png"}},
+                 {"-2", {"n-1.png", "n-2.png", "n0.png"}}};
+    for (const auto& c : cases) {
+        Fixture fx;
+        for (const char* name : {"a.png", "b.png", "c.png"})
+            writeFile(fx.src + "/" + name, name);
+        DialogDriver d;
+        d.renumber(fx.src, fx.dst, "n", c.text);
+        EXPECT_EQ(QDir(fx.dst).entryList(QDir::Files, QDir::Name), c.names) << c.text;
+    }
+}
+
+TEST(Tallybrook, RefusalsCopyNothing)
+{
+    Fixture fx;
+    fx.fillExample();
+    ASSERT_TRUE(QFile::link(fx.src, fx.root.filePath("srclink")));
+    const struct {
+        const char* name;
+        QString source;
+        QString destination;
+        const char* toast;
+    } cases[] = {
+        {"no source", "", fx.dst, "No can do! Needs a source directory."},
+        {"no destination", fx.src, "", "No can do! Needs a destination directory."},
+        {"same", fx.src, fx.src, "No can do! Destination must be different than source."},
+        {"trailing slash", fx.src, fx.src + "/", "No can do! Destination must be different than source."},
+        {"symlink", fx.src, fx.root.filePath("srclink"), "No can do! Destination must be different than source."},
+    };
+    for (const auto& c : cases) {
+        const QStringList before = listing(fx.root.path());
+        DialogDriver d;
+        d.renumber(c.source, c.destination, "shot", "1");
+        ASSERT_EQ(d.hook.toasts.size(), 1u) << c.name;
+        EXPECT_EQ(d.hook.toasts[0].text, c.toast) << c.name;
+        EXPECT_EQ(d.hook.toasts[0].durationMs, 4000) << c.name;
+        EXPECT_TRUE(d.dlg.isVisible()) << c.name;
+        EXPECT_EQ(listing(fx.root.path()), before) << c.name;
+    }
+}
+
+TEST(Tallybrook, DestinationThatIsAFileFailsEveryCopyAndStaysOpen)
+{
+    Fixture fx;
+    fx.fillExample();
+    const QString notAFolder = fx.root.filePath("plain");
+    writeFile(notAFolder, "P");
+    const QStringList before = listing(fx.root.path());
+
+    DialogDriver d;
+    d.renumber(fx.src, notAFolder, "shot", "1");
+    EXPECT_EQ(d.hook.toastTexts(), QStringList({"File Re-Numbering failed for 3 files!"}));
+    EXPECT_TRUE(d.dlg.isVisible());
+    EXPECT_NE(d.dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(listing(fx.root.path()), before);
+}
+
+TEST(RenumberCopy, FailedCopyLeavesTheExistingTarget)
+{
+    Fixture fx;
+    writeFile(fx.src + "/a.png", "NEW");
+    writeFile(fx.src + "/b.png", "B");
+    QDir(fx.dst).mkdir("shot1.png"); // a folder where the copy must go
+    writeFile(fx.dst + "/shot1.png/keep", "K");
+    const tallybrook::RenumberResult result = tallybrook::renumberCopy(fx.src, fx.dst, "shot", 1);
+    EXPECT_EQ(result.failed, 1);
+    EXPECT_EQ(result.copied, 1);
+    EXPECT_EQ(listing(fx.dst), QStringList({"shot1.png/", "shot1.png/keep 4b", "shot2.png 42"}));
+}
+
+TEST(RenumberCopy, PipesArePassedOverWithoutBlocking)
+{
+    Fixture fx;
+    writeFile(fx.src + "/a.png", "A");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fx.src + "/b.pipe").constData(), 0600), 0);
+    writeFile(fx.src + "/c.png", "C");
+    ASSERT_TRUE(QFile::link(fx.src + "/a.png", fx.src + "/d.png"));
+    const tallybrook::RenumberResult result = tallybrook::renumberCopy(fx.src, fx.dst, "s", 1);
+    EXPECT_EQ(result.copied, 3);
+    EXPECT_EQ(result.passedOver, 1);
+    EXPECT_EQ(result.failed, 0);
+    EXPECT_EQ(listing(fx.dst), QStringList({"s1.png 41", "s3.png 43", "s4.png 41"}));
+}
+
+TEST(RenumberCopy, DestinationInsideTheSourceIsASubfolder)
+{
+    Fixture fx;
+    writeFile(fx.src + "/a.png", "A");
+    writeFile(fx.src + "/b.png", "B");
+    QDir(fx.src).mkdir("out");
+    const tallybrook::RenumberResult result = tallybrook::renumberCopy(fx.src, fx.src + "/out", "s", 1);
+    EXPECT_EQ(result.copied, 2);
+    EXPECT_EQ(result.passedOver, 1);
+    EXPECT_EQ(listing(fx.src + "/out"), QStringList({"s1.png 41", "s2.png 42"}));
+}
+
+TEST(Tallybrook, EmptyOrVanishedSourceCompletesAndCloses)
+{
+    for (const char* sub : {"src", "gone"}) {
+        Fixture fx;
+        DialogDriver d;
+        d.renumber(fx.root.filePath(sub), fx.dst, "s", "1");
+        EXPECT_EQ(d.hook.toastTexts(), QStringList({"File Re-Numbering is complete! Exiting"})) << sub;
+        EXPECT_EQ(d.dlg.result(), QDialog::Accepted) << sub;
+        EXPECT_TRUE(QDir(fx.dst).isEmpty()) << sub;
+    }
+}
+
+TEST(CTallybrookDlg, ControlsByIdWithReadOnlyFolders)
+{
+    CTallybrookDlg dlg;
+    EXPECT_EQ(dlg.windowTitle(), "Brix Tallybrook");
+    EXPECT_TRUE(dlg.findChild<QLineEdit*>("1000")->isReadOnly());
+    EXPECT_TRUE(dlg.findChild<QLineEdit*>("1002")->isReadOnly());
+    EXPECT_EQ(dlg.findChild<QPushButton*>("1005")->text(), "Re-Number");
+    auto* ok = dlg.findChild<QPushButton*>("2");
+    EXPECT_EQ(ok->text(), "Ok");
+    EXPECT_EQ(ok->geometry(), platform::dluRect(204, 78, 50, 14));
+    dlg.show();
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_FALSE(dlg.isVisible());
+}
+
+} // namespace
