@@ -1,0 +1,156 @@
+#include "stills/core/StillExtractor.h"
+
+#include "platform/CNumbers.h"
+
+#include <QFile>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <exception>
+
+namespace stills {
+
+ExtractionSettings settingsFromForm(const QString& source, const QString& outputFolder, bool png,
+                                    const QString& prefix, const QString& startNumberText,
+                                    const QString& stepText, bool grey, bool blur)
+{
+    ExtractionSettings settings;
+    settings.source = source;
+    settings.outputFolder = outputFolder;
+    settings.format = png ? StillFormat::Png : StillFormat::Jpg;
+    settings.prefix = prefix;
+    settings.startNumber = platform::toIntLikeC(startNumberText);
+    settings.step = platform::toIntLikeC(stepText);
+    settings.grey = grey;
+    settings.blur = blur;
+    return settings;
+}
+
+QString stillPath(const ExtractionSettings& settings, long long number)
+{
+    return settings.outputFolder + u'/' + settings.prefix + QString::number(number) +
+           (settings.format == StillFormat::Png ? QStringLiteral(".png") : QStringLiteral(".jpg"));
+}
+
+cv::Mat prepareStill(const cv::Mat& frame, bool grey, bool blur)
+{
+    cv::Mat still = frame; // untouched frames are written as read, without a copy
+    if (grey && frame.channels() != 1) {
+        cv::Mat converted;
+        cv::cvtColor(frame, converted, frame.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+        still = converted;
+    }
+    if (blur) {
+        cv::Mat blurred;
+        cv::GaussianBlur(still, blurred, cv::Size(5, 5), 0, 0, cv::BORDER_REFLECT_101);
+        still = blurred;
+    }
+    return still;
+}
+
+void makePreview(const cv::Mat& still, cv::Mat& preview)
+{
+    cv::Mat small;
+    cv::resize(still, small, cv::Size(kPreviewWidth, kPreviewHeight), 0, 0, cv::INTER_LINEAR);
+    if (small.depth() != CV_8U)
+        small.convertTo(small, CV_8U, small.depth() == CV_16U ? 1.0 / 256.0 : 1.0);
+    switch (small.channels()) {
+    case 1:
+        cv::cvtColor(small, preview, cv::COLOR_GRAY2BGRA);
+        break;
+    case 3:
+        cv::cvtColor(small, preview, cv::COLOR_BGR2BGRA);
+        break;
+    case 4:
+        small.copyTo(preview); // the fourth channel is never shown
+        break;
+    default:
+        CV_Error(cv::Error::BadNumChannels, "a still needs 1, 3 or 4 channels");
+    }
+}
+
+namespace {
+// Writes the still; on failure no part of it is left under its name.
+bool writeStill(const QString& path, const cv::Mat& still)
+{
+    const std::string name = QFile::encodeName(path).toStdString();
+    bool written = false;
+    try {
+        written = cv::imwrite(name, still);
+    } catch (const cv::Exception&) {
+        written = false;
+    }
+    if (!written && QFile::exists(path))
+        QFile::remove(path);
+    return written;
+}
+} // namespace
+
+StillExtractor::StillExtractor(ExtractionSettings settings, FrameSource& source, ExtractionSink& sink,
+                               std::stop_token stopToken)
+    : m_settings(std::move(settings)), m_source(source), m_sink(sink), m_stop(std::move(stopToken))
+{
+}
+
+ExtractionOutcome StillExtractor::run()
+{
+    ExtractionOutcome outcome;
+    try {
+        outcome = loop();
+    } catch (const cv::Exception& e) {
+        outcome.end = ExtractionOutcome::End::LibraryError;
+        outcome.detail = QString::fromStdString(e.what());
+    } catch (const std::exception& e) {
+        outcome.end = ExtractionOutcome::End::LibraryError;
+        outcome.detail = QString::fromLocal8Bit(e.what());
+    }
+    m_sink.runEnded(outcome);
+    return outcome;
+}
+
+ExtractionOutcome StillExtractor::loop()
+{
+    ExtractionOutcome outcome;
+    long long number = m_settings.startNumber;
+    while (!m_stop.stop_requested()) {
+        if (!nextFrame(outcome))
+            return outcome;
+        const cv::Mat still = prepareStill(m_frame, m_settings.grey, m_settings.blur);
+
+        const QString path = stillPath(m_settings, number++);
+        if (!writeStill(path, still)) {
+            outcome.end = ExtractionOutcome::End::WriteFailed;
+            outcome.detail = path;
+            return outcome;
+        }
+        makePreview(still, m_preview);
+        ++outcome.count;
+        m_sink.stillWritten(m_preview, outcome.count);
+    }
+    outcome.end = ExtractionOutcome::End::Stopped;
+    return outcome;
+}
+
+bool StillExtractor::nextFrame(ExtractionOutcome& outcome)
+{
+    // Frames before the step-th are only grabbed; Stop ends a long skip at once.
+    const int step = std::max(1, m_settings.step);
+    for (int i = 1; i < step; ++i) {
+        if (m_stop.stop_requested()) {
+            outcome.end = ExtractionOutcome::End::Stopped;
+            return false;
+        }
+        if (!m_source.grab()) {
+            outcome.end = ExtractionOutcome::End::EndOfInput;
+            return false;
+        }
+    }
+    if (!m_source.read(m_frame) || m_frame.empty()) {
+        outcome.end = ExtractionOutcome::End::EndOfInput;
+        return false;
+    }
+    return true;
+}
+
+} // namespace stills
