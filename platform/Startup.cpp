@@ -74,15 +74,18 @@ int runDialogProgram(int argc, char** argv,
                      const std::function<std::unique_ptr<QDialog>()>& makeMainDialog)
 {
     QApplication app(argc, argv);
-    applyApplicationDefaults(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
-    int result = 0;
+    return runMainDialog(QFileInfo(QCoreApplication::applicationFilePath()).fileName(), makeMainDialog);
+}
+
+int runMainDialog(const QString& applicationName, const std::function<std::unique_ptr<QDialog>()>& makeMainDialog)
+{
+    applyApplicationDefaults(applicationName);
     {
         std::unique_ptr<QDialog> dialog = makeMainDialog();
         setMainWindow(dialog.get());
-        result = dialog->exec();
+        dialog->exec(); // the dialog's result does not change the exit code
         setMainWindow(nullptr);
-    } // destroyed while the application still exists
-    (void)result;
+    } // destroyed while the application still exists: its destructor joins its workers
     return 0;
 }
 

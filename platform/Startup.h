@@ -32,4 +32,8 @@ QIcon programIcon(const QString& initials, const QColor& colour);
 int runDialogProgram(int argc, char** argv,
                      const std::function<std::unique_ptr<QDialog>()>& makeMainDialog);
 
+// The part of runDialogProgram after the application exists: applies the defaults under
+// `applicationName`, builds the main dialog, runs it with exec(), destroys it and returns 0.
+int runMainDialog(const QString& applicationName, const std::function<std::unique_ptr<QDialog>()>& makeMainDialog);
+
 } // namespace platform

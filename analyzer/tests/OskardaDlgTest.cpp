@@ -1,0 +1,485 @@
+// Oskarda's main window, offscreen; toasts and dialogs answered through the test hook.
+#include "analyzer/ui/COskardaDlg.h"
+#include "analyzer/ui/CascadeDetails.h"
+#include "analyzer/ui/ViewArea.h"
+#include "analyzer/testing/DrawnFace.h"
+#include "foundation/CPersist.h"
+#include "platform/DialogUnits.h"
+#include "platform/Profile.h"
+#include "platform/testing/RecordingUiHook.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <opencv2/imgproc.hpp>
+
+#include <gtest/gtest.h>
+
+using oskarda::View;
+
+namespace {
+
+const QString kLbpImproved = QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/lbpcascades/lbpcascade_frontalface_improved.xml");
+const QString kFaceCascade = QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/haarcascades/haarcascade_frontalface_default.xml");
+
+template <class T = QWidget>
+T* control(const QWidget& window, const QString& id)
+{
+    return window.findChild<T*>(id);
+}
+
+QRect edges(int l, int t, int r, int b) { return QRect(l, t, r - l, b - t); }
+
+// A source of a few drawn faces, then nothing (like the end of a file).
+struct FaceFrames : oskarda::FrameSource {
+    explicit FaceFrames(int count, bool open = true) : m_left(count), m_open(open) {}
+    bool opened() const override { return m_open; }
+    bool read(cv::Mat& frame) override
+    {
+        if (!m_open || m_left <= 0)
+            return false;
+        --m_left;
+        frame = detection::samples::drawnFace(m_left % 20 - 10, 0);
+        return true;
+    }
+    double framesPerSecond() override { return 25; }
+    int m_left;
+    bool m_open;
+};
+
+class OskardaWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dialog = std::make_unique<COskardaDlg>();
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    }
+    void TearDown() override { dialog.reset(); }
+    void click(int id) { control<QPushButton>(*dialog, QString::number(id))->click(); }
+    void useFakeFrames(int count, bool open = true)
+    {
+        dialog->setFrameSourceFactory([count, open](const detection::Source&) {
+            return std::make_unique<FaceFrames>(count, open);
+        });
+    }
+    void waitForToast(const QString& text)
+    {
+        for (int i = 0; i < 500 && !hook.toastTexts().contains(text); ++i)
+            QTest::qWait(10);
+    }
+
+    platform::RecordingUiHook hook;
+    std::unique_ptr<COskardaDlg> dialog;
+};
+
+} // namespace
+
+TEST_F(OskardaWindow, ControlTable)
+{
+    EXPECT_EQ(dialog->windowTitle(), "Brix Oskarda");
+    const struct {
+        const char* id;
+        const char* text;
+        QRect rect;
+    } controls[] = {
+        {"1001", nullptr, platform::dluRect(6, 236, 108, 11)},
+        {"1004", nullptr, platform::dluRect(120, 236, 103, 11)},
+        {"1008", "...", platform::dluRect(180, 267, 18, 14)},
+        {"1011", "?", platform::dluRect(202, 267, 12, 14)},
+        {"1009", "...", platform::dluRect(198, 291, 18, 14)},
+        {"1010", "...", platform::dluRect(198, 315, 18, 14)},
+        {"1012", "White", platform::dluRect(288, 318, 35, 10)},
+        {"1013", "Black", platform::dluRect(330, 318, 32, 10)},
+        {"1", "OK", platform::dluRect(594, 312, 50, 14)},
+        {"1026", "", edges(10, 250, 32, 271)},
+        {"1027", "", edges(34, 250, 56, 271)},
+        {"1028", "", edges(58, 250, 80, 271)},
+        {"1029", "", edges(340, 490, 362, 511)},
+        {"1030", "", edges(364, 490, 386, 511)},
+        {"1031", "", edges(386, 490, 408, 511)},
+        {"1032", "", edges(640, 514, 656, 530)},
+        {"1033", "", edges(660, 514, 676, 530)},
+    };
+    for (const auto& c : controls) {
+        QWidget* w = control(*dialog, c.id);
+        ASSERT_NE(w, nullptr) << c.id;
+        EXPECT_EQ(w->geometry(), c.rect) << c.id;
+        if (auto* b = qobject_cast<QAbstractButton*>(w); b && c.text) {
+            EXPECT_EQ(b->text(), c.text) << c.id;
+        }
+        if (auto* b = qobject_cast<QPushButton*>(w)) {
+            EXPECT_FALSE(b->autoDefault()) << c.id;
+        }
+    }
+    for (const auto& [id, rect] : {std::pair{"1005", platform::dluRect(12, 268, 162, 30)},
+                                   std::pair{"1006", platform::dluRect(12, 291, 180, 30)},
+                                   std::pair{"1007", platform::dluRect(12, 315, 180, 30)}}) {
+        auto* combo = control<QComboBox>(*dialog, id);
+        ASSERT_NE(combo, nullptr) << id;
+        EXPECT_EQ(combo->pos(), rect.topLeft()) << id;
+        EXPECT_EQ(combo->width(), rect.width()) << id;
+        EXPECT_EQ(combo->lineEdit()->maxLength(), 509) << id;
+    }
+    const struct {
+        const char* text;
+        QRect rect;
+    } labels[] = {
+        {"Scale Factor", platform::dluRect(12, 248, 40, 8)},  {"Neighbors", platform::dluRect(126, 248, 33, 8)},
+        {"Cascade", platform::dluRect(12, 258, 28, 8)},       {"Source", platform::dluRect(12, 282, 23, 8)},
+        {"Record Directory", platform::dluRect(12, 306, 55, 8)}, {"ROI Color", platform::dluRect(288, 306, 32, 8)},
+    };
+    for (const auto& l : labels) {
+        QLabel* found = nullptr;
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            if (label->text() == l.text)
+                found = label;
+        ASSERT_NE(found, nullptr) << l.text;
+        EXPECT_EQ(found->pos(), l.rect.topLeft()) << l.text;
+        EXPECT_GE(found->width(), l.rect.width()) << l.text;
+        EXPECT_GE(found->width(), found->fontMetrics().horizontalAdvance(l.text)) << l.text; // no text is cut
+    }
+    EXPECT_EQ(dialog->viewArea(View::Small)->geometry(), QRect(10, 10, 320, 240));
+    EXPECT_EQ(dialog->viewArea(View::Large)->geometry(), QRect(340, 10, 640, 480));
+    EXPECT_TRUE(control<QRadioButton>(*dialog, "1012")->isChecked());
+    EXPECT_EQ(control<QSlider>(*dialog, "1001")->maximum(), 10);
+    EXPECT_EQ(control<QSlider>(*dialog, "1004")->value(), 0);
+    for (int id = 1026; id <= 1031; ++id)
+        EXPECT_EQ(dialog->bitmapOf(id), 132) << id;
+    EXPECT_EQ(dialog->bitmapOf(1032), 134);
+    EXPECT_EQ(dialog->bitmapOf(1033), 135);
+}
+
+TEST_F(OskardaWindow, RefusalsWithEmptyFields)
+{
+    const struct {
+        int id;
+        const char* text;
+    } refusals[] = {
+        {1026, "No can do! No cascade specified."},          {1027, "No can do! No Source specified."},
+        {1028, "No can do! No record directory specified."}, {1029, "No can do! No cascade specified."},
+        {1030, "No can do! No Source specified."},           {1031, "No can do! No record directory specified."},
+        {1032, "No can do! No source specified."},           {1011, "No can do! No cascade specified."},
+    };
+    for (const auto& r : refusals) {
+        hook.toasts.clear();
+        click(r.id);
+        ASSERT_EQ(hook.toasts.size(), 1u) << r.id;
+        EXPECT_EQ(hook.toasts[0].text, r.text) << r.id;
+        EXPECT_EQ(hook.toasts[0].durationMs, 2000);
+    }
+    const oskarda::RunState& state = dialog->runState();
+    EXPECT_FALSE(state.running || state.small.detection || state.small.video || state.small.recording
+                 || state.large.detection || state.large.video || state.large.recording);
+    for (int id = 1026; id <= 1031; ++id)
+        EXPECT_EQ(dialog->bitmapOf(id), 132);
+    EXPECT_TRUE(dialog->cascadeDetails().empty());
+
+    // Start with a source but no cascade names the cascade.
+    hook.toasts.clear();
+    dialog->sourceCombo()->setEditText("clip.avi");
+    click(1032);
+    EXPECT_EQ(hook.toastTexts(), QStringList{"No can do! No cascade specified."});
+    EXPECT_FALSE(dialog->runState().running);
+}
+
+TEST_F(OskardaWindow, TogglesSwitchTheirFlagAndBitmap)
+{
+    dialog->cascadeCombo()->setEditText(kFaceCascade);
+    dialog->recordFolderCombo()->setEditText("/tmp");
+    click(1026);
+    EXPECT_TRUE(dialog->runState().small.detection);
+    EXPECT_EQ(dialog->bitmapOf(1026), 133);
+    EXPECT_EQ(dialog->runState().cascade(), kFaceCascade);
+    click(1031);
+    EXPECT_TRUE(dialog->runState().large.recording);
+    EXPECT_EQ(dialog->runState().recordFolder(), "/tmp");
+    // Off is never refused, even with the fields emptied.
+    dialog->cascadeCombo()->setEditText("");
+    click(1026);
+    EXPECT_FALSE(dialog->runState().small.detection);
+    EXPECT_EQ(dialog->bitmapOf(1026), 132);
+    EXPECT_TRUE(hook.toasts.empty());
+}
+
+TEST_F(OskardaWindow, StartAndStop)
+{
+    useFakeFrames(3);
+    dialog->cascadeCombo()->setEditText(kFaceCascade);
+    dialog->sourceCombo()->setEditText("faces.avi");
+    dialog->recordFolderCombo()->setEditText("/nonexistent-folder");
+    click(1026); // detection of the small view
+    click(1032);
+    EXPECT_EQ(hook.toastTexts(), QStringList{"Analyzer is live!"});
+    EXPECT_TRUE(dialog->runState().running);
+    EXPECT_TRUE(dialog->runState().small.video && dialog->runState().large.video);
+    EXPECT_EQ(dialog->bitmapOf(1027), 133);
+    EXPECT_EQ(dialog->bitmapOf(1030), 133);
+    // The source entered its list at Start.
+    EXPECT_GE(dialog->sourceCombo()->findText("faces.avi"), 0);
+
+    click(1032);
+    EXPECT_EQ(hook.toastTexts().last(), "No can do! Analyzer is already running.");
+
+    // Frames reach both views.
+    for (int i = 0; i < 300 && dialog->viewArea(View::Large)->currentImage().isNull(); ++i)
+        QTest::qWait(10);
+    const QImage large = dialog->viewArea(View::Large)->currentImage();
+    ASSERT_FALSE(large.isNull());
+    EXPECT_EQ(large.format(), QImage::Format_RGB32);
+    EXPECT_EQ(large.size(), QSize(640, 480));
+
+    click(1033);
+    EXPECT_EQ(hook.toastTexts().last(), "Analyzer has stopped!");
+    EXPECT_FALSE(dialog->runState().running);
+    EXPECT_FALSE(dialog->runState().small.video || dialog->runState().large.video);
+    EXPECT_EQ(dialog->bitmapOf(1027), 132);
+    EXPECT_EQ(dialog->bitmapOf(1030), 132);
+    EXPECT_TRUE(dialog->runState().small.detection); // survives Stop
+    EXPECT_EQ(dialog->bitmapOf(1026), 133);
+
+    // Start right after Stop waits for the finishing worker and runs again.
+    click(1032);
+    EXPECT_TRUE(dialog->runState().running);
+    EXPECT_TRUE(dialog->workerActive());
+    click(1033);
+}
+
+TEST_F(OskardaWindow, ViewShowsTheDialogBackgroundBeforeTheFirstFrameAndRgb32After)
+{
+    const QImage before = dialog->grab(QRect(10, 10, 320, 240)).toImage();
+    const QColor background = dialog->palette().color(QPalette::Window);
+    EXPECT_EQ(before.pixelColor(160, 120).rgb(), background.rgb());
+
+    cv::Mat bgra(240, 320, CV_8UC4, cv::Scalar(0, 0, 255, 0)); // red, fourth byte 0
+    dialog->presentFrame(View::Small, bgra);
+    QApplication::processEvents();
+    const QImage after = dialog->grab(QRect(10, 10, 320, 240)).toImage();
+    EXPECT_EQ(after.pixelColor(160, 120).rgb(), QColor(255, 0, 0).rgb());
+}
+
+TEST_F(OskardaWindow, RunFailuresAreToldAndTheWindowGoesIdle)
+{
+    QTemporaryDir folder;
+    QFile garbage(folder.filePath("garbage.xml"));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write("no cascade here");
+    garbage.close();
+    useFakeFrames(1000);
+    dialog->cascadeCombo()->setEditText(garbage.fileName());
+    dialog->sourceCombo()->setEditText("faces.avi");
+    click(1029);
+    click(1032);
+    waitForToast("No can do! Cascade does not load.");
+    ASSERT_TRUE(hook.toastTexts().contains("No can do! Cascade does not load."));
+    EXPECT_FALSE(dialog->runState().running);
+    EXPECT_EQ(dialog->bitmapOf(1030), 132);
+    EXPECT_FALSE(hook.toastTexts().contains("Analyzer has stopped!"));
+}
+
+TEST_F(OskardaWindow, RecordingThatCannotOpenTurnsItsSwitchOff)
+{
+    useFakeFrames(1000);
+    QTemporaryDir folder;
+    const QString missing = folder.filePath("missing");
+    dialog->cascadeCombo()->setEditText(kFaceCascade);
+    dialog->sourceCombo()->setEditText("faces.avi");
+    dialog->recordFolderCombo()->setEditText(missing);
+    click(1028);
+    click(1032);
+    const QString text = "No can do! Cannot record to " + missing + ".";
+    waitForToast(text);
+    EXPECT_EQ(hook.toastTexts().count(text), 1);
+    EXPECT_FALSE(dialog->runState().small.recording);
+    EXPECT_EQ(dialog->bitmapOf(1028), 132);
+    EXPECT_TRUE(dialog->runState().running); // the run itself goes on
+    click(1033);
+}
+
+TEST_F(OskardaWindow, SourceThatDoesNotOpenGivesExactlyOneToast)
+{
+    useFakeFrames(0, false);
+    dialog->cascadeCombo()->setEditText(kFaceCascade);
+    dialog->sourceCombo()->setEditText("nothing.avi");
+    click(1032);
+    waitForToast("No can do! Source does not open.");
+    QTest::qWait(100); // the run keeps backing off meanwhile
+    EXPECT_EQ(hook.toastTexts().count("No can do! Source does not open."), 1);
+    EXPECT_TRUE(dialog->runState().running);
+    click(1033);
+}
+
+TEST_F(OskardaWindow, ClosingDuringARunJoinsTheWorker)
+{
+    useFakeFrames(100000);
+    dialog->cascadeCombo()->setEditText(kFaceCascade);
+    dialog->sourceCombo()->setEditText("faces.avi");
+    click(1026);
+    click(1029);
+    click(1032);
+    QTest::qWait(50);
+    ASSERT_TRUE(dialog->workerActive());
+    dialog->reject();
+    EXPECT_FALSE(dialog->workerActive());
+    EXPECT_FALSE(dialog->isVisible());
+    dialog.reset();
+}
+
+TEST_F(OskardaWindow, SlidersSetTheDetectorValues)
+{
+    auto* scale = control<QSlider>(*dialog, "1001");
+    auto* neighbours = control<QSlider>(*dialog, "1004");
+    const struct {
+        int position;
+        double scaleFactor;
+        int neighbours;
+    } cases[] = {{0, 1.05, 2}, {5, 1.10, 7}, {10, 1.15, 12}};
+    for (const auto& c : cases) {
+        scale->setValue(c.position);
+        neighbours->setValue(c.position);
+        EXPECT_DOUBLE_EQ(dialog->runState().scaleFactor, c.scaleFactor);
+        EXPECT_EQ(dialog->runState().minNeighbours, c.neighbours);
+    }
+}
+
+TEST_F(OskardaWindow, WhiteIsMirrored)
+{
+    EXPECT_TRUE(dialog->runState().white);
+    control<QRadioButton>(*dialog, "1013")->click();
+    EXPECT_FALSE(dialog->runState().white);
+    control<QRadioButton>(*dialog, "1012")->click();
+    EXPECT_TRUE(dialog->runState().white);
+}
+
+TEST_F(OskardaWindow, CascadeDetailsTwice)
+{
+    dialog->cascadeCombo()->setEditText(kLbpImproved);
+    click(1011);
+    click(1011);
+    ASSERT_EQ(dialog->cascadeDetails().size(), 2u);
+    const auto expected = detection::CascadeParameters(detection::readCascadeText(kLbpImproved));
+    EXPECT_EQ(expected[0], "BOOST");
+    EXPECT_EQ(expected[13], "19");
+    for (CCascadeDetails* details : dialog->cascadeDetails()) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(details));
+        EXPECT_EQ(details->windowTitle(), "Cascade Details");
+        EXPECT_EQ(details->values(), expected);
+        // Dark text pixels begin near (10, 15) for the names and (120, 15) for the values.
+        const QImage grab = details->grab().toImage();
+        const auto darkIn = [&](QRect r) {
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if (qGray(grab.pixel(x, y)) < 100)
+                        return true;
+            return false;
+        };
+        EXPECT_TRUE(darkIn(QRect(10, 15, 40, 12)));
+        EXPECT_TRUE(darkIn(QRect(120, 15, 40, 12)));
+        EXPECT_FALSE(darkIn(QRect(0, 0, 200, 14)));
+        EXPECT_FALSE(darkIn(QRect(0, 15, 9, 200)));
+        // OK hides it; it is not destroyed.
+        control<QPushButton>(*details, "1")->click();
+        EXPECT_FALSE(details->isVisible());
+    }
+}
+
+TEST_F(OskardaWindow, CascadeDetailsOfABadFileShowsTheNames)
+{
+    QTemporaryDir folder;
+    QFile binary(folder.filePath("binary.xml"));
+    ASSERT_TRUE(binary.open(QIODevice::WriteOnly));
+    binary.write(QByteArray(200000, '\xff'));
+    binary.close();
+    for (const QString& path : {binary.fileName(), folder.filePath("missing.xml")}) {
+        dialog->cascadeCombo()->setEditText(path);
+        click(1011);
+        CCascadeDetails* details = dialog->cascadeDetails().back();
+        for (const QString& v : details->values())
+            EXPECT_TRUE(v.isEmpty());
+        details->grab(); // paints without trouble
+    }
+}
+
+TEST_F(OskardaWindow, WideningMovesOnlyTheSourceCombo)
+{
+    std::map<QWidget*, QRect> before;
+    for (QWidget* w : dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        before[w] = w->geometry();
+    dialog->resize(dialog->width() + 100, dialog->height());
+    QApplication::processEvents();
+    for (const auto& [w, rect] : before) {
+        if (w == dialog->sourceCombo())
+            EXPECT_EQ(w->geometry(), rect.translated(100, 0));
+        else
+            EXPECT_EQ(w->geometry(), rect) << w->objectName().toStdString();
+    }
+}
+
+TEST_F(OskardaWindow, OkStoresTheListsAndEscDoesNot)
+{
+    QTemporaryDir folder;
+    hook.fileAnswers = {kFaceCascade, "/videos/a.avi"};
+    hook.folderAnswers = {folder.path()};
+    click(1008);
+    click(1009);
+    click(1010);
+    EXPECT_EQ(dialog->cascadeCombo()->currentText(), kFaceCascade);
+    EXPECT_GE(dialog->cascadeCombo()->findText(kFaceCascade), 0);
+    EXPECT_EQ(dialog->runState().recordFolder(), folder.path());
+
+    platform::ProfileStore profile;
+    dialog->reject();
+    EXPECT_FALSE(profile.readBinary("COskardaDlg_Cascade", "Data").has_value());
+
+    dialog = std::make_unique<COskardaDlg>();
+    hook.fileAnswers = {kFaceCascade, "/videos/a.avi"};
+    hook.folderAnswers = {folder.path()};
+    click(1008);
+    click(1009);
+    click(1010);
+    dialog->accept();
+    const struct {
+        const char* section;
+        QString entry;
+    } stored[] = {{"COskardaDlg_Cascade", kFaceCascade},
+                  {"COskardaDlg_Source", "/videos/a.avi"},
+                  {"COskardaDlg_RecordDirectory", folder.path()}};
+    for (const auto& s : stored) {
+        const auto blob = profile.readBinary(s.section, "Data");
+        ASSERT_TRUE(blob.has_value()) << s.section;
+        EXPECT_EQ(blob->size(), 8 * 2048);
+        QByteArray expected(8 * 2048, '\0');
+        for (int i = 0; i < s.entry.size(); ++i) {
+            expected[2 * i] = char(s.entry.at(i).unicode() & 0xff);
+            expected[2 * i + 1] = char(s.entry.at(i).unicode() >> 8);
+        }
+        EXPECT_EQ(*blob, expected) << s.section;
+        EXPECT_EQ(CPersist(s.section, PersistShapes::Standard).entries(), QStringList{s.entry});
+    }
+    // The next window starts with them.
+    dialog = std::make_unique<COskardaDlg>();
+    EXPECT_GE(dialog->sourceCombo()->findText("/videos/a.avi"), 0);
+    EXPECT_EQ(dialog->sourceCombo()->currentText(), "");
+}
+
+TEST_F(OskardaWindow, CancelledDialogsChangeNothing)
+{
+    const int listed = dialog->cascadeCombo()->count() + dialog->sourceCombo()->count()
+                       + dialog->recordFolderCombo()->count();
+    click(1008);
+    click(1009);
+    click(1010);
+    EXPECT_EQ(dialog->cascadeCombo()->count() + dialog->sourceCombo()->count() + dialog->recordFolderCombo()->count(),
+              listed);
+    EXPECT_EQ(dialog->cascadeCombo()->currentText(), "");
+    EXPECT_EQ(dialog->runState().cascade(), "");
+    EXPECT_EQ(dialog->runState().recordFolder(), "");
+}

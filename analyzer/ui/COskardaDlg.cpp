@@ -1,0 +1,481 @@
+#include "analyzer/ui/COskardaDlg.h"
+
+#include "analyzer/ui/CascadeDetails.h"
+#include "analyzer/ui/ViewArea.h"
+#include "foundation/CPersist.h"
+#include "foundation/Toast.h"
+#include "platform/ControlIds.h"
+#include "platform/DialogUnits.h"
+#include "platform/Startup.h"
+#include "platform/Threading.h"
+#include "platform/UiHooks.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QResizeEvent>
+#include <QSlider>
+
+using oskarda::View;
+
+// The images live in this static library; they must be registered before the first use.
+static void registerOskardaImages() { Q_INIT_RESOURCE(oskarda); }
+
+namespace {
+
+constexpr double kToastSeconds = 2.0;
+constexpr int kComboTextLimit = 509;
+constexpr int kBitmapOff = 132, kBitmapOn = 133, kBitmapStart = 134, kBitmapStop = 135;
+constexpr int kFirstButton = 1026;
+
+QPixmap bitmap(int id) { return QPixmap(QStringLiteral(":/oskarda/%1.png").arg(id)); }
+
+struct RunTimeButton {
+    int id;
+    QRect rect; // client pixels
+    int bitmap;
+    const char* help;
+    int tipWidth;
+};
+QRect fromEdges(int left, int top, int right, int bottom) { return QRect(left, top, right - left, bottom - top); }
+const RunTimeButton kRunTimeButtons[] = {
+    {1026, fromEdges(10, 250, 32, 271), kBitmapOff, "Start/Stop AI", 60},
+    {1027, fromEdges(34, 250, 56, 271), kBitmapOff, "Activate/De-Activate Video", 120},
+    {1028, fromEdges(58, 250, 80, 271), kBitmapOff, "Start/Stop Recording", 90},
+    {1029, fromEdges(340, 490, 362, 511), kBitmapOff, "Start/Stop AI", 60},
+    {1030, fromEdges(364, 490, 386, 511), kBitmapOff, "Activate/De-Activate Video", 120},
+    {1031, fromEdges(386, 490, 408, 511), kBitmapOff, "Start/Stop Recording", 90},
+    {1032, fromEdges(640, 514, 656, 530), kBitmapStart, "Start the analyzer", 80},
+    {1033, fromEdges(660, 514, 676, 530), kBitmapStop, "Stop the analyzer", 80},
+};
+
+void toast(const QString& text) { Toast::Show(text, kToastSeconds); }
+
+} // namespace
+
+// Hands the worker's results to the window without ever waiting for it.
+class COskardaDlg::WindowSink : public oskarda::RunSink {
+public:
+    explicit WindowSink(COskardaDlg* window) : m_window(window) {}
+    void showView(View view, const cv::Mat& bgra) override { m_window->presentFrame(view, bgra); }
+    void runFailed(oskarda::RunFailure failure, const QString& message) override
+    {
+        qCDebug(platform::programLog()) << "analysis run ended:" << message;
+        const QString text = oskarda::failureText(failure);
+        platform::postTo(m_window, [w = m_window, text] { w->onRunFailed(text); });
+    }
+    void sourceDidNotOpen() override
+    {
+        platform::postTo(m_window, [] { toast(oskarda::sourceDoesNotOpenText()); });
+    }
+    void recordingFailed(View view, const QString& folder) override
+    {
+        platform::postTo(m_window, [w = m_window, view, folder] { w->onRecordingFailed(view, folder); });
+    }
+
+private:
+    COskardaDlg* m_window;
+};
+
+COskardaDlg::COskardaDlg(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_sink(std::make_unique<WindowSink>(this)),
+      m_frameSources(oskarda::openCaptureFrameSource)
+{
+    registerOskardaImages();
+    setWindowTitle(QStringLiteral("Brix Oskarda"));
+    setWindowIcon(QIcon(bitmap(128)));
+    resize(platform::dluSize(659, 338));
+    m_initialWidth = width();
+
+    m_smallView = new CViewArea(QSize(320, 240), this);
+    m_smallView->move(10, 10);
+    m_largeView = new CViewArea(QSize(640, 480), this);
+    m_largeView->move(340, 10);
+
+    createTemplateControls();
+    createRunTimeButtons();
+
+    m_recentCascades = std::make_unique<CPersist>(QStringLiteral("COskardaDlg_Cascade"), PersistShapes::Standard);
+    m_recentSources = std::make_unique<CPersist>(QStringLiteral("COskardaDlg_Source"), PersistShapes::Standard);
+    m_recentRecordFolders =
+        std::make_unique<CPersist>(QStringLiteral("COskardaDlg_RecordDirectory"), PersistShapes::Standard);
+    for (Field field : {Field::Cascade, Field::Source, Field::RecordFolder}) {
+        for (const QString& entry : listOf(field)->entries())
+            comboOf(field)->addItem(entry);
+        comboOf(field)->model()->sort(0);
+        comboOf(field)->setCurrentIndex(-1);
+        comboOf(field)->setEditText(QString());
+    }
+
+    m_controller = std::make_unique<oskarda::RunController>(
+        m_state, *m_sink, [this](const detection::Source& s) { return m_frameSources(s); });
+}
+
+COskardaDlg::~COskardaDlg()
+{
+    // The worker paints into this window: it ends before anything here goes.
+    m_controller->shutdown();
+}
+
+void COskardaDlg::createTemplateControls()
+{
+    const auto place = [this](QWidget* control, int id, QRect rect) {
+        if (id != 0)
+            platform::setControlId(control, id, this);
+        control->setGeometry(rect);
+    };
+    const auto button = [&](const QString& text, int id, QRect rect) {
+        auto* b = new QPushButton(text, this);
+        b->setAutoDefault(false);
+        place(b, id, rect);
+        return b;
+    };
+    const auto slider = [&](int id, QRect rect) {
+        auto* s = new QSlider(Qt::Horizontal, this);
+        s->setTickPosition(QSlider::TicksBothSides);
+        s->setRange(0, 10);
+        s->setValue(0);
+        place(s, id, rect);
+        connect(s, &QSlider::valueChanged, this, [this, s] { onScroll(s); });
+        return s;
+    };
+    const auto combo = [&](int id, QRect rect) {
+        auto* c = new QComboBox(this);
+        c->setEditable(true);
+        c->setInsertPolicy(QComboBox::NoInsert);
+        c->lineEdit()->setMaxLength(kComboTextLimit);
+        rect.setHeight(c->sizeHint().height()); // the template's height is the drop list's
+        place(c, id, rect);
+        return c;
+    };
+    const auto label = [&](const QString& text, QRect rect) {
+        auto* l = new QLabel(text, this);
+        // At 8 points some texts are a few pixels wider than their template boxes.
+        rect.setWidth(std::max(rect.width(), l->fontMetrics().horizontalAdvance(text) + 1));
+        place(l, 0, rect);
+        return l;
+    };
+
+    m_scaleSlider = slider(1001, platform::dluRect(6, 236, 108, 11));
+    m_neighboursSlider = slider(1004, platform::dluRect(120, 236, 103, 11));
+    m_cascadeCombo = combo(1005, platform::dluRect(12, 268, 162, 30));
+    connect(button(QStringLiteral("..."), 1008, platform::dluRect(180, 267, 18, 14)), &QPushButton::clicked, this,
+            &COskardaDlg::OnFindCascade);
+    connect(button(QStringLiteral("?"), 1011, platform::dluRect(202, 267, 12, 14)), &QPushButton::clicked, this,
+            &COskardaDlg::OnCascadeDetails);
+    m_sourceCombo = combo(1006, platform::dluRect(12, 291, 180, 30));
+    m_sourceComboLeft = m_sourceCombo->x();
+    connect(button(QStringLiteral("..."), 1009, platform::dluRect(198, 291, 18, 14)), &QPushButton::clicked, this,
+            &COskardaDlg::OnFindSource);
+    m_recordCombo = combo(1007, platform::dluRect(12, 315, 180, 30));
+    connect(button(QStringLiteral("..."), 1010, platform::dluRect(198, 315, 18, 14)), &QPushButton::clicked, this,
+            &COskardaDlg::OnFindRecordDirectory);
+
+    m_white = new QRadioButton(QStringLiteral("White"), this);
+    place(m_white, 1012, platform::dluRect(288, 318, 35, 10));
+    m_black = new QRadioButton(QStringLiteral("Black"), this);
+    place(m_black, 1013, platform::dluRect(330, 318, 32, 10));
+    m_white->setChecked(true);
+    connect(m_white, &QRadioButton::toggled, this, [this](bool checked) { m_state.white = checked; });
+
+    connect(button(QStringLiteral("OK"), 1, platform::dluRect(594, 312, 50, 14)), &QPushButton::clicked, this,
+            &COskardaDlg::accept);
+
+    label(QStringLiteral("Scale Factor"), platform::dluRect(12, 248, 40, 8));
+    label(QStringLiteral("Neighbors"), platform::dluRect(126, 248, 33, 8));
+    label(QStringLiteral("Cascade"), platform::dluRect(12, 258, 28, 8));
+    label(QStringLiteral("Source"), platform::dluRect(12, 282, 23, 8));
+    label(QStringLiteral("Record Directory"), platform::dluRect(12, 306, 55, 8));
+    label(QStringLiteral("ROI Color"), platform::dluRect(288, 306, 32, 8));
+}
+
+void COskardaDlg::createRunTimeButtons()
+{
+    for (std::size_t i = 0; i < std::size(kRunTimeButtons); ++i) {
+        const RunTimeButton& spec = kRunTimeButtons[i];
+        auto* b = new QPushButton(this);
+        platform::setControlId(b, spec.id, this);
+        b->setAutoDefault(false);
+        b->setGeometry(spec.rect);
+        b->setIconSize(spec.rect.size());
+        b->setToolTip(QString()); // hover help comes from the suite's own tooltip
+        if (spec.id == 1033)
+            b->setFocusPolicy(Qt::ClickFocus); // Stop is no tab stop
+        m_buttons[i] = b;
+        setBitmap(spec.id, spec.bitmap);
+    }
+    const std::array<void (COskardaDlg::*)(), 8> handlers = {
+        &COskardaDlg::OnToggleDetectSmall, &COskardaDlg::OnToggleVideoSmall, &COskardaDlg::OnToggleRecordSmall,
+        &COskardaDlg::OnToggleDetectLarge, &COskardaDlg::OnToggleVideoLarge, &COskardaDlg::OnToggleRecordLarge,
+        &COskardaDlg::OnStartAnalyzer,     &COskardaDlg::OnStopAnalyzer,
+    };
+    for (std::size_t i = 0; i < handlers.size(); ++i)
+        connect(m_buttons[i], &QPushButton::clicked, this, handlers[i]);
+}
+
+void COskardaDlg::setBitmap(int buttonId, int bitmapId)
+{
+    const std::size_t index = std::size_t(buttonId - kFirstButton);
+    m_bitmaps[index] = bitmapId;
+    m_buttons[index]->setIcon(QIcon(bitmap(bitmapId)));
+}
+
+int COskardaDlg::bitmapOf(int buttonId) const
+{
+    const int index = buttonId - kFirstButton;
+    return index >= 0 && index < int(m_bitmaps.size()) ? m_bitmaps[std::size_t(index)] : 0;
+}
+
+CViewArea* COskardaDlg::viewArea(View view) const { return view == View::Small ? m_smallView : m_largeView; }
+
+void COskardaDlg::presentFrame(View view, const cv::Mat& bgra) { viewArea(view)->presentFrame(bgra); }
+
+void COskardaDlg::setFrameSourceFactory(oskarda::FrameSourceFactory factory) { m_frameSources = std::move(factory); }
+
+bool COskardaDlg::workerActive() const { return m_controller->workerActive(); }
+
+QComboBox* COskardaDlg::comboOf(Field field) const
+{
+    switch (field) {
+    case Field::Cascade:
+        return m_cascadeCombo;
+    case Field::Source:
+        return m_sourceCombo;
+    case Field::RecordFolder:
+        break;
+    }
+    return m_recordCombo;
+}
+
+CPersist* COskardaDlg::listOf(Field field) const
+{
+    switch (field) {
+    case Field::Cascade:
+        return m_recentCascades.get();
+    case Field::Source:
+        return m_recentSources.get();
+    case Field::RecordFolder:
+        break;
+    }
+    return m_recentRecordFolders.get();
+}
+
+// ---- view switches
+
+void COskardaDlg::toggleSwitch(int buttonId)
+{
+    struct Row {
+        View view;
+        std::atomic<bool> oskarda::ViewSwitches::*flag;
+        Field field;
+        const char* refusal;
+    };
+    static const Row rows[] = {
+        {View::Small, &oskarda::ViewSwitches::detection, Field::Cascade, "No can do! No cascade specified."},
+        {View::Small, &oskarda::ViewSwitches::video, Field::Source, "No can do! No Source specified."},
+        {View::Small, &oskarda::ViewSwitches::recording, Field::RecordFolder,
+         "No can do! No record directory specified."},
+        {View::Large, &oskarda::ViewSwitches::detection, Field::Cascade, "No can do! No cascade specified."},
+        {View::Large, &oskarda::ViewSwitches::video, Field::Source, "No can do! No Source specified."},
+        {View::Large, &oskarda::ViewSwitches::recording, Field::RecordFolder,
+         "No can do! No record directory specified."},
+    };
+    const Row& row = rows[buttonId - kFirstButton];
+    std::atomic<bool>& flag = m_state.switches(row.view).*row.flag;
+    if (!flag.load()) {
+        const QString text = comboOf(row.field)->currentText();
+        switch (row.field) {
+        case Field::Cascade:
+            m_state.setCascade(text);
+            break;
+        case Field::Source:
+            m_state.setSource(text);
+            break;
+        case Field::RecordFolder:
+            m_state.setRecordFolder(text);
+            break;
+        }
+        if (text.isEmpty()) {
+            toast(QString::fromLatin1(row.refusal));
+            return;
+        }
+    }
+    flag = !flag.load();
+    setBitmap(buttonId, flag.load() ? kBitmapOn : kBitmapOff);
+}
+
+void COskardaDlg::OnToggleDetectSmall() { toggleSwitch(1026); }
+void COskardaDlg::OnToggleVideoSmall() { toggleSwitch(1027); }
+void COskardaDlg::OnToggleRecordSmall() { toggleSwitch(1028); }
+void COskardaDlg::OnToggleDetectLarge() { toggleSwitch(1029); }
+void COskardaDlg::OnToggleVideoLarge() { toggleSwitch(1030); }
+void COskardaDlg::OnToggleRecordLarge() { toggleSwitch(1031); }
+
+// ---- sliders
+
+void COskardaDlg::onScroll(QSlider* slider)
+{
+    const int p = slider->value();
+    if (slider == m_scaleSlider)
+        m_state.scaleFactor = 1.05 + 0.01 * p;
+    else
+        m_state.minNeighbours = p + 2;
+}
+
+// ---- recent items
+
+void COskardaDlg::addToHistory(Field field, const QString& text)
+{
+    QComboBox* combo = comboOf(field);
+    // "Already listed" is the combo box's case-insensitive prefix search.
+    if (text.isEmpty() || combo->findText(text, Qt::MatchStartsWith) >= 0)
+        return;
+    combo->addItem(text);
+    combo->model()->sort(0);
+    listOf(field)->AddItem(text);
+}
+
+void COskardaDlg::onSelectionChange(Field field, const QString& textBeforePick) { addToHistory(field, textBeforePick); }
+
+void COskardaDlg::OnFindCascade()
+{
+    const QString path = platform::askOpenFileName(nullptr, QStringLiteral("Select a cascade"), QString(),
+                                                   QStringLiteral("Cascades (*.xml)"));
+    if (path.isEmpty())
+        return;
+    m_state.setCascade(path);
+    m_cascadeCombo->setEditText(path);
+    addToHistory(Field::Cascade, path);
+}
+
+void COskardaDlg::OnFindSource()
+{
+    const QString path = platform::askOpenFileName(
+        nullptr, QStringLiteral("Select a source file"), QString(),
+        QStringLiteral("Videos (*.avi;*.mpg;*.mov) (*.avi *.mpg *.mov);;All Files(*.*) (*)"));
+    if (path.isEmpty())
+        return;
+    m_state.setSource(path);
+    m_sourceCombo->setEditText(path);
+    addToHistory(Field::Source, path);
+}
+
+void COskardaDlg::OnFindRecordDirectory()
+{
+    qCDebug(platform::programLog()) << "COskardaDlg::OnFindRecordDirectory";
+    const QString folder = platform::askExistingFolder(this, QString());
+    if (folder.isEmpty())
+        return;
+    m_state.setRecordFolder(folder);
+    m_recordCombo->setEditText(folder);
+    addToHistory(Field::RecordFolder, folder);
+}
+
+// ---- run
+
+void COskardaDlg::OnStartAnalyzer()
+{
+    if (m_state.running.load()) {
+        // A second worker would draw into the same views and hold the same camera.
+        toast(QStringLiteral("No can do! Analyzer is already running."));
+        return;
+    }
+    const QString source = m_sourceCombo->currentText();
+    m_state.setSource(source);
+    if (source.isEmpty()) {
+        toast(QStringLiteral("No can do! No source specified."));
+        return;
+    }
+    const QString cascade = m_cascadeCombo->currentText();
+    m_state.setCascade(cascade);
+    if (cascade.isEmpty()) {
+        toast(QStringLiteral("No can do! No cascade specified."));
+        return;
+    }
+    // The source enters its history here, on this thread, before the worker starts.
+    addToHistory(Field::Source, source);
+
+    m_state.small.video = true;
+    m_state.large.video = true;
+    setBitmap(1030, kBitmapOn);
+    setBitmap(1027, kBitmapOn);
+    m_controller->start();
+    toast(QStringLiteral("Analyzer is live!"));
+}
+
+void COskardaDlg::goIdle()
+{
+    m_controller->stop();
+    m_state.small.video = false;
+    m_state.large.video = false;
+    setBitmap(1030, kBitmapOff);
+    setBitmap(1027, kBitmapOff);
+}
+
+void COskardaDlg::OnStopAnalyzer()
+{
+    goIdle();
+    toast(QStringLiteral("Analyzer has stopped!"));
+}
+
+void COskardaDlg::onRunFailed(const QString& text)
+{
+    if (m_closing)
+        return;
+    goIdle();
+    toast(text);
+}
+
+void COskardaDlg::onRecordingFailed(View view, const QString& folder)
+{
+    if (m_closing)
+        return;
+    m_state.switches(view).recording = false;
+    setBitmap(view == View::Small ? 1028 : 1031, kBitmapOff);
+    toast(oskarda::cannotRecordText(folder));
+}
+
+void COskardaDlg::OnCascadeDetails()
+{
+    const QString cascade = m_cascadeCombo->currentText();
+    m_state.setCascade(cascade);
+    if (cascade.isEmpty()) {
+        toast(QStringLiteral("No can do! No cascade specified."));
+        return;
+    }
+    auto* details = new CCascadeDetails(cascade, this);
+    m_details.push_back(details);
+    details->show();
+}
+
+// ---- closing
+
+void COskardaDlg::closeWith(int result)
+{
+    m_closing = true;
+    // The worker may still be in a frame: end it, with events flowing, before the window goes.
+    m_controller->shutdown();
+    QDialog::done(result);
+}
+
+void COskardaDlg::accept()
+{
+    m_recentCascades->Save();
+    m_recentSources->Save();
+    m_recentRecordFolders->Save();
+    closeWith(QDialog::Accepted);
+}
+
+void COskardaDlg::reject() { closeWith(QDialog::Rejected); }
+
+void COskardaDlg::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (!m_sourceCombo)
+        return;
+    // Only the source combo box follows the right edge.
+    m_sourceCombo->move(m_sourceComboLeft + (width() - m_initialWidth), m_sourceCombo->y());
+}

@@ -1,0 +1,107 @@
+#pragma once
+// Oskarda's main window: cascade, source and record folder, the detector's scale factor and
+// neighbours, and detection, video and recording switches for a small and a large view.
+#include "analyzer/core/RunController.h"
+#include "analyzer/core/RunState.h"
+
+#include <QDialog>
+#include <QPixmap>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class QComboBox;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class CCascadeDetails;
+class CPersist;
+class CViewArea;
+
+class COskardaDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit COskardaDlg(QWidget* parent = nullptr);
+    ~COskardaDlg() override;
+
+    // The state the worker reads; only this window writes it.
+    oskarda::RunState& runState() { return m_state; }
+    const oskarda::RunState& runState() const { return m_state; }
+
+    // Callable from the worker: replaces a view's image and asks for one repaint.
+    void presentFrame(oskarda::View view, const cv::Mat& bgra);
+    CViewArea* viewArea(oskarda::View view) const;
+
+    QComboBox* cascadeCombo() const { return m_cascadeCombo; }
+    QComboBox* sourceCombo() const { return m_sourceCombo; }
+    QComboBox* recordFolderCombo() const { return m_recordCombo; }
+    const std::vector<CCascadeDetails*>& cascadeDetails() const { return m_details; }
+    // Which bitmap a run-time button shows now (132 ... 135).
+    int bitmapOf(int buttonId) const;
+
+    // Tests replace the capture with a fake before Start.
+    void setFrameSourceFactory(oskarda::FrameSourceFactory factory);
+    bool workerActive() const;
+
+public slots:
+    void OnToggleDetectSmall();
+    void OnToggleVideoSmall();
+    void OnToggleRecordSmall();
+    void OnToggleDetectLarge();
+    void OnToggleVideoLarge();
+    void OnToggleRecordLarge();
+    void OnFindCascade();
+    void OnFindSource();
+    void OnFindRecordDirectory();
+    void OnStartAnalyzer();
+    void OnStopAnalyzer();
+    void OnCascadeDetails();
+    void accept() override; // OK: store the recent lists, then close
+    void reject() override; // Esc and the close box: close without storing
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    class WindowSink;
+    enum class Field { Cascade, Source, RecordFolder };
+
+    void createTemplateControls();
+    void createRunTimeButtons();
+    void toggleSwitch(int buttonId);
+    void setBitmap(int buttonId, int bitmapId);
+    void onScroll(QSlider* slider);
+    void onSelectionChange(Field field, const QString& textBeforePick);
+    void addToHistory(Field field, const QString& text);
+    void goIdle();
+    void onRunFailed(const QString& text);
+    void onRecordingFailed(oskarda::View view, const QString& folder);
+    void closeWith(int result);
+    QComboBox* comboOf(Field field) const;
+    CPersist* listOf(Field field) const;
+
+    oskarda::RunState m_state;
+    std::unique_ptr<WindowSink> m_sink;
+    std::unique_ptr<oskarda::RunController> m_controller;
+    oskarda::FrameSourceFactory m_frameSources;
+
+    QComboBox* m_cascadeCombo = nullptr;
+    QComboBox* m_sourceCombo = nullptr;
+    QComboBox* m_recordCombo = nullptr;
+    QSlider* m_scaleSlider = nullptr;
+    QSlider* m_neighboursSlider = nullptr;
+    QRadioButton* m_white = nullptr;
+    QRadioButton* m_black = nullptr;
+    CViewArea* m_smallView = nullptr;
+    CViewArea* m_largeView = nullptr;
+    std::array<QPushButton*, 8> m_buttons{}; // 1026 ... 1033
+    std::array<int, 8> m_bitmaps{};
+    std::unique_ptr<CPersist> m_recentCascades;
+    std::unique_ptr<CPersist> m_recentSources;
+    std::unique_ptr<CPersist> m_recentRecordFolders;
+    std::vector<CCascadeDetails*> m_details; // each "?" makes one more; they live with the window
+    int m_sourceComboLeft = 0;
+    int m_initialWidth = 0;
+    bool m_closing = false;
+};

@@ -1,0 +1,54 @@
+#include "analyzer/ui/ViewArea.h"
+
+#include "platform/Threading.h"
+
+#include <QPainter>
+
+#include <cstring>
+
+CViewArea::CViewArea(const QSize& size, QWidget* parent) : QWidget(parent)
+{
+    setFixedSize(size);
+    // Before the first frame the dialog's background shows through.
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void CViewArea::presentFrame(const cv::Mat& bgra)
+{
+    if (bgra.empty() || bgra.type() != CV_8UC4)
+        return;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_image.size() != QSize(bgra.cols, bgra.rows))
+            m_image = QImage(bgra.cols, bgra.rows, QImage::Format_RGB32);
+        // Blue, green, red, fourth byte: the byte order of Format_RGB32 on this machine.
+        const std::size_t rowBytes = std::size_t(bgra.cols) * 4;
+        for (int y = 0; y < bgra.rows; ++y)
+            std::memcpy(m_image.scanLine(y), bgra.ptr(y), rowBytes);
+        if (m_repaintPending)
+            return;
+        m_repaintPending = true;
+    }
+    platform::postTo(this, [this] {
+        {
+            std::lock_guard lock(m_lock);
+            m_repaintPending = false;
+        }
+        update();
+    });
+}
+
+QImage CViewArea::currentImage() const
+{
+    std::lock_guard lock(m_lock);
+    return m_image.copy();
+}
+
+void CViewArea::paintEvent(QPaintEvent*)
+{
+    std::lock_guard lock(m_lock);
+    if (m_image.isNull())
+        return;
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, 0), m_image);
+}

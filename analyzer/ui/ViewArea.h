@@ -1,0 +1,29 @@
+#pragma once
+// One of Oskarda's two views: paints the last image handed to it. The worker hands images
+// over from its own thread; at most one repaint is pending per view, so frames never pile
+// up in the event queue.
+#include <QImage>
+#include <QWidget>
+
+#include <opencv2/core.hpp>
+
+#include <mutex>
+
+class CViewArea : public QWidget {
+    Q_OBJECT
+public:
+    CViewArea(const QSize& size, QWidget* parent);
+
+    // Callable from any thread: copies the BGRA image and asks for one repaint.
+    void presentFrame(const cv::Mat& bgra);
+    // The image shown now (a copy; null before the first frame).
+    QImage currentImage() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    mutable std::mutex m_lock;
+    QImage m_image; // Format_RGB32: the views' fourth byte is 0 and must not hide the marks
+    bool m_repaintPending = false;
+};
