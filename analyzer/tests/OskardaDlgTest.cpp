@@ -483,3 +483,46 @@ TEST_F(OskardaWindow, CancelledDialogsChangeNothing)
     EXPECT_EQ(dialog->runState().cascade(), "");
     EXPECT_EQ(dialog->runState().recordFolder(), "");
 }
+
+TEST(OskardaRecentLists, PickAddsTheTypedTextOnly)
+{
+    platform::RecordingUiHook hook;
+    {
+        CPersist stored("COskardaDlg_Source", PersistShapes::Standard);
+        stored.AddItem("/videos/b.avi");
+        stored.AddItem("/videos/a.avi");
+        ASSERT_TRUE(stored.Save());
+    }
+    COskardaDlg dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QComboBox* box = dialog.sourceCombo();
+    ASSERT_EQ(box->count(), 2);
+    EXPECT_EQ(box->itemText(0), "/videos/a.avi"); // sorted
+    EXPECT_EQ(box->currentText(), "");
+    const auto type = [box](const QString& text) {
+        box->lineEdit()->selectAll();
+        QTest::keyClick(box->lineEdit(), Qt::Key_Delete);
+        QTest::keyClicks(box->lineEdit(), text);
+    };
+    const auto pick = [box] { QTest::keyClick(box->lineEdit(), Qt::Key_Down); };
+
+    type("/videos/typed.avi");
+    pick();
+    EXPECT_EQ(box->count(), 3);
+    EXPECT_GE(box->findText("/videos/typed.avi"), 0);
+
+    pick(); // straight from the list: the text before was an item
+    EXPECT_EQ(box->count(), 3);
+
+    type("/VIDEOS/A"); // a prefix of an item, in any case
+    pick();
+    EXPECT_EQ(box->count(), 3);
+
+    dialog.accept();
+    EXPECT_EQ(CPersist("COskardaDlg_Source", PersistShapes::Standard).entries(),
+              (QStringList{"/videos/b.avi", "/videos/a.avi", "/videos/typed.avi"}));
+    // Typing is capped at 509 characters.
+    type(QString(600, 'x'));
+    EXPECT_EQ(box->currentText().size(), 509);
+}

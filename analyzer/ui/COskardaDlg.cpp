@@ -2,7 +2,7 @@
 
 #include "analyzer/ui/CascadeDetails.h"
 #include "analyzer/ui/ViewArea.h"
-#include "foundation/CPersist.h"
+#include "foundation/RecentCombo.h"
 #include "foundation/Toast.h"
 #include "platform/ControlIds.h"
 #include "platform/DialogUnits.h"
@@ -98,16 +98,18 @@ COskardaDlg::COskardaDlg(QWidget* parent)
     createTemplateControls();
     createRunTimeButtons();
 
-    m_recentCascades = std::make_unique<CPersist>(QStringLiteral("COskardaDlg_Cascade"), PersistShapes::Standard);
-    m_recentSources = std::make_unique<CPersist>(QStringLiteral("COskardaDlg_Source"), PersistShapes::Standard);
-    m_recentRecordFolders =
-        std::make_unique<CPersist>(QStringLiteral("COskardaDlg_RecordDirectory"), PersistShapes::Standard);
+    const RecentCombo::Options options{kComboTextLimit, true};
+    m_recentCascades = new RecentCombo(m_cascadeCombo, QStringLiteral("COskardaDlg_Cascade"), PersistShapes::Standard, options);
+    m_recentSources = new RecentCombo(m_sourceCombo, QStringLiteral("COskardaDlg_Source"), PersistShapes::Standard, options);
+    m_recentRecordFolders = new RecentCombo(m_recordCombo, QStringLiteral("COskardaDlg_RecordDirectory"),
+                                            PersistShapes::Standard, options);
     for (Field field : {Field::Cascade, Field::Source, Field::RecordFolder}) {
-        for (const QString& entry : listOf(field)->entries())
-            comboOf(field)->addItem(entry);
-        comboOf(field)->model()->sort(0);
+        RecentCombo* recent = recentOf(field);
+        recent->fill();
         comboOf(field)->setCurrentIndex(-1);
         comboOf(field)->setEditText(QString());
+        connect(recent, &RecentCombo::picked, this,
+                [this, field](const QString& textBeforePick) { onSelectionChange(field, textBeforePick); });
     }
 
     m_controller = std::make_unique<oskarda::RunController>(
@@ -145,8 +147,6 @@ void COskardaDlg::createTemplateControls()
     const auto combo = [&](int id, QRect rect) {
         auto* c = new QComboBox(this);
         c->setEditable(true);
-        c->setInsertPolicy(QComboBox::NoInsert);
-        c->lineEdit()->setMaxLength(kComboTextLimit);
         rect.setHeight(c->sizeHint().height()); // the template's height is the drop list's
         place(c, id, rect);
         return c;
@@ -250,17 +250,17 @@ QComboBox* COskardaDlg::comboOf(Field field) const
     return m_recordCombo;
 }
 
-CPersist* COskardaDlg::listOf(Field field) const
+RecentCombo* COskardaDlg::recentOf(Field field) const
 {
     switch (field) {
     case Field::Cascade:
-        return m_recentCascades.get();
+        return m_recentCascades;
     case Field::Source:
-        return m_recentSources.get();
+        return m_recentSources;
     case Field::RecordFolder:
         break;
     }
-    return m_recentRecordFolders.get();
+    return m_recentRecordFolders;
 }
 
 // ---- view switches
@@ -329,13 +329,8 @@ void COskardaDlg::onScroll(QSlider* slider)
 
 void COskardaDlg::addToHistory(Field field, const QString& text)
 {
-    QComboBox* combo = comboOf(field);
     // "Already listed" is the combo box's case-insensitive prefix search.
-    if (text.isEmpty() || combo->findText(text, Qt::MatchStartsWith) >= 0)
-        return;
-    combo->addItem(text);
-    combo->model()->sort(0);
-    listOf(field)->AddItem(text);
+    recentOf(field)->remember(text, RecentCombo::Search::Prefix);
 }
 
 void COskardaDlg::onSelectionChange(Field field, const QString& textBeforePick) { addToHistory(field, textBeforePick); }
@@ -463,9 +458,10 @@ void COskardaDlg::closeWith(int result)
 
 void COskardaDlg::accept()
 {
-    m_recentCascades->Save();
-    m_recentSources->Save();
-    m_recentRecordFolders->Save();
+    // A failed profile write is not reported, as before.
+    m_recentCascades->save();
+    m_recentSources->save();
+    m_recentRecordFolders->save();
     closeWith(QDialog::Accepted);
 }
 

@@ -16,7 +16,7 @@ class QPushButton;
 class QRadioButton;
 class QSlider;
 class CCascadeDetails;
-class CPersist;
+class RecentCombo;
 class CViewArea;
 
 class COskardaDlg : public QDialog {
@@ -79,7 +79,7 @@ private:
     void onRecordingFailed(oskarda::View view, const QString& folder);
     void closeWith(int result);
     QComboBox* comboOf(Field field) const;
-    CPersist* listOf(Field field) const;
+    RecentCombo* recentOf(Field field) const;
 
     oskarda::RunState m_state;
     std::unique_ptr<WindowSink> m_sink;
@@ -97,9 +97,9 @@ private:
     CViewArea* m_largeView = nullptr;
     std::array<QPushButton*, 8> m_buttons{}; // 1026 ... 1033
     std::array<int, 8> m_bitmaps{};
-    std::unique_ptr<CPersist> m_recentCascades;
-    std::unique_ptr<CPersist> m_recentSources;
-    std::unique_ptr<CPersist> m_recentRecordFolders;
+    RecentCombo* m_recentCascades = nullptr; // each owned by its combo box
+    RecentCombo* m_recentSources = nullptr;
+    RecentCombo* m_recentRecordFolders = nullptr;
     std::vector<CCascadeDetails*> m_details; // each "?" makes one more; they live with the window
     int m_sourceComboLeft = 0;
     int m_initialWidth = 0;
