@@ -59,6 +59,19 @@ Source parseConnectionString(const QString& connectionString);
 // Opens the capture with CAP_ANY on the camera index or path. True when it opened.
 bool openCapture(cv::VideoCapture& capture, const Source& source);
 
+// Open and read time-outs in milliseconds for the back ends that take them (OpenCV's FFmpeg
+// back end); 0 leaves the back end's own.
+struct CaptureTimeouts {
+    int openMs = 0;
+    int readMs = 0;
+};
+
+// Opens as above, with the time-outs wherever the back end supports them, so that a dead
+// stream holds its caller no longer than that. Back ends that refuse unknown options refuse
+// the time-outs too: a camera or a local path that does not open with them is opened once
+// more without them. A URL ("://") is not, so a dead stream never waits without a time-out.
+bool openCapture(cv::VideoCapture& capture, const Source& source, const CaptureTimeouts& timeouts);
+
 // The frame rate recordings use, from a CAP_PROP_FPS value: truncated to an integer; a
 // value that is not finite or truncates to 0 or less gives 30, one above 240 gives 240.
 int recordingFrameRate(double capturedFps);
