@@ -1,0 +1,22 @@
+#pragma once
+// Scrandle's window: a vector file, an output folder, a prefix and a first number; Extract
+// writes the pictures.
+#include <QDialog>
+
+class QLineEdit;
+
+class CScrandleDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CScrandleDlg(QWidget* parent = nullptr);
+
+    void OnBrowseVectorFile();
+    void OnBrowseForOutputDirectory();
+    void OnExtract();
+
+private:
+    QLineEdit* m_vectorFile = nullptr;   // 1001
+    QLineEdit* m_outputFolder = nullptr; // 1003
+    QLineEdit* m_firstNumber = nullptr;  // 1005
+    QLineEdit* m_prefix = nullptr;       // 1006
+};

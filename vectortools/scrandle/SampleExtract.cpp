@@ -1,0 +1,54 @@
+#include "vectortools/scrandle/SampleExtract.h"
+
+#include "platform/CNumbers.h"
+#include "vectortools/VecFile.h"
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <QDir>
+#include <QFile>
+
+namespace scrandle {
+namespace {
+
+ExtractResult refuse(const QString& text, long long written = 0) { return {false, "No can do! " + text, written}; }
+
+bool writePicture(const QString& path, const cv::Mat& image)
+{
+    try {
+        return cv::imwrite(QFile::encodeName(path).toStdString(), image);
+    } catch (const cv::Exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
+ExtractResult extractSamples(const ExtractRequest& request)
+{
+    if (request.vectorFile.isEmpty())
+        return refuse("No vector file specified.");
+    if (request.outputFolder.isEmpty())
+        return refuse("No output directory specified.");
+    if (request.prefix.contains('/') || request.prefix.contains('\\'))
+        return refuse("The prefix cannot hold a folder separator.");
+
+    vectortools::VecReader reader;
+    if (!reader.open(QFile::encodeName(request.vectorFile).toStdString()))
+        return refuse("Cannot open the vector file.");
+
+    const QDir folder(request.outputFolder);
+    long long number = platform::toInt64LikeC(request.firstNumber);
+    ExtractResult result;
+    while (reader.next()) {
+        const QString name = request.prefix + QString::number(number) + ".jpg";
+        if (!writePicture(folder.filePath(name), reader.image()))
+            return refuse("Cannot write " + name + ".", result.written);
+        ++result.written;
+        ++number;
+    }
+    result.done = true;
+    return result;
+}
+
+} // namespace scrandle
