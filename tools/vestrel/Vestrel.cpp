@@ -1,0 +1,275 @@
+#include "tools/vestrel/Vestrel.h"
+
+#include "selector/positivelist/PositiveList.h"
+#include "tools/common/ToolNumbers.h"
+#include "tools/common/ToolOptions.h"
+#include "vectortools/VecFile.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <filesystem>
+#include <fstream>
+
+namespace vestrel {
+namespace {
+
+constexpr int kDefaultSide = 24;
+constexpr int kLargestSide = 999;
+
+// -w and -h: 1 to 999; empty (or absent) means 24, with a note.
+bool readSide(const toolcommon::ToolOptions& options, const char* name, int& side, ParsedOptions& parsed)
+{
+    const std::string option = std::string("-") + name;
+    const auto text = options.value(name);
+    if (!text || text->empty()) {
+        side = kDefaultSide;
+        parsed.notes.push_back(option + " is not given: the sample " + (name[0] == 'w' ? "width" : "height")
+                               + " is 24.");
+        return true;
+    }
+    const auto number = toolcommon::parseInteger(*text);
+    if (!number) {
+        parsed.error = option + " is not a whole number: \"" + *text + "\".";
+        return false;
+    }
+    if (*number < 1 || *number > kLargestSide) {
+        parsed.error = option + " must be from 1 to 999, not " + *text + ".";
+        return false;
+    }
+    side = static_cast<int>(*number);
+    return true;
+}
+
+constexpr long long kProgressEvery = 1000;
+
+std::string sizeText(int width, int height)
+{
+    return toolcommon::formatInteger(width) + " x " + toolcommon::formatInteger(height);
+}
+
+// The row's image as 8-bit grey, or empty when it cannot be read. An odd image never ends
+// the run, whatever OpenCV makes of it.
+cv::Mat loadGrey(const std::string& path)
+{
+    try {
+        return toGrey8(cv::imread(path, cv::IMREAD_UNCHANGED));
+    } catch (const cv::Exception&) {
+        return {};
+    }
+}
+
+// Makes the samples of the list's rows, in list order, until `wanted` are written.
+class SampleRun {
+public:
+    SampleRun(const VestrelOptions& options, vectortools::VecFileWriter& writer, toolcommon::ToolOutput& out)
+        : m_options(options), m_writer(writer), m_out(out)
+    {
+    }
+
+    // False when writing failed; the reason is in the writer.
+    bool addRow(const positivelist::ListRow& row)
+    {
+        using positivelist::RowKind;
+        switch (row.kind) {
+        case RowKind::Unreadable:
+            m_out.line(positivelist::cannotBeReadMessage(row.lineNumber));
+            return true;
+        case RowKind::NoObjects:
+            return true;
+        case RowKind::NotAnnotated:
+        case RowKind::Marked:
+            break;
+        }
+        if (row.fewerRegionsThanCount)
+            m_out.line(positivelist::fewerRegionsMessage(row.path));
+        const cv::Mat grey = loadGrey(positivelist::resolveImagePath(m_options.info, row.path));
+        if (grey.empty()) {
+            m_out.line("Skipped " + row.path + ": cannot read the image");
+            return true;
+        }
+        if (row.kind == RowKind::NotAnnotated)
+            return add(grey, cv::Rect(0, 0, grey.cols, grey.rows));
+        for (const auto& region : row.regions) {
+            if (done())
+                break;
+            const auto clipped = positivelist::clipRegion(region, grey.cols, grey.rows);
+            if (!clipped) {
+                m_out.line(positivelist::emptyRegionMessage(row.path));
+                continue;
+            }
+            if (!add(grey, cv::Rect(clipped->x, clipped->y, clipped->w, clipped->h)))
+                return false;
+        }
+        return true;
+    }
+
+    bool done() const { return m_made >= m_options.num; }
+    long long made() const { return m_made; }
+
+private:
+    bool add(const cv::Mat& grey, const cv::Rect& region)
+    {
+        if (!m_writer.writeSample(makeSample(grey, region, cv::Size(m_options.width, m_options.height))))
+            return false;
+        ++m_made;
+        if (m_made % kProgressEvery == 0)
+            m_out.line("Made " + toolcommon::formatInteger(m_made) + " samples so far");
+        return true;
+    }
+
+    const VestrelOptions& m_options;
+    vectortools::VecFileWriter& m_writer;
+    toolcommon::ToolOutput& m_out;
+    long long m_made = 0;
+};
+
+} // namespace
+
+ParsedOptions parseOptions(const std::vector<std::string>& arguments)
+{
+    ParsedOptions parsed;
+    toolcommon::ToolOptions options;
+    if (!options.parse(arguments, {"safe", "num", "info", "vec", "bg", "w", "h"})) {
+        parsed.error = options.error();
+        return parsed;
+    }
+    for (const char* required : {"num", "info", "vec"}) {
+        if (!options.has(required)) {
+            parsed.error = std::string("-") + required + " is missing.";
+            return parsed;
+        }
+    }
+    VestrelOptions result;
+    const std::string numText = *options.value("num");
+    const auto num = toolcommon::parseInteger(numText);
+    if (!num) {
+        parsed.error = "-num is not a whole number: \"" + numText + "\".";
+        return parsed;
+    }
+    if (*num == 0) {
+        parsed.error = "Nothing to make: -num is 0.";
+        return parsed;
+    }
+    if (*num < 0) {
+        parsed.error = "-num must be at least 1, not " + numText + ".";
+        return parsed;
+    }
+    result.num = *num;
+    result.info = *options.value("info");
+    result.vec = *options.value("vec");
+    if (result.info.empty()) {
+        parsed.error = "-info is empty.";
+        return parsed;
+    }
+    if (result.vec.empty()) {
+        parsed.error = "-vec is empty.";
+        return parsed;
+    }
+    if (!readSide(options, "w", result.width, parsed) || !readSide(options, "h", result.height, parsed))
+        return parsed;
+    parsed.options = result;
+    return parsed;
+}
+
+cv::Mat toGrey8(const cv::Mat& image)
+{
+    if (image.empty())
+        return {};
+    cv::Mat eight;
+    if (image.depth() == CV_8U)
+        eight = image;
+    else if (image.depth() == CV_16U)
+        image.convertTo(eight, CV_8U, 1.0 / 257.0);
+    else
+        image.convertTo(eight, CV_8U);
+
+    cv::Mat grey;
+    switch (eight.channels()) {
+    case 1:
+        grey = eight;
+        break;
+    case 3:
+        cv::cvtColor(eight, grey, cv::COLOR_BGR2GRAY);
+        break;
+    case 4:
+        cv::cvtColor(eight, grey, cv::COLOR_BGRA2GRAY);
+        break;
+    default:
+        cv::extractChannel(eight, grey, 0);
+        break;
+    }
+    return grey;
+}
+
+cv::Mat makeSample(const cv::Mat& grey, const cv::Rect& region, cv::Size size)
+{
+    const cv::Mat crop = grey(region);
+    const bool shrinking = crop.cols >= size.width && crop.rows >= size.height;
+    cv::Mat sample;
+    cv::resize(crop, sample, size, 0, 0, shrinking ? cv::INTER_AREA : cv::INTER_LINEAR);
+    return sample;
+}
+
+int run(const std::vector<std::string>& arguments, toolcommon::ToolOutput& out)
+{
+    const ParsedOptions parsed = parseOptions(arguments);
+    if (!parsed.options) {
+        out.error(parsed.error);
+        return toolcommon::kExitFailure;
+    }
+    const VestrelOptions& options = *parsed.options;
+    for (const auto& note : parsed.notes)
+        out.line(note);
+
+    std::error_code ignored;
+    const std::string vecPath = std::filesystem::absolute(options.vec, ignored).lexically_normal().string();
+    out.line("Info file: " + options.info);
+    out.line("Vec file: " + (vecPath.empty() ? options.vec : vecPath));
+    out.line("Sample size: " + sizeText(options.width, options.height));
+
+    if (std::filesystem::is_directory(options.info, ignored)) {
+        out.error("-info names a folder: " + options.info);
+        return toolcommon::kExitFailure;
+    }
+    std::ifstream list(options.info, std::ios::binary);
+    if (!list) {
+        out.error("Cannot read the info file " + options.info);
+        return toolcommon::kExitFailure;
+    }
+    vectortools::VecFileWriter writer;
+    if (!writer.open(options.vec, options.width * options.height)) {
+        out.error("Cannot write the vec file " + options.vec + ": " + writer.error());
+        return toolcommon::kExitFailure;
+    }
+
+    SampleRun samples(options, writer, out);
+    positivelist::RowReader reader(list);
+    positivelist::ListRow row;
+    while (!samples.done() && reader.next(row)) {
+        if (!samples.addRow(row)) {
+            out.error("Cannot write the vec file " + options.vec + ": " + writer.error());
+            return toolcommon::kExitFailure;
+        }
+    }
+    if (reader.failed()) {
+        out.error("Reading the info file " + options.info + " failed.");
+        return toolcommon::kExitFailure;
+    }
+    const long long made = samples.made();
+    if (made == 0) {
+        out.error("No sample could be made from " + options.info + ".");
+        return toolcommon::kExitFailure;
+    }
+    if (!writer.commit()) {
+        out.error("Cannot write the vec file " + options.vec + ": " + writer.error());
+        return toolcommon::kExitFailure;
+    }
+    if (made < options.num)
+        out.line("Only " + toolcommon::formatInteger(made) + " of " + toolcommon::formatInteger(options.num)
+                 + " samples could be made.");
+    out.line("Made " + toolcommon::formatInteger(made) + " samples of " + sizeText(options.width, options.height));
+    return toolcommon::kExitSuccess;
+}
+
+} // namespace vestrel

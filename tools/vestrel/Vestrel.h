@@ -1,0 +1,45 @@
+#pragma once
+// Brix Vestrel: packs the objects marked in a positive sample list into a sample vector
+// file (.vec) for training. The trainer runs it as
+//   Brix Vestrel -safe 1 -num <N> -info <positive list> -vec <vec file> -bg <negative list> -w <W> -h <H>
+// in its output folder and reads its output lines as it works.
+#include "tools/common/ToolOutput.h"
+
+#include <opencv2/core.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vestrel {
+
+struct VestrelOptions {
+    long long num = 0;    // samples wanted (>= 1)
+    std::string info;     // the positive list
+    std::string vec;      // the vector file, relative to the current folder
+    int width = 24;       // sample size
+    int height = 24;
+};
+
+struct ParsedOptions {
+    std::optional<VestrelOptions> options;
+    std::string error;              // why there are no options, without "Error: "
+    std::vector<std::string> notes; // lines to print about defaults taken
+};
+
+// Reads the command line (the arguments after the program name).
+ParsedOptions parseOptions(const std::vector<std::string>& arguments);
+
+// Any image as OpenCV loads it unchanged, as 8-bit grey: 1 channel as is, 3 channels BGR to
+// grey, 4 channels BGRA to grey, 2 channels channel 0; 16-bit depth scaled by 1/257 and
+// rounded, any other depth saturated to 8 bits. Empty for an empty image.
+cv::Mat toGrey8(const cv::Mat& image);
+
+// The sample of a region (already inside the image): the crop resized to `size`, with area
+// averaging when the crop is at least that large both ways, bilinear otherwise.
+cv::Mat makeSample(const cv::Mat& grey, const cv::Rect& region, cv::Size size);
+
+// The whole run; returns the exit code. Every line goes to `out`.
+int run(const std::vector<std::string>& arguments, toolcommon::ToolOutput& out);
+
+} // namespace vestrel

@@ -1,0 +1,329 @@
+#include "tools/vestrel/Vestrel.h"
+#include "vectortools/VecFile.h"
+#include "vectortools/tests/VecTestSupport.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using vectortools::testing::fileBytes;
+using vectortools::testing::runFixtureScript;
+
+namespace {
+
+// The test image of the fixture script: pixel (x, y) is (3x + 7y) & 0xFF.
+cv::Mat formulaImage(int width, int height, int dx = 0, int dy = 0)
+{
+    cv::Mat image(height, width, CV_8UC1);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.at<uchar>(y, x) = static_cast<uchar>((3 * (x + dx) + 7 * (y + dy)) & 0xFF);
+    return image;
+}
+
+std::string local(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string output;
+};
+
+// Runs "Brix Vestrel" as a child process in `folder`, standard input closed. With
+// closedOutput the reading end of its output pipe is closed before the tool writes.
+ToolRun runVestrel(const std::vector<std::string>& arguments, const QString& folder, bool closedOutput = false)
+{
+    const std::string program = std::string(VORANDEL_BIN_DIR) + "/Brix Vestrel";
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const auto& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    const std::string cwd = local(folder);
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    ToolRun run;
+    if (closedOutput)
+        ::close(fds[0]);
+    if (spawned != 0) {
+        if (!closedOutput)
+            ::close(fds[0]);
+        return run;
+    }
+    if (!closedOutput) {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+            run.output.append(buffer, static_cast<std::size_t>(n));
+        ::close(fds[0]);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::vector<std::string> linesOf(const std::string& output)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < output.size()) {
+        const std::size_t end = output.find("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(output.substr(start)); // a line without CR LF: the check below fails
+            break;
+        }
+        lines.push_back(output.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+class VestrelRun : public ::testing::Test {
+protected:
+    static constexpr int W = 6, H = 4;
+
+    void SetUp() override
+    {
+        QDir root(m_dir.path());
+        ASSERT_TRUE(root.mkpath("list/img"));
+        ASSERT_TRUE(root.mkpath("out"));
+        m_a = formulaImage(40, 30);
+        ASSERT_TRUE(cv::imwrite(local(m_dir.filePath("list/img/a.png")), m_a));
+        ASSERT_TRUE(cv::imwrite(local(m_dir.filePath("list/img/b.png")), formulaImage(W, H, 2, 1)));
+        cv::Mat wide;
+        formulaImage(W, H).convertTo(wide, CV_16U, 257.0);
+        ASSERT_TRUE(cv::imwrite(local(m_dir.filePath("list/img/c16.png")), wide));
+        cv::Mat bgra;
+        cv::cvtColor(formulaImage(W, H, 5, 5), bgra, cv::COLOR_GRAY2BGRA);
+        ASSERT_TRUE(cv::imwrite(local(m_dir.filePath("list/img/d4.png")), bgra));
+        QFile corrupt(m_dir.filePath("list/img/corrupt.png"));
+        ASSERT_TRUE(corrupt.open(QIODevice::WriteOnly));
+        corrupt.write("\x89PNG not really");
+    }
+
+    // Every kind of row the reader and Vestrel must handle, CR LF ends, no LF at the end.
+    QString writeList()
+    {
+        const std::string b = local(m_dir.filePath("list/img/b.png"));
+        const std::string text = "img/a.png,  2  0 0 6 4  10 5 6 4\r\n"  // two exact regions
+                                 + b + ",  \r\n"                           // unannotated, exactly W x H
+                                 "missing.png,  1  0 0 6 4\r\n"           // no image
+                                 ",  1  0 0 6 4\r\n"                      // no path
+                                 "\r\n"
+                                 "img/corrupt.png,  1  0 0 6 4\n"         // not an image
+                                 "img/a.png,  1  0 0 24 16\n"             // shrinks
+                                 "img/a.png,  1  30 20 20 20\n"           // partly outside
+                                 "img/a.png,  1  38 28 4 4\n"             // 2 x 2 left: grows
+                                 "img/a.png,  1  50 50 6 4\n"             // wholly outside
+                                 "img/a.png,  0\n"                        // no objects
+                                 "img/c16.png,  1  0 0 6 4\n"             // 16-bit
+                                 "img/d4.png,  1  0 0 6 4";               // 4 channels, last line
+        const QString path = m_dir.filePath("list/pos list.txt");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.c_str());
+        return path;
+    }
+
+    std::vector<std::string> arguments(const QString& list, const std::string& num, const std::string& vec = "pos list.vec")
+    {
+        return {"-safe", "1", "-num", num, "-info", local(list), "-vec", vec, "-bg", "neg.txt", "-w", "6", "-h", "4"};
+    }
+
+    cv::Mat resized(const cv::Rect& crop, int interpolation) const
+    {
+        cv::Mat out;
+        cv::resize(m_a(crop), out, cv::Size(W, H), 0, 0, interpolation);
+        return out;
+    }
+
+    QTemporaryDir m_dir;
+    cv::Mat m_a;
+};
+
+} // namespace
+
+TEST_F(VestrelRun, PacksEveryUsableRegionInListOrder)
+{
+    const QString list = writeList();
+    const auto run = runVestrel(arguments(list, "100"), m_dir.filePath("out"));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const auto lines = linesOf(run.output);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(run.output.substr(run.output.size() - 2), "\r\n");
+    for (const auto& line : lines)
+        EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+    const std::string vecPath = local(m_dir.filePath("out/pos list.vec"));
+    const std::vector<std::string> expectedStart = {"Info file: " + local(list), "Vec file: " + vecPath,
+                                                    "Sample size: 6 x 4"};
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3), expectedStart);
+    for (const char* message : {"Skipped missing.png: cannot read the image", "Positive List Line 4 Cannot Be Read",
+                                "Skipped img/corrupt.png: cannot read the image",
+                                "Image img/a.png Has An Empty Region", "Only 8 of 100 samples could be made."})
+        EXPECT_TRUE(contains(lines, message)) << message << "\n" << run.output;
+    EXPECT_EQ(lines.back(), "Made 8 samples of 6 x 4");
+
+    // The independent check: size, header, separators and the exact regions.
+    const QString dump = m_dir.filePath("dump.txt");
+    const auto check = runFixtureScript({"check", m_dir.filePath("out/pos list.vec"), "--vecsize", "24", "--count",
+                                         "8", "--formula", "0:0:0:6:4", "--formula", "1:10:5:6:4", "--formula",
+                                         "2:2:1:6:4", "--formula", "6:0:0:6:4", "--formula", "7:5:5:6:4", "--dump",
+                                         dump});
+    ASSERT_EQ(check.exitCode, 0) << check.output.toStdString();
+
+    // The resized ones, against OpenCV's resize of the same crop.
+    vectortools::VecReader reader;
+    ASSERT_TRUE(reader.open(vecPath));
+    std::vector<cv::Mat> samples;
+    while (reader.next())
+        samples.push_back(vectortools::SampleToImage(reader.values().data(), W, H));
+    ASSERT_EQ(samples.size(), 8u);
+    EXPECT_TRUE(vectortools::testing::sameImage(samples[3], resized({0, 0, 24, 16}, cv::INTER_AREA)));
+    EXPECT_TRUE(vectortools::testing::sameImage(samples[4], resized({30, 20, 10, 10}, cv::INTER_AREA)));
+    EXPECT_TRUE(vectortools::testing::sameImage(samples[5], resized({38, 28, 2, 2}, cv::INTER_LINEAR)));
+    EXPECT_EQ(reader.header(), (vectortools::VecFileHeader{8, 24, 0, 0}));
+    EXPECT_EQ(QDir(m_dir.filePath("out")).entryList(QDir::Files), QStringList{"pos list.vec"});
+}
+
+TEST_F(VestrelRun, StopsAfterNumSamples)
+{
+    const auto run = runVestrel(arguments(writeList(), "3"), m_dir.filePath("out"));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(linesOf(run.output).back(), "Made 3 samples of 6 x 4");
+    EXPECT_EQ(runFixtureScript({"check", m_dir.filePath("out/pos list.vec"), "--vecsize", "24", "--count", "3",
+                                "--formula", "2:2:1:6:4"})
+                  .exitCode,
+              0);
+}
+
+TEST_F(VestrelRun, ClosedOutputStillWritesTheWholeFile)
+{
+    const auto run = runVestrel(arguments(writeList(), "100"), m_dir.filePath("out"), true);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(runFixtureScript({"check", m_dir.filePath("out/pos list.vec"), "--vecsize", "24", "--count", "8"})
+                  .exitCode,
+              0);
+}
+
+TEST_F(VestrelRun, BadCommandLinesFailAndTouchNoFile)
+{
+    const QString list = writeList();
+    const std::string info = local(list);
+    const QString earlier = m_dir.filePath("out/pos list.vec");
+    {
+        QFile file(earlier);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("earlier vec");
+    }
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath("out/folder.vec"));
+    const std::string v = "pos list.vec";
+    const struct Case {
+        std::vector<std::string> arguments;
+        std::string error;
+    } cases[] = {
+        {{"-info", info, "-vec", v}, "Error: -num is missing."},
+        {{"-num", "5", "-vec", v}, "Error: -info is missing."},
+        {{"-num", "5", "-info", info}, "Error: -vec is missing."},
+        {{"-num", "abc", "-info", info, "-vec", v}, "Error: -num is not a whole number: \"abc\"."},
+        {{"-num", "12x", "-info", info, "-vec", v}, "Error: -num is not a whole number: \"12x\"."},
+        {{"-num", "0", "-info", info, "-vec", v}, "Error: Nothing to make: -num is 0."},
+        {{"-num", "-3", "-info", info, "-vec", v}, "Error: -num must be at least 1, not -3."},
+        {{"-num", "5", "-info", info, "-vec", v, "-w", "0"}, "Error: -w must be from 1 to 999, not 0."},
+        {{"-num", "5", "-info", info, "-vec", v, "-h", "1000"}, "Error: -h must be from 1 to 999, not 1000."},
+        {{"-num", "5", "-info", info, "-vec", v, "-w", "2x"}, "Error: -w is not a whole number: \"2x\"."},
+        {{"-num", "5", "-num", "5", "-info", info, "-vec", v}, "Error: -num is given more than once."},
+        {{"-num", "5", "-info", info, "-vec", v, "-h"}, "Error: -h needs a value."},
+        {{"-num", "5", "-info", info, "-vec", v, "-x", "1"}, "Error: Unknown option \"-x\"."},
+        {{"-num", "5", "-info", "", "-vec", v}, "Error: -info is empty."},
+        {{"-num", "5", "-info", info, "-vec", ""}, "Error: -vec is empty."},
+        {{"-num", "5", "-info", local(m_dir.filePath("none.txt")), "-vec", v},
+         "Error: Cannot read the info file " + local(m_dir.filePath("none.txt"))},
+        {{"-num", "5", "-info", local(m_dir.filePath("list")), "-vec", v},
+         "Error: -info names a folder: " + local(m_dir.filePath("list"))},
+    };
+    for (const auto& c : cases) {
+        const auto run = runVestrel(c.arguments, m_dir.filePath("out"));
+        EXPECT_EQ(run.exitCode, 1) << c.error;
+        const auto lines = linesOf(run.output);
+        ASSERT_FALSE(lines.empty()) << c.error;
+        EXPECT_EQ(lines.back(), c.error);
+    }
+    // A folder where the file goes, or a folder that does not exist.
+    for (const std::string vec : {"folder.vec", "missing/x.vec"}) {
+        const auto run = runVestrel({"-num", "5", "-info", info, "-vec", vec}, m_dir.filePath("out"));
+        EXPECT_EQ(run.exitCode, 1) << vec;
+        EXPECT_EQ(linesOf(run.output).back().rfind("Error: Cannot write the vec file " + vec, 0), 0u) << run.output;
+    }
+    // Nothing usable: an error, and the earlier file stays.
+    QFile onlyMissing(m_dir.filePath("list/missing.txt"));
+    ASSERT_TRUE(onlyMissing.open(QIODevice::WriteOnly));
+    onlyMissing.write("missing.png,  1  0 0 6 4\n");
+    onlyMissing.close();
+    const auto none = runVestrel(arguments(onlyMissing.fileName(), "5"), m_dir.filePath("out"));
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(fileBytes(earlier), "earlier vec");
+    EXPECT_EQ(QDir(m_dir.filePath("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{"folder.vec", "pos list.vec"}));
+}
+
+TEST(VestrelOptions, EmptySizeMeansTwentyFourWithANote)
+{
+    const auto parsed =
+        vestrel::parseOptions({"-safe", "x", "-num", "2", "-info", "-l", "-vec", "-v", "-bg", "", "-w", "", "-h", "32"});
+    ASSERT_TRUE(parsed.options.has_value()) << parsed.error;
+    EXPECT_EQ(parsed.options->width, 24);
+    EXPECT_EQ(parsed.options->height, 32);
+    EXPECT_EQ(parsed.options->info, "-l");
+    EXPECT_EQ(parsed.options->vec, "-v");
+    EXPECT_EQ(parsed.notes, std::vector<std::string>{"-w is not given: the sample width is 24."});
+}
+
+TEST(VestrelImages, GreyConversionOfEveryKindOfImage)
+{
+    cv::Mat wide(1, 3, CV_16UC1);
+    wide.at<ushort>(0, 0) = 65535;
+    wide.at<ushort>(0, 1) = 257 * 100 + 128; // 100.498 -> 100
+    wide.at<ushort>(0, 2) = 257 * 100 + 129; // 100.502 -> 101
+    EXPECT_TRUE(vectortools::testing::sameImage(vestrel::toGrey8(wide), (cv::Mat_<uchar>(1, 3) << 255, 100, 101)));
+
+    cv::Mat two(1, 2, CV_8UC2, cv::Scalar(7, 200));
+    EXPECT_TRUE(vectortools::testing::sameImage(vestrel::toGrey8(two), cv::Mat(1, 2, CV_8UC1, cv::Scalar(7))));
+
+    cv::Mat floats(1, 2, CV_32FC1);
+    floats.at<float>(0, 0) = -5.f;
+    floats.at<float>(0, 1) = 300.f;
+    EXPECT_TRUE(vectortools::testing::sameImage(vestrel::toGrey8(floats), (cv::Mat_<uchar>(1, 2) << 0, 255)));
+
+    cv::Mat bgr(1, 1, CV_8UC3, cv::Scalar(10, 20, 30));
+    cv::Mat expected;
+    cv::cvtColor(bgr, expected, cv::COLOR_BGR2GRAY);
+    EXPECT_TRUE(vectortools::testing::sameImage(vestrel::toGrey8(bgr), expected));
+    EXPECT_TRUE(vestrel::toGrey8(cv::Mat()).empty());
+}
