@@ -1,4 +1,6 @@
 #include "tools/vestrel/Vestrel.h"
+#include "tools/synth/Synth.h"
+#include "trainer/core/PositiveCheck.h"
 #include "vectortools/VecFile.h"
 #include "vectortools/tests/VecTestSupport.h"
 
@@ -212,6 +214,20 @@ TEST_F(VestrelRun, PacksEveryUsableRegionInListOrder)
     EXPECT_EQ(QDir(m_dir.filePath("out")).entryList(QDir::Files), QStringList{"pos list.vec"});
 }
 
+TEST_F(VestrelRun, MakesAsManySamplesAsTheTrainerCounts)
+{
+    const QString list = writeList();
+    QStringList messages;
+    const auto check =
+        trainer::checkPositiveImages(list, "0", [&](const QString& message) { messages << message; });
+    ASSERT_TRUE(check.listOpened);
+    const auto run = runVestrel(arguments(list, std::to_string(check.count + 5)), m_dir.filePath("out"));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(contains(linesOf(run.output), "Made " + std::to_string(check.count) + " samples of 6 x 4"))
+        << run.output << messages.join("\n").toStdString();
+    EXPECT_EQ(check.count, 8);
+}
+
 TEST_F(VestrelRun, StopsAfterNumSamples)
 {
     const auto run = runVestrel(arguments(writeList(), "3"), m_dir.filePath("out"));
@@ -326,4 +342,37 @@ TEST(VestrelImages, GreyConversionOfEveryKindOfImage)
     cv::cvtColor(bgr, expected, cv::COLOR_BGR2GRAY);
     EXPECT_TRUE(vectortools::testing::sameImage(vestrel::toGrey8(bgr), expected));
     EXPECT_TRUE(vestrel::toGrey8(cv::Mat()).empty());
+}
+
+TEST(VestrelOnGeneratedSet, TheSharedReaderShowsEverySampleMade)
+{
+    QTemporaryDir dir;
+    synth::SynthOptions options;
+    options.seed = 5;
+    options.positives = 8;
+    options.negatives = 0;
+    options.jpeg = true;
+    synth::SynthSet set;
+    ASSERT_TRUE(synth::generateSet(local(dir.path()), options, set));
+    std::size_t objects = 0;
+    for (const auto& image : set.positives)
+        objects += image.objects.size();
+
+    const auto run = runVestrel({"-safe", "1", "-num", std::to_string(objects), "-info", set.positiveListPath, "-vec",
+                                 "positives.vec", "-bg", set.negativeListPath, "-w", "24", "-h", "24"},
+                                dir.path());
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    vectortools::VecReader reader;
+    ASSERT_TRUE(reader.open(local(dir.filePath("positives.vec"))));
+    std::size_t shown = 0;
+    for (const auto& image : set.positives) {
+        const cv::Mat grey = vestrel::toGrey8(cv::imread(image.path, cv::IMREAD_UNCHANGED));
+        for (const cv::Rect& r : image.objects) {
+            ASSERT_TRUE(reader.next());
+            EXPECT_TRUE(vectortools::testing::sameImage(reader.image(), vestrel::makeSample(grey, r, {24, 24})));
+            ++shown;
+        }
+    }
+    EXPECT_FALSE(reader.next());
+    EXPECT_EQ(shown, objects);
 }
