@@ -1,0 +1,263 @@
+#include "trainer/core/TrainingRun.h"
+
+#include "trainer/core/PositiveCheck.h"
+#include "trainer/core/ToolCommands.h"
+#include "trainer/core/ToolOutput.h"
+#include "trainer/core/ToolRunner.h"
+#include "trainer/core/TrainingLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace trainer {
+namespace {
+
+// The run's log: UTF-8, flushed after every line so that it can be read while the run goes.
+class RunLog {
+public:
+    bool open(const QString& path)
+    {
+        m_file.setFileName(path);
+        return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    }
+    bool isOpen() const { return m_file.isOpen(); }
+    void line(const QString& text, const char* end = "\r\n")
+    {
+        if (!m_file.isOpen())
+            return;
+        m_file.write(text.toUtf8());
+        m_file.write(end);
+        m_file.flush();
+    }
+    void close() { m_file.close(); }
+
+private:
+    QFile m_file;
+};
+
+QString absoluteAgainst(const QString& folder, const QString& path)
+{
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QDir::isAbsolutePath(p) ? p : QDir(folder).absoluteFilePath(p);
+}
+
+QString toolEndText(const QString& tool, const ToolRunResult& result)
+{
+    if (result.status == ToolRunResult::Signalled)
+        return tool + QStringLiteral(" failed (ended by signal %1).").arg(result.signal);
+    return tool + QStringLiteral(" failed (exit code %1).").arg(result.exitCode);
+}
+
+class Run {
+public:
+    Run(const RunSnapshot& snapshot, RunSink& sink, const std::atomic<bool>& stop)
+        : m_snapshot(snapshot), m_job(snapshot.job), m_sink(sink), m_stop(stop)
+    {
+    }
+
+    RunOutcome go()
+    {
+        m_sink.activityBar(true);
+        const RunOutcome outcome = steps();
+        m_log.close();
+        m_sink.activityBar(false);
+        return outcome;
+    }
+
+private:
+    // A line for the list box and, once it is open, the log.
+    void report(const QString& text)
+    {
+        m_sink.addLines({text});
+        m_log.line(text);
+    }
+
+    RunOutcome refuse(const QString& text)
+    {
+        m_sink.addLines({text});
+        return RunOutcome::Refused;
+    }
+
+    RunOutcome fail(const QString& text)
+    {
+        report(text);
+        return RunOutcome::Failed;
+    }
+
+    RunOutcome steps()
+    {
+        const JobRecord& entered = m_snapshot.job;
+        if (entered[JobField::ProjectName].isEmpty())
+            return refuse(kNeedsProjectName);
+        if (!projectNameIsSafe(entered[JobField::ProjectName]))
+            return refuse(kProjectNameSlashRefusal);
+        if (entered[JobField::PositiveList].isEmpty())
+            return refuse(kNeedsPositiveFile);
+        if (entered[JobField::NegativeList].isEmpty())
+            return refuse(kNeedsNegativeFile);
+        if (entered[JobField::OutputDirectory].isEmpty())
+            return refuse(kNeedsCascadeFolder);
+
+        // The training log, in the data folder.
+        const QString logPath = QDir(m_snapshot.dataFolder)
+                                    .filePath(trainingLogFileName(entered[JobField::ProjectName], m_snapshot.started));
+        if (m_snapshot.dataFolder.isEmpty() || !QDir().mkpath(m_snapshot.dataFolder) || !m_log.open(logPath)) {
+            m_sink.addLines({QStringLiteral("No can do! Cannot create the training log %1.").arg(logPath)});
+            return RunOutcome::Failed;
+        }
+        for (const QString& line : trainingLogHeader(entered))
+            m_log.line(line);
+
+        // Both tools work in the output folder; the paths they get are absolute.
+        const QString& here = m_snapshot.currentFolder;
+        const QString outputFolder = absoluteAgainst(here, entered[JobField::OutputDirectory]);
+        if (!QDir().mkpath(outputFolder) || !QFileInfo(outputFolder).isDir())
+            return fail(QStringLiteral("No can do! Cannot create the output directory %1.").arg(outputFolder));
+        m_job[JobField::PositiveList] = absoluteAgainst(here, entered[JobField::PositiveList]);
+        m_job[JobField::NegativeList] = absoluteAgainst(here, entered[JobField::NegativeList]);
+        m_job[JobField::OutputDirectory] = outputFolder;
+
+        // The positive images.
+        const QString positivePath = m_job[JobField::PositiveList];
+        const auto cannotOpenPositive = [&] {
+            return fail(QStringLiteral("No can do! Cannot open the positive image file %1.").arg(positivePath));
+        };
+        if (!QFileInfo(positivePath).isFile() || !QFile(positivePath).open(QIODevice::ReadOnly))
+            return cannotOpenPositive();
+        m_sink.addLines({kTrainerBanner, kVestrelStarting});
+        const PositiveCheckResult check = checkPositiveImages(
+            positivePath, m_job[JobField::BlurThreshold], [this](const QString& message) { report(message); }, &m_stop);
+        if (!check.listOpened || check.readFailed)
+            return cannotOpenPositive();
+        if (check.stopped)
+            return RunOutcome::Failed;
+
+        // The negative images are only counted.
+        const QString negativePath = m_job[JobField::NegativeList];
+        const auto negatives = countNegativeLines(negativePath);
+        if (!negatives)
+            return fail(QStringLiteral("No can do! Cannot open the negative image file %1.").arg(negativePath));
+
+        const QString vecName = VecName(m_job[JobField::PositiveList]);
+
+        // Brix Vestrel: every line listed and logged.
+        {
+            const ToolCommand command = VestrelCommandLine(m_job, check.count, vecName);
+            OutputLineSplitter splitter;
+            const auto listAndLog = [this](const QStringList& lines) {
+                if (lines.isEmpty())
+                    return;
+                m_sink.addLines(lines);
+                for (const QString& line : lines)
+                    m_log.line(line);
+            };
+            std::optional<ToolRunResult> result = runOne(command, [&](QByteArrayView chunk) {
+                listAndLog(splitter.feed(chunk));
+            });
+            if (!result)
+                return RunOutcome::Failed;
+            listAndLog(splitter.finish());
+            if (result->status != ToolRunResult::Exited || result->exitCode != 0)
+                return fail(toolEndText(kVestrelProgram, *result));
+        }
+
+        m_sink.addLines({kQuellarBeginTraining});
+
+        // Brix Quellar: its lines go through the output protocol.
+        const ToolCommand command = QuellarCommandLine(m_job, check.count, *negatives, vecName);
+        OutputLineSplitter splitter;
+        bool errorReported = false;
+        const auto handle = [&](const QStringList& lines) {
+            QStringList listed;
+            for (const QString& line : lines) {
+                const ToolOutputAction action = ToolOutputProtocol(line);
+                switch (action.kind) {
+                case ToolOutputAction::StageBegin:
+                    m_sink.stageBegin(QDateTime::currentMSecsSinceEpoch());
+                    break;
+                case ToolOutputAction::StageEnd:
+                    m_sink.stageEnd();
+                    break;
+                case ToolOutputAction::StageText:
+                    m_sink.stageText(action.text);
+                    break;
+                case ToolOutputAction::ChartValue:
+                    m_sink.chartValue(action.value);
+                    break;
+                case ToolOutputAction::ListAndLog:
+                    listed << action.text;
+                    m_log.line(action.logText);
+                    break;
+                case ToolOutputAction::DropRest:
+                    // Whatever else came with this read is dropped.
+                    errorReported = true;
+                    splitter.dropRest();
+                    if (!listed.isEmpty())
+                        m_sink.addLines(listed);
+                    return;
+                }
+            }
+            if (!listed.isEmpty())
+                m_sink.addLines(listed);
+        };
+        std::optional<ToolRunResult> result = runOne(command, [&](QByteArrayView chunk) { handle(splitter.feed(chunk)); });
+        if (!result)
+            return RunOutcome::Failed;
+        handle(splitter.finish());
+
+        RunOutcome outcome = RunOutcome::Completed;
+        if (result->status != ToolRunResult::Exited || result->exitCode != 0) {
+            report(toolEndText(kQuellarProgram, *result));
+            outcome = RunOutcome::Failed;
+        } else if (errorReported) {
+            report(kQuellarProgram + QStringLiteral(" failed (error reported)."));
+            outcome = RunOutcome::Failed;
+        } else {
+            m_sink.addLines({kTrainingComplete});
+            m_log.line(kTrainingComplete, "\n");
+        }
+        m_sink.stopRunTimer();
+        return outcome;
+    }
+
+    // Finds and runs one tool in the output folder; nothing (and the start message) when it
+    // could not be started or the run was stopped first.
+    std::optional<ToolRunResult> runOne(const ToolCommand& command, const std::function<void(QByteArrayView)>& output)
+    {
+        if (m_stop.load())
+            return std::nullopt;
+        const auto program = findTool(command.program, m_snapshot.toolFolders);
+        ToolRunResult result;
+        if (program) {
+            ToolRunOptions options;
+            options.program = *program;
+            options.arguments = command.arguments;
+            options.workingDirectory = m_job[JobField::OutputDirectory];
+            result = runTool(options, output, &m_stop);
+        } else {
+            result.startError = QStringLiteral("not found");
+        }
+        if (result.status == ToolRunResult::NotStarted) {
+            report(QStringLiteral("No can do! Cannot start %1 (%2).").arg(command.program, result.startError));
+            return std::nullopt;
+        }
+        return result;
+    }
+
+    const RunSnapshot& m_snapshot;
+    JobRecord m_job; // what the tools get: absolute paths
+    RunSink& m_sink;
+    const std::atomic<bool>& m_stop;
+    RunLog m_log;
+};
+
+} // namespace
+
+RunOutcome runTraining(const RunSnapshot& snapshot, RunSink& sink, const std::atomic<bool>& stop)
+{
+    return Run(snapshot, sink, stop).go();
+}
+
+} // namespace trainer
