@@ -33,14 +33,14 @@ std::span<const JobFieldLayout, kJobFieldCount> jobRecordLayout() { return kLayo
 
 const JobFieldLayout& jobFieldLayout(JobField field) { return kLayout[static_cast<size_t>(field)]; }
 
-std::optional<QByteArray> encodeJobRecord(const JobRecord& record, QString* tooLong)
+std::optional<QByteArray> encodeJobRecord(const JobRecord& record, JobField* tooLong)
 {
     QByteArray bytes(kJobRecordSize, '\0');
     for (const auto& layout : kLayout) {
         const QString& text = record[layout.field];
         if (text.size() > layout.maxLength()) {
             if (tooLong)
-                *tooLong = QString::fromLatin1(layout.name);
+                *tooLong = layout.field;
             return std::nullopt;
         }
         char* out = bytes.data() + layout.offset;

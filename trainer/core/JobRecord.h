@@ -54,9 +54,9 @@ struct JobRecord {
 };
 
 // The 1368 stored bytes: each field UTF-16LE, then NUL and zero fill. A text that does not
-// fit its field (more than its units less one) is refused and named in *tooLong; nothing is
-// ever cut.
-std::optional<QByteArray> encodeJobRecord(const JobRecord& record, QString* tooLong = nullptr);
+// fit its field (more than its units less one) is refused and its field given in *tooLong;
+// nothing is ever cut.
+std::optional<QByteArray> encodeJobRecord(const JobRecord& record, JobField* tooLong = nullptr);
 // The record back from 1368 bytes; each field ends at its first NUL or at its width.
 // Any other size is refused.
 std::optional<JobRecord> decodeJobRecord(QByteArrayView bytes);

@@ -67,10 +67,15 @@ TEST(BrixtrainDlg, TrainShowsTheToastStartsTheTimerAndRefusesASecondRun)
 
     dlg.OnTimer();
     EXPECT_EQ(dlg.processPage()->totalTimeText(), "00 00:00:00");
-    EXPECT_TRUE(dlg.processPage()->stageTimeText().isEmpty());
-    dlg.StageStarted();
-    dlg.OnTimer();
     EXPECT_EQ(dlg.processPage()->stageTimeText(), "00 00:00:00");
+    dlg.StageStarted(QDateTime::currentMSecsSinceEpoch() - 65000);
+    dlg.OnTimer();
+    EXPECT_EQ(dlg.processPage()->stageTimeText(), "00 00:01:05");
+    dlg.StageEnded();
+    dlg.StageStarted(QDateTime::currentMSecsSinceEpoch() - 3000);
+    dlg.StageEnded();
+    dlg.OnTimer();
+    EXPECT_EQ(dlg.processPage()->stageTimeText(), "00 00:01:05"); // no stage running: kept
 
     dlg.RunEnded();
     EXPECT_TRUE(train->isEnabled());

@@ -1,4 +1,5 @@
 #include "trainer/core/JobRecord.h"
+#include "trainer/tests/TrainerTestSupport.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -7,18 +8,6 @@ using trainer::JobField;
 using trainer::JobRecord;
 
 namespace {
-
-QByteArray pythonReference(const JobRecord& record)
-{
-    QProcess python;
-    QStringList args{QStringLiteral(VORANDEL_SOURCE_DIR "/trainer/tests/job_record_reference.py")};
-    for (const QString& field : record.fields)
-        args << field;
-    python.start(QStringLiteral("python3"), args);
-    EXPECT_TRUE(python.waitForFinished(30000));
-    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    return python.readAllStandardOutput();
-}
 
 // Every field filled to its limit with text of its own, so a shifted or cut field shows.
 JobRecord fullRecord()
@@ -56,7 +45,7 @@ TEST(JobRecord, EncodesTheSameBytesAsTheOffsetTable)
         const auto bytes = trainer::encodeJobRecord(record);
         ASSERT_TRUE(bytes.has_value());
         ASSERT_EQ(bytes->size(), 1368);
-        EXPECT_EQ(*bytes, pythonReference(record));
+        EXPECT_EQ(*bytes, trainer_testing::pythonJobRecord(record));
         const auto back = trainer::decodeJobRecord(*bytes);
         ASSERT_TRUE(back.has_value());
         EXPECT_EQ(*back, record);
@@ -68,9 +57,9 @@ TEST(JobRecord, RefusesATextOneUnitTooLongAndNamesTheField)
     for (const auto& layout : trainer::jobRecordLayout()) {
         JobRecord record = fullRecord();
         record[layout.field] += QLatin1Char('x');
-        QString named;
+        JobField named = JobField::BlurThreshold;
         EXPECT_FALSE(trainer::encodeJobRecord(record, &named).has_value()) << layout.name;
-        EXPECT_EQ(named, QString::fromLatin1(layout.name));
+        EXPECT_EQ(named, layout.field) << layout.name;
     }
     // A character outside the basic plane takes two units of the limit.
     JobRecord record;

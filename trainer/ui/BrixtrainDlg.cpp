@@ -4,9 +4,14 @@
 #include "platform/ControlIds.h"
 #include "platform/DialogUnits.h"
 #include "platform/Startup.h"
+#include "platform/Paths.h"
+#include "platform/Threading.h"
+#include "platform/UiHooks.h"
 #include "trainer/core/RunClock.h"
+#include "trainer/core/ToolRunner.h"
 #include "trainer/ui/Pages.h"
 
+#include <QDir>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTabBar>
@@ -18,6 +23,50 @@ namespace {
 constexpr int kButtonRowY = 192;
 constexpr int kButtonHeight = 18;
 constexpr int kRunTimerMs = 10000;
+
+// Passes what the training thread shows to the window, in order, as queued calls: the thread
+// never touches a widget and never waits for the window.
+class DialogRunSink : public trainer::RunSink {
+public:
+    explicit DialogRunSink(CBrixtrainDlg* dialog) : m_dialog(dialog) {}
+    void addLines(const QStringList& lines) override
+    {
+        post([lines](CBrixtrainDlg* d) { d->processPage()->AddLines(lines); });
+    }
+    void activityBar(bool on) override
+    {
+        post([on](CBrixtrainDlg* d) { on ? d->processPage()->StartActivityBar() : d->processPage()->StopActivityBar(); });
+    }
+    void stageText(const QString& text) override
+    {
+        post([text](CBrixtrainDlg* d) { d->processPage()->SetStageText(text); });
+    }
+    void chartValue(double ratio) override
+    {
+        post([ratio](CBrixtrainDlg* d) { d->processPage()->AddChartValue(ratio); });
+    }
+    void stageBegin(qint64 msecs) override
+    {
+        post([msecs](CBrixtrainDlg* d) { d->StageStarted(msecs); });
+    }
+    void stageEnd() override
+    {
+        post([](CBrixtrainDlg* d) { d->StageEnded(); });
+    }
+    void stopRunTimer() override
+    {
+        post([](CBrixtrainDlg* d) { d->StopRunTimer(); });
+    }
+
+private:
+    template <class F>
+    void post(F call)
+    {
+        CBrixtrainDlg* dialog = m_dialog;
+        platform::postTo(dialog, [dialog, call] { call(dialog); });
+    }
+    CBrixtrainDlg* m_dialog;
+};
 } // namespace
 
 CBrixtrainDlg::CBrixtrainDlg(QWidget* parent) : QDialog(parent)
@@ -72,12 +121,15 @@ CBrixtrainDlg::CBrixtrainDlg(QWidget* parent) : QDialog(parent)
     m_tabs->addTab(m_project, "Project");
     m_tabs->addTab(m_process, "Process");
     m_tabs->addTab(m_settings, "Settings");
+    // An edit on the Settings page makes the project unsaved, as one on the Project page does.
+    connect(m_settings, &CSettings::operatorEdited, m_project, &CProject::markEdited);
     // Switching tabs repaints the page being shown.
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (QWidget* page = m_tabs->widget(index))
             page->update();
     });
 
+    m_toolFolders = trainer::defaultToolFolders();
     m_runTimer.setInterval(kRunTimerMs);
     connect(&m_runTimer, &QTimer::timeout, this, &CBrixtrainDlg::OnTimer);
 
@@ -86,6 +138,8 @@ CBrixtrainDlg::CBrixtrainDlg(QWidget* parent) : QDialog(parent)
 
 CBrixtrainDlg::~CBrixtrainDlg()
 {
+    // However the window ends, the run's thread is stopped and gone before the window.
+    stopRunAndWait();
     if (g_pTrainerDlg == this)
         g_pTrainerDlg = nullptr;
 }
@@ -97,10 +151,52 @@ void CBrixtrainDlg::OnTrain()
         return;
     m_runActive = true;
     m_trainButton->setEnabled(false);
-    StartRunThreads();
+    startRun();
     m_runStart = QDateTime::currentDateTime();
     m_runTimer.start();
     Toast::Show("Brix Trainer is live!", 2, this);
+}
+
+void CBrixtrainDlg::startRun()
+{
+    // The run works from a snapshot of the pages taken here, on the window's thread.
+    trainer::RunSnapshot snapshot;
+    m_project->GetProjectFields(snapshot.job);
+    m_settings->GetSettingsFields(snapshot.job);
+    snapshot.dataFolder = platform::productDataFolder();
+    snapshot.toolFolders = m_toolFolders;
+    snapshot.currentFolder = QDir::currentPath();
+    snapshot.started = QDateTime::currentDateTime();
+
+    if (m_runThread.joinable())
+        m_runThread.join();
+    m_stopRun = false;
+    m_runThreadDone = false;
+    m_runThread = std::thread([this, snapshot = std::move(snapshot)] {
+        DialogRunSink sink(this);
+        const trainer::RunOutcome outcome = trainer::runTraining(snapshot, sink, m_stopRun);
+        m_runThreadDone = true;
+        platform::postTo(this, [this, outcome] {
+            m_lastOutcome = outcome;
+            finishRun();
+        });
+    });
+}
+
+void CBrixtrainDlg::finishRun()
+{
+    if (m_runThread.joinable())
+        m_runThread.join();
+    RunEnded();
+}
+
+void CBrixtrainDlg::stopRunAndWait()
+{
+    if (!m_runThread.joinable())
+        return;
+    m_stopRun = true;
+    platform::processEventsUntil([this] { return m_runThreadDone.load(); });
+    m_runThread.join();
 }
 
 void CBrixtrainDlg::RunEnded()
@@ -111,9 +207,9 @@ void CBrixtrainDlg::RunEnded()
 
 void CBrixtrainDlg::StopRunTimer() { m_runTimer.stop(); }
 
-void CBrixtrainDlg::StageStarted()
+void CBrixtrainDlg::StageStarted(qint64 msecsSinceEpoch)
 {
-    m_stageStartMs = QDateTime::currentMSecsSinceEpoch();
+    m_stageStartMs = msecsSinceEpoch;
     m_stageRunning = true;
 }
 
@@ -125,25 +221,43 @@ void CBrixtrainDlg::OnTimer()
     const qint64 totalMs = m_runStart.isValid() ? m_runStart.msecsTo(now) : 0;
     m_process->DrawTotalTime(trainer::formatRunSpan((totalMs + 500) / 1000));
     if (m_stageRunning) {
-        const qint64 stageMs = now.toMSecsSinceEpoch() - m_stageStartMs.load();
+        const qint64 stageMs = now.toMSecsSinceEpoch() - m_stageStartMs;
         m_process->SetStageTime(trainer::formatRunSpan((stageMs + 500) / 1000));
     }
 }
 
+void CBrixtrainDlg::OnFillSettings(const trainer::JobRecord& record) { m_settings->FillSettings(record); }
+
 void CBrixtrainDlg::OnNewProject()
 {
     m_settings->SetDefaults();
+    m_project->NewProject();
 }
 
 void CBrixtrainDlg::OnResetDefaults()
 {
     m_settings->SetDefaults();
+    m_project->ResetSampleSize();
+    m_project->markEdited();
 }
 
-void CBrixtrainDlg::OnSaveProject() {}
+void CBrixtrainDlg::OnSaveProject()
+{
+    trainer::JobRecord record;
+    m_settings->GetSettingsFields(record);
+    m_project->SaveProject(record);
+}
 
 void CBrixtrainDlg::reject()
 {
+    if (m_runActive) {
+        const auto answer = platform::askMessageBox(this, QMessageBox::Question, QStringLiteral("Brix Trainer"),
+                                                    kStopQuestion, QMessageBox::Yes | QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return;
+        stopRunAndWait();
+        RunEnded();
+    }
     m_project->SaveRecentLists();
     QDialog::reject();
 }

@@ -1,15 +1,24 @@
 #pragma once
-// Brixtrain's main window: five buttons and the tab control with the three pages.
+// Brixtrain's main window: five buttons and the tab control with the three pages; the run
+// state (one run at a time) and the run timer.
+#include "trainer/core/JobRecord.h"
+#include "trainer/core/TrainingRun.h"
+
 #include <QDateTime>
 #include <QDialog>
+#include <QStringList>
 #include <QTimer>
 #include <atomic>
+#include <memory>
+#include <optional>
+#include <thread>
 
 class QPushButton;
 class QTabWidget;
 class CProject;
 class CProcess;
 class CSettings;
+class CStatusListener;
 
 class CBrixtrainDlg : public QDialog {
     Q_OBJECT
@@ -25,16 +34,30 @@ public:
     bool runActive() const { return m_runActive; }
     // Called when a run ends in any way: Train works again.
     void RunEnded();
-    // Stops the run timer (the training thread asks for it when Quellar's run completes).
+    // Stops the run timer (the training run asks for it when Quellar's run completes).
     void StopRunTimer();
     bool runTimerActive() const { return m_runTimer.isActive(); }
+    // How the last run ended (nothing before the first has ended).
+    std::optional<trainer::RunOutcome> lastRunOutcome() const { return m_lastOutcome; }
 
     // Stage clock, set by the training run when Quellar reports a stage start and end.
-    void StageStarted();
+    void StageStarted(qint64 msecsSinceEpoch);
     void StageEnded();
+    bool stageRunning() const { return m_stageRunning; }
 
     // One tick of the run timer: total time and, while a stage runs, the stage time.
     void OnTimer();
+
+    // A loaded record into the Settings page.
+    void OnFillSettings(const trainer::JobRecord& record);
+
+    // Where the tools are looked for (the program's folder, then PATH, unless set).
+    void setToolFolders(const QStringList& folders) { m_toolFolders = folders; }
+
+    // The status listener started by the first Train (nothing before).
+    CStatusListener* statusListener() const { return m_listener; }
+
+    static inline const QString kStopQuestion = QStringLiteral("Training is under way. Stop it and close?");
 
 public slots:
     void OnTrain();
@@ -45,10 +68,13 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    // The run itself (tool runs and status listener) starts here.
-    virtual void StartRunThreads() {}
 
 private:
+    void startRun();
+    void finishRun();
+    // Asks a running training to stop and waits for it while events keep flowing.
+    void stopRunAndWait();
+
     QTabWidget* m_tabs = nullptr;
     CProject* m_project = nullptr;
     CProcess* m_process = nullptr;
@@ -56,10 +82,16 @@ private:
     QPushButton* m_trainButton = nullptr;
     QTimer m_runTimer;
     QDateTime m_runStart;
-    std::atomic<qint64> m_stageStartMs{0};
-    std::atomic<bool> m_stageRunning{false};
+    qint64 m_stageStartMs = 0;
+    bool m_stageRunning = false;
     bool m_runActive = false;
+    QStringList m_toolFolders;
+    std::thread m_runThread;
+    std::atomic<bool> m_stopRun{false};
+    std::atomic<bool> m_runThreadDone{true};
+    std::optional<trainer::RunOutcome> m_lastOutcome;
+    CStatusListener* m_listener = nullptr;
 };
 
-// The one trainer window, for the run's threads.
+// The one trainer window.
 extern CBrixtrainDlg* g_pTrainerDlg;

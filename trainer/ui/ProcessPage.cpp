@@ -109,7 +109,7 @@ void CProcess::AddChartValue(double ratio)
     const QPointF next(last.x() + kChartStep, trainer::acceptanceRatioChartY(ratio));
     qCDebug(platform::programLog(), "LX %1.0f LY %1.0f CX %1.0f CY %1.0f", last.x(), last.y(), next.x(), next.y());
     m_points.push_back(next);
-    update(QRect(QPointF(last.x() - 3, 10), QPointF(next.x() + 3, 100)).toAlignedRect().united(QRect(24, 14, 245, 5)));
+    update(QRectF(QPointF(last.x() - 3, 10), QPointF(next.x() + 3, 100)).toAlignedRect().united(QRect(24, 14, 245, 5)));
 }
 
 void CProcess::StartActivityBar() { m_activityTimer.start(); }

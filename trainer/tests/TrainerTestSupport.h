@@ -1,0 +1,60 @@
+#pragma once
+// Outside references and small helpers shared by the trainer's tests.
+#include "trainer/core/JobRecord.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace trainer_testing {
+
+// The record's bytes as the small Python struct script builds them from the offset table.
+inline QByteArray pythonJobRecord(const trainer::JobRecord& record)
+{
+    QProcess python;
+    QStringList args{QStringLiteral(VORANDEL_SOURCE_DIR "/trainer/tests/job_record_reference.py")};
+    for (const QString& field : record.fields)
+        args << field;
+    python.start(QStringLiteral("python3"), args);
+    EXPECT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    return python.readAllStandardOutput();
+}
+
+// "openssl enc -aes-128-ecb -nosalt -K <hex> [-d]" over the bytes; nothing when it fails.
+inline std::optional<QByteArray> openssl(const QByteArray& key16, const QByteArray& input, bool decrypt)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (tool.isEmpty())
+        return std::nullopt;
+    QStringList args{"enc", "-aes-128-ecb", "-nosalt", "-K", QString::fromLatin1(key16.toHex())};
+    if (decrypt)
+        args << "-d";
+    QProcess process;
+    process.start(tool, args);
+    if (!process.waitForStarted(10000))
+        return std::nullopt;
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return process.readAllStandardOutput();
+}
+
+inline QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+} // namespace trainer_testing

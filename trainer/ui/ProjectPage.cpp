@@ -1,0 +1,318 @@
+#include "trainer/ui/ProjectPage.h"
+
+#include "foundation/CFlatFileEx.h"
+#include "foundation/RecentCombo.h"
+#include "foundation/Toast.h"
+#include "platform/ControlIds.h"
+#include "platform/Paths.h"
+#include "platform/Startup.h"
+#include "platform/UiHooks.h"
+#include "trainer/ui/BrixtrainDlg.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+using trainer::JobField;
+
+namespace {
+
+constexpr int kLongestText = 126;
+constexpr double kRefusalSeconds = 4.0;
+
+QComboBox* makeCombo(QWidget* page, int id, int left, int top, int right)
+{
+    auto* box = new QComboBox(page);
+    platform::setControlId(box, id, page);
+    box->setEditable(true);
+    // The given rectangle's height includes the drop-down list: the box keeps its own.
+    box->setGeometry(left, top, right - left, box->sizeHint().height());
+    return box;
+}
+
+QLineEdit* makeEdit(QWidget* page, int id, int left, int top, int right, int bottom)
+{
+    auto* edit = new QLineEdit(page);
+    platform::setControlId(edit, id, page);
+    edit->setGeometry(left, top, right - left, bottom - top);
+    edit->setMaxLength(3);
+    return edit;
+}
+
+QString orDefaultSize(const QString& text) { return text.isEmpty() ? QStringLiteral("24") : text; }
+
+} // namespace
+
+CProject::CProject(CBrixtrainDlg* dialog, QWidget* parent) : CTrainerPage(dialog, parent)
+{
+    m_name = makeCombo(this, 1028, 10, 30, 360);
+    m_positive = makeCombo(this, 1030, 10, 80, 360);
+    m_negative = makeCombo(this, 1031, 10, 130, 360);
+    m_output = makeCombo(this, 1037, 10, 180, 360);
+    m_width = makeEdit(this, 1032, 10, 230, 60, 252);
+    m_height = makeEdit(this, 1033, 190, 230, 240, 252);
+
+    const struct {
+        int id;
+        int top;
+        void (CProject::*handler)();
+    } buttons[] = {
+        {1034, 80, &CProject::OnGetPositiveList},
+        {1035, 130, &CProject::OnGetNegativeList},
+        {1029, 30, &CProject::OnOpenProject},
+        {1038, 180, &CProject::OnGetCascadeDirectory},
+    };
+    for (const auto& b : buttons) {
+        auto* button = new QPushButton(QStringLiteral("..."), this);
+        platform::setControlId(button, b.id, this);
+        button->setAutoDefault(false);
+        button->setFocusPolicy(Qt::ClickFocus); // no tab stop
+        button->setGeometry(368, b.top, 410 - 368, 24);
+        connect(button, &QPushButton::clicked, this, b.handler);
+    }
+
+    const auto bind = [this](QComboBox* box, const char* section, int limit) {
+        auto* list = new RecentCombo(box, QString::fromLatin1(section), PersistShapes::Trainer, {limit, false});
+        list->fill();
+        box->setCurrentIndex(-1);
+        box->setEditText(QString());
+        connect(box->lineEdit(), &QLineEdit::textEdited, this, &CProject::markEdited);
+        return list;
+    };
+    m_nameList = bind(m_name, "CProject_Name", 127);
+    m_positiveList = bind(m_positive, "CProject_Positive", 128);
+    m_negativeList = bind(m_negative, "CProject_Negative", 128);
+    m_outputList = bind(m_output, "CProject_CascadeDirectory", 128);
+    connect(m_nameList, &RecentCombo::picked, this, &CProject::OnSelchangeProjectName);
+    // Choosing a path from its list is an edit like typing it.
+    for (QComboBox* box : {m_positive, m_negative, m_output})
+        connect(box, &QComboBox::activated, this, &CProject::markEdited);
+    connect(m_width, &QLineEdit::textEdited, this, &CProject::markEdited);
+    connect(m_height, &QLineEdit::textEdited, this, &CProject::markEdited);
+
+    setLabels({
+        {{10, 10}, QStringLiteral("Project Name")},
+        {{10, 60}, QStringLiteral("Positive Image File List (Created by Brix Quorrel)")},
+        {{10, 110}, QStringLiteral("Negative Image File List (Created by Brix Quindle)")},
+        {{10, 160}, QStringLiteral("Output Directory")},
+        {{10, 210}, QStringLiteral("Vector Image Width (Default 24)")},
+        {{190, 210}, QStringLiteral("Vector Image Height (Default 24)")},
+    });
+}
+
+void CProject::toast(const QString& text) { Toast::Show(text, kRefusalSeconds, this); }
+
+void CProject::GetProjectFields(trainer::JobRecord& record) const
+{
+    record[JobField::ProjectName] = m_name->currentText();
+    record[JobField::PositiveList] = m_positive->currentText();
+    record[JobField::NegativeList] = m_negative->currentText();
+    record[JobField::OutputDirectory] = m_output->currentText();
+    record[JobField::SampleWidth] = orDefaultSize(m_width->text());
+    record[JobField::SampleHeight] = orDefaultSize(m_height->text());
+}
+
+bool CProject::SaveProject(trainer::JobRecord& record)
+{
+    const struct {
+        QComboBox* box;
+        JobField field;
+        const char* emptyRefusal;
+    } texts[] = {
+        {m_name, JobField::ProjectName, "No can do! Needs a project name."},
+        {m_positive, JobField::PositiveList, "No can do! Needs a positive image directory"},
+        {m_negative, JobField::NegativeList, "No can do! Needs a negative image directory"},
+        {m_output, JobField::OutputDirectory, "No can do! Needs a directory for the cascade"},
+    };
+    for (const auto& t : texts) {
+        const QString text = t.box->currentText();
+        if (text.isEmpty()) {
+            toast(QString::fromLatin1(t.emptyRefusal));
+            return false;
+        }
+        if (text.size() > kLongestText) {
+            toast(QStringLiteral("No can do! %1 is longer than %2 characters.")
+                      .arg(QString::fromLatin1(trainer::jobFieldLayout(t.field).name))
+                      .arg(kLongestText));
+            return false;
+        }
+        if (t.field == JobField::ProjectName && !trainer::projectNameIsSafe(text)) {
+            toast(trainer::kProjectNameSlashRefusal);
+            return false;
+        }
+        record[t.field] = text;
+    }
+    record[JobField::SampleWidth] = orDefaultSize(m_width->text());
+    record[JobField::SampleHeight] = orDefaultSize(m_height->text());
+
+    const QString name = record[JobField::ProjectName];
+    JobField tooLong = JobField::ProjectName;
+    const auto bytes = trainer::encodeJobRecord(record, &tooLong);
+    if (!bytes) {
+        const auto& layout = trainer::jobFieldLayout(tooLong);
+        toast(QStringLiteral("No can do! %1 is longer than %2 characters.")
+                  .arg(QString::fromLatin1(layout.name))
+                  .arg(layout.maxLength()));
+        return false;
+    }
+    const QString folder = platform::productDataFolder();
+    const auto path = trainer::projectFilePath(folder, name);
+    bool written = false;
+    if (!folder.isEmpty() && path) {
+        CFlatFileEx file(*path, trainer::kJobRecordSize, CipherKeyKind::RecordFile, CFlatFileEx::OpenMode::ReadOnly);
+        written = file.writeAll({*bytes});
+    }
+    if (!written) {
+        toast(QStringLiteral("No can do! Cannot save %1.").arg(name));
+        return false;
+    }
+    m_saved = true;
+    Toast::Show(name + QStringLiteral(" saved!"), 4, this);
+    return true;
+}
+
+void CProject::LoadProject()
+{
+    const QString name = m_name->currentText();
+    if (!trainer::projectNameIsSafe(name)) {
+        toast(trainer::kProjectNameSlashRefusal);
+        return;
+    }
+    const auto path = trainer::projectFilePath(platform::productDataFolder(), name);
+    loadFrom(path.value_or(QString()), name);
+}
+
+bool CProject::loadFrom(const QString& path, const QString& name)
+{
+    m_record = trainer::JobRecord{};
+    bool loaded = false;
+    if (!path.isEmpty()) {
+        CFlatFileEx file(path, trainer::kJobRecordSize, CipherKeyKind::RecordFile, CFlatFileEx::OpenMode::ReadOnly);
+        if (file.isOpen() && file.size() == file.storedSize()) {
+            const QList<QByteArray> records = file.readAll();
+            if (records.size() == 1) {
+                if (const auto record = trainer::decodeJobRecord(records.front())) {
+                    m_record = *record;
+                    loaded = true;
+                }
+            }
+        }
+    }
+    // A failed load clears both pages, as an empty record would.
+    showRecord(m_record);
+    m_saved = true;
+    if (!loaded)
+        toast(QStringLiteral("No can do! Cannot read project %1.").arg(name));
+    return loaded;
+}
+
+void CProject::showRecord(const trainer::JobRecord& record)
+{
+    m_name->setEditText(record[JobField::ProjectName]);
+    m_positive->setEditText(record[JobField::PositiveList]);
+    m_negative->setEditText(record[JobField::NegativeList]);
+    m_output->setEditText(record[JobField::OutputDirectory]);
+    m_width->setText(record[JobField::SampleWidth]);
+    m_height->setText(record[JobField::SampleHeight]);
+    m_nameList->remember(record[JobField::ProjectName], RecentCombo::Search::Prefix);
+    m_positiveList->remember(record[JobField::PositiveList], RecentCombo::Search::Prefix);
+    m_negativeList->remember(record[JobField::NegativeList], RecentCombo::Search::Prefix);
+    m_outputList->remember(record[JobField::OutputDirectory], RecentCombo::Search::Prefix);
+    dialog()->OnFillSettings(record);
+}
+
+bool CProject::askToContinue(const QString& caption)
+{
+    if (m_saved)
+        return true;
+    return platform::askMessageBox(this, QMessageBox::Question, caption, kUnsavedQuestion,
+                                   QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void CProject::OnOpenProject()
+{
+    if (!askToContinue(QStringLiteral("Quorrel")))
+        return;
+    const QString folder = platform::productDataFolder();
+    const QString chosen = platform::askOpenFileName(nullptr, QStringLiteral("Select a project"),
+                                                     folder.isEmpty() ? QString() : folder + QLatin1Char('/'),
+                                                     QStringLiteral("Projects (*.cvproj)"));
+    if (chosen.isEmpty())
+        return;
+    QString name = platform::fileNameOf(chosen);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name.truncate(dot);
+    m_name->setEditText(name);
+    m_nameList->remember(name, RecentCombo::Search::Prefix);
+    // The file the operator chose, wherever it lies.
+    loadFrom(chosen, name);
+}
+
+void CProject::OnSelchangeProjectName(const QString& textBeforePick)
+{
+    const QString chosen = m_name->currentText();
+    if (!askToContinue(QStringLiteral("Kesh Train"))) {
+        m_name->setCurrentIndex(-1);
+        m_name->setEditText(textBeforePick);
+        return;
+    }
+    if (chosen.isEmpty())
+        return;
+    m_nameList->remember(chosen, RecentCombo::Search::Prefix);
+    LoadProject();
+}
+
+void CProject::OnGetPositiveList()
+{
+    const QString chosen = platform::askOpenFileName(nullptr, QStringLiteral("Select a positive file list"), QString(),
+                                                     QStringLiteral("Positives (*.txt)"));
+    if (chosen.isEmpty())
+        return;
+    m_positive->setEditText(chosen);
+    markEdited();
+}
+
+void CProject::OnGetNegativeList()
+{
+    const QString chosen = platform::askOpenFileName(nullptr, QStringLiteral("Select a negative file list"), QString(),
+                                                     QStringLiteral("Negatives (*.txt)"));
+    if (chosen.isEmpty())
+        return;
+    m_negative->setEditText(chosen);
+    markEdited();
+}
+
+void CProject::OnGetCascadeDirectory()
+{
+    qCDebug(platform::programLog(), "CProject::OnGetCascadeDirectory");
+    const QString chosen = platform::askExistingFolder(this, QStringLiteral("Output Directory"));
+    if (chosen.isEmpty())
+        return;
+    m_output->setEditText(chosen);
+    markEdited();
+}
+
+void CProject::NewProject()
+{
+    for (QComboBox* box : {m_name, m_positive, m_negative, m_output}) {
+        box->setCurrentIndex(-1);
+        box->setEditText(QString());
+    }
+    ResetSampleSize();
+    m_saved = true;
+}
+
+void CProject::ResetSampleSize()
+{
+    m_width->setText(QStringLiteral("24"));
+    m_height->setText(QStringLiteral("24"));
+}
+
+void CProject::SaveRecentLists()
+{
+    m_nameList->save();
+    m_positiveList->save();
+    m_negativeList->save();
+    m_outputList->save();
+}
