@@ -1,4 +1,5 @@
 #include "foundation/CAESNoWnd.h"
+#include "foundation/tests/OpenSslTool.h"
 #include "platform/Paths.h"
 #include "platform/testing/RecordingUiHook.h"
 #include "trainer/tests/TrainerTestSupport.h"
@@ -138,7 +139,7 @@ TEST_F(ProjectPages, SaveWritesTheRecordTheOutsideReferenceBuilds)
     expected[JobField::OutputDirectory] = "/data/out";
     expected[JobField::SampleHeight] = "32"; // width stays "24": stored for the empty edit
     expected[JobField::FeatureType] = "1";
-    const auto plain = trainer_testing::openssl(kRecordKey, stored, true);
+    const auto plain = testing_openssl::run(kRecordKey, stored, true);
     ASSERT_TRUE(plain.has_value());
     EXPECT_EQ(*plain, trainer_testing::pythonJobRecord(expected));
     const auto decoded = trainer::decodeJobRecord(*plain);

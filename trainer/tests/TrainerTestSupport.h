@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <optional>
@@ -23,26 +22,6 @@ inline QByteArray pythonJobRecord(const trainer::JobRecord& record)
     EXPECT_TRUE(python.waitForFinished(30000));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     return python.readAllStandardOutput();
-}
-
-// "openssl enc -aes-128-ecb -nosalt -K <hex> [-d]" over the bytes; nothing when it fails.
-inline std::optional<QByteArray> openssl(const QByteArray& key16, const QByteArray& input, bool decrypt)
-{
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("openssl"));
-    if (tool.isEmpty())
-        return std::nullopt;
-    QStringList args{"enc", "-aes-128-ecb", "-nosalt", "-K", QString::fromLatin1(key16.toHex())};
-    if (decrypt)
-        args << "-d";
-    QProcess process;
-    process.start(tool, args);
-    if (!process.waitForStarted(10000))
-        return std::nullopt;
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return std::nullopt;
-    return process.readAllStandardOutput();
 }
 
 inline QByteArray fileBytes(const QString& path)
