@@ -1,3 +1,4 @@
+#include "filetools/tests/FolderFixture.h"
 #include "platform/testing/RecordingUiHook.h"
 #include "selector/ui/CGetOutputDirectory.h"
 #include "selector/ui/OutputFileCommand.h"
@@ -14,20 +15,10 @@
 
 using selector::ImageRow;
 
+using filetools::testing::readFile;
+using filetools::testing::writeFile;
+
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 // Answers the folder dialog once it is up: picks `folder` with "..." and presses OK, or
 // presses Cancel when `folder` is empty. Counts how often a dialog came up.

@@ -1,0 +1,146 @@
+#include "selector/core/SelectorState.h"
+
+#include "selector/core/ImageListing.h"
+
+#include <QFile>
+#include <algorithm>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace selector {
+
+cv::Mat displayImageFor(const cv::Mat& image, const PaneFit& fit)
+{
+    if (image.empty() || image.dims != 2)
+        return {};
+    cv::Mat eightBit;
+    if (image.depth() == CV_8U)
+        eightBit = image;
+    else if (image.depth() == CV_16U)
+        image.convertTo(eightBit, CV_8U, 1.0 / 257.0);
+    else
+        return {};
+    cv::Mat bgra;
+    switch (eightBit.channels()) {
+    case 1: cv::cvtColor(eightBit, bgra, cv::COLOR_GRAY2BGRA); break;
+    case 3: cv::cvtColor(eightBit, bgra, cv::COLOR_BGR2BGRA); break;
+    case 4: bgra = eightBit.clone(); break;
+    default: return {};
+    }
+    if (fit.resized) {
+        // A sliver of an image still shows as one pixel rather than as nothing.
+        const cv::Size size(std::max(1, fit.bitmapWidth), std::max(1, fit.bitmapHeight));
+        cv::Mat fitted;
+        cv::resize(bgra, fitted, size, 0, 0, cv::INTER_LINEAR);
+        return fitted;
+    }
+    return bgra;
+}
+
+void SelectorState::setRows(std::vector<ImageRow> rows)
+{
+    unloadImage();
+    m_rows = std::move(rows);
+    sortRows(m_rows);
+}
+
+void SelectorState::listImageDirectory(const QString& folder)
+{
+    std::vector<ImageRow> rows;
+    const QStringList paths = selector::listImageDirectory(folder);
+    rows.reserve(static_cast<std::size_t>(paths.size()));
+    for (const QString& path : paths)
+        rows.push_back({path, {}});
+    m_imageFolder = folder;
+    setRows(std::move(rows));
+}
+
+int SelectorState::rowOf(const QString& path) const
+{
+    if (path.isEmpty())
+        return -1;
+    const auto it = std::lower_bound(m_rows.begin(), m_rows.end(), path,
+                                     [](const ImageRow& row, const QString& p) { return imagePathLess(row.path, p); });
+    if (it != m_rows.end() && it->path == path)
+        return static_cast<int>(it - m_rows.begin());
+    // Rows from a project file may repeat or be out of order only if it was edited by hand.
+    const auto found = std::find_if(m_rows.begin(), m_rows.end(), [&](const ImageRow& row) { return row.path == path; });
+    return found == m_rows.end() ? -1 : static_cast<int>(found - m_rows.begin());
+}
+
+int SelectorState::insertOrUpdateRow(const ImageRow& row)
+{
+    const int existing = rowOf(row.path);
+    if (existing >= 0) {
+        m_rows[static_cast<std::size_t>(existing)].regionText = row.regionText;
+        return existing;
+    }
+    const auto it = std::upper_bound(m_rows.begin(), m_rows.end(), row.path,
+                                     [](const QString& p, const ImageRow& r) { return imagePathLess(p, r.path); });
+    const auto at = it - m_rows.begin();
+    m_rows.insert(it, row);
+    return static_cast<int>(at);
+}
+
+void SelectorState::setRegionText(int index, const QString& text)
+{
+    if (index >= 0 && index < static_cast<int>(m_rows.size()))
+        m_rows[static_cast<std::size_t>(index)].regionText = text;
+}
+
+void SelectorState::removeRow(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_rows.size()))
+        return;
+    if (m_rows[static_cast<std::size_t>(index)].path == m_currentPath)
+        unloadImage();
+    m_rows.erase(m_rows.begin() + index);
+}
+
+bool SelectorState::loadImage(const QString& path)
+{
+    unloadImage();
+    cv::Mat image;
+    try {
+        image = cv::imread(QFile::encodeName(QString(path).replace(u'\\', u'/')).toStdString(), cv::IMREAD_UNCHANGED);
+    } catch (const cv::Exception&) {
+        return false;
+    }
+    if (image.empty())
+        return false;
+    const PaneFit fit = FitToPane(image.cols, image.rows);
+    cv::Mat bgra;
+    try {
+        bgra = displayImageFor(image, fit);
+    } catch (const cv::Exception&) {
+        return false;
+    }
+    if (bgra.empty())
+        return false;
+
+    m_display = QImage(bgra.data, bgra.cols, bgra.rows, static_cast<qsizetype>(bgra.step), QImage::Format_RGB32).copy();
+    m_clean = image;
+    m_working = image.clone();
+    m_fullWidth = image.cols;
+    m_fullHeight = image.rows;
+    m_fit = fit;
+    m_currentPath = path;
+    return true;
+}
+
+void SelectorState::unloadImage()
+{
+    m_currentPath.clear();
+    m_clean.release();
+    m_working.release();
+    m_display = QImage();
+    m_fullWidth = m_fullHeight = 0;
+    m_fit = PaneFit();
+}
+
+void SelectorState::resetWorkingImage()
+{
+    m_working = m_clean.clone();
+}
+
+} // namespace selector

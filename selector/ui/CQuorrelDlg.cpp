@@ -1,0 +1,380 @@
+#include "selector/ui/CQuorrelDlg.h"
+
+#include "filetools/DialogControls.h"
+#include "filetools/FolderSnapshot.h"
+#include "foundation/Toast.h"
+#include "platform/CNumbers.h"
+#include "platform/ControlIds.h"
+#include "platform/DialogUnits.h"
+#include "platform/Paths.h"
+#include "platform/Startup.h"
+#include "platform/UiHooks.h"
+#include "selector/core/ImageListing.h"
+#include "selector/core/OutputList.h"
+#include "selector/core/ProjectFile.h"
+#include "selector/ui/CImagePane.h"
+#include "selector/ui/ImageListModel.h"
+#include "selector/ui/OutputFileCommand.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeView>
+#include <algorithm>
+
+namespace {
+
+using filetools::addButton;
+using filetools::addEdit;
+using filetools::addLabel;
+
+QCheckBox* addCheck(QWidget* dialog, int id, const char* text, int x, int y, int w, int h)
+{
+    auto* check = new QCheckBox(QString::fromLatin1(text), dialog);
+    platform::setControlId(check, id, dialog);
+    check->setGeometry(platform::dluRect(x, y, w, h));
+    return check;
+}
+
+const QString kCaption = QStringLiteral("Quorrel");
+
+} // namespace
+
+CQuorrelDlg::CQuorrelDlg(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle("Brix Quorrel");
+    setWindowIcon(platform::programIcon("BQ", QColor(150, 40, 110)));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(true);
+    resize(platform::dluSize(549, 410));
+
+    m_pane = new CImagePane(m_state, this);
+    platform::setControlId(m_pane, 1009, this);
+    m_pane->setGeometry(platform::dluRect(2, 2, 428, 298));
+
+    addLabel(this, "Project", 432, 6, 24, 8);
+    m_projects = new QComboBox(this);
+    platform::setControlId(m_projects, 1002, this);
+    m_projects->setEditable(true);
+    m_projects->setInsertPolicy(QComboBox::NoInsert);
+    m_projects->setGeometry(platform::dluRect(432, 18, 84, 12));
+    connect(m_projects, &QComboBox::activated, this, &CQuorrelDlg::OnSelectProject);
+
+    connect(addButton(this, 1004, "...", 522, 18, 18, 12), &QPushButton::clicked, this, &CQuorrelDlg::OnOpenProject);
+    connect(addButton(this, 1005, "New Project", 432, 33, 48, 14), &QPushButton::clicked, this,
+            &CQuorrelDlg::OnNewProject);
+    connect(addButton(this, 1007, "Save Project", 492, 33, 48, 14), &QPushButton::clicked, this,
+            &CQuorrelDlg::OnSaveProject);
+    connect(addButton(this, 1008, "Output File", 432, 49, 48, 14), &QPushButton::clicked, this,
+            &CQuorrelDlg::OnOutputFile);
+    addButton(this, 1017, "Apply", 492, 49, 48, 14);
+
+    addLabel(this, "Image Directory", 432, 66, 52, 8);
+    m_folderEdit = addEdit(this, 1001, 432, 78, 84, 12);
+    connect(addButton(this, 1003, "...", 522, 78, 20, 12), &QPushButton::clicked, this,
+            &CQuorrelDlg::OnFindRecordDirectory);
+
+    addLabel(this, "Vector Width", 432, 96, 42, 8);
+    addLabel(this, "Vector Height", 486, 96, 44, 8);
+    m_widthEdit = addEdit(this, 1012, 432, 108, 40, 12);
+    m_heightEdit = addEdit(this, 1015, 486, 108, 40, 12);
+    m_aspectCheck = addCheck(this, 1016, "Enforce Aspect Ratio", 432, 132, 83, 10);
+    m_spinCheck = addCheck(this, 1018, "Spin", 432, 144, 29, 10);
+    addLabel(this, "Last Selection Edge Detect", 432, 162, 86, 8);
+    addLabel(this, "Vector Image", 432, 270, 44, 8);
+
+    m_model = new ImageListModel(m_state, this);
+    m_list = new QTreeView(this);
+    platform::setControlId(m_list, 1000, this);
+    m_list->setGeometry(platform::dluRect(6, 306, 534, 78));
+    m_list->setModel(m_model);
+    m_list->setRootIsDecorated(false);
+    m_list->setItemsExpandable(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->header()->setStretchLastSection(false);
+    m_list->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_list->setColumnWidth(0, 440);
+    m_list->setColumnWidth(1, 340);
+    // The selected row stays marked when the list loses the focus.
+    QPalette palette = m_list->palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     palette.color(QPalette::Active, QPalette::HighlightedText));
+    m_list->setPalette(palette);
+    connect(m_list, &QTreeView::doubleClicked, this, [this](const QModelIndex&) { OnImageChanged(); });
+
+    QPushButton* ok = addButton(this, 1, "OK", 492, 390, 50, 14);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &CQuorrelDlg::OnBnClickedOk);
+
+    // The stored projects, sorted without regard to case.
+    QStringList names = selector::storedProjectNames(platform::productDataFolder());
+    std::sort(names.begin(), names.end(), filetools::folderOrderLess);
+    m_projects->addItems(names);
+    m_projects->setCurrentIndex(-1);
+    m_projects->setEditText(QString());
+}
+
+CQuorrelDlg::~CQuorrelDlg()
+{
+    // The views read the state, which is destroyed before QDialog deletes its children.
+    delete m_list;
+    delete m_model;
+    delete m_pane;
+}
+
+QString CQuorrelDlg::projectName() const
+{
+    return m_projects->currentText();
+}
+
+int CQuorrelDlg::selectedRow() const
+{
+    const QModelIndexList selected = m_list->selectionModel()->selectedRows();
+    return selected.isEmpty() ? -1 : selected.front().row();
+}
+
+void CQuorrelDlg::selectRow(int row)
+{
+    if (row < 0 || row >= m_model->rowCount()) {
+        m_list->clearSelection();
+        return;
+    }
+    const QModelIndex index = m_model->index(row, 0);
+    m_list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_list->scrollTo(index);
+}
+
+void CQuorrelDlg::showRowsChanged()
+{
+    m_model->rowsReplaced();
+    m_pane->update();
+}
+
+void CQuorrelDlg::showImageChanged()
+{
+    m_pane->update();
+}
+
+bool CQuorrelDlg::mayDropWork()
+{
+    if (m_state.saved)
+        return true;
+    return platform::askMessageBox(this, QMessageBox::Question, kCaption, "Project is not saved.  Continue anyway?",
+                                   QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+// ---- image list and loading
+
+void CQuorrelDlg::OnFindRecordDirectory()
+{
+    const QString folder = platform::askExistingFolder(this, "Image Directory", m_state.imageFolder());
+    if (folder.isEmpty())
+        return;
+    m_state.setImageFolder(folder);
+    m_folderEdit->setText(folder);
+    ListImageDirectory();
+}
+
+void CQuorrelDlg::ListImageDirectory()
+{
+    m_state.listImageDirectory(m_state.imageFolder());
+    showRowsChanged();
+}
+
+bool CQuorrelDlg::loadRowImage(int row)
+{
+    const QString path = m_state.rows()[static_cast<std::size_t>(row)].path;
+    const bool loaded = m_state.loadImage(path);
+    showImageChanged();
+    if (!loaded)
+        Toast::Show("No can do! Cannot read " + path, 2, this);
+    return loaded;
+}
+
+void CQuorrelDlg::OnImageChanged()
+{
+    const int row = selectedRow();
+    if (row < 0)
+        return;
+    loadRowImage(row);
+}
+
+void CQuorrelDlg::clearWindow()
+{
+    m_projects->setCurrentIndex(-1);
+    m_projects->setEditText(QString());
+    m_folderEdit->clear();
+    m_state.setImageFolder(QString());
+    m_state.setRows({});
+    showRowsChanged();
+    m_projects->setFocus();
+}
+
+void CQuorrelDlg::OnNewProject()
+{
+    if (!mayDropWork())
+        return;
+    clearWindow();
+}
+
+void CQuorrelDlg::OnBnClickedOk()
+{
+    if (mayDropWork())
+        accept();
+}
+
+void CQuorrelDlg::reject()
+{
+    if (mayDropWork())
+        QDialog::reject();
+}
+
+void CQuorrelDlg::closeEvent(QCloseEvent* event)
+{
+    // The close box goes through reject(), which asks.
+    event->ignore();
+    reject();
+}
+
+// ---- project file
+
+void CQuorrelDlg::addProjectName(const QString& name)
+{
+    if (m_projects->findText(name, Qt::MatchStartsWith) >= 0)
+        return;
+    int at = 0;
+    while (at < m_projects->count() && !filetools::folderOrderLess(name, m_projects->itemText(at)))
+        ++at;
+    const QString text = m_projects->currentText();
+    m_projects->insertItem(at, name);
+    m_projects->setEditText(text);
+}
+
+void CQuorrelDlg::OnSaveProject()
+{
+    const QString name = projectName();
+    if (name.isEmpty()) {
+        Toast::Show("No can do! Needs a project name.", 4, this);
+        return;
+    }
+    if (const auto refused = selector::projectNameRefusal(name)) {
+        Toast::Show(*refused, 4, this);
+        return;
+    }
+    const QString folder = m_folderEdit->text();
+    if (folder.isEmpty()) {
+        Toast::Show("No can do! Needs a image directory", 4, this);
+        return;
+    }
+    selector::ProjectHeader header;
+    header.vectorWidth = platform::toIntLikeC(m_widthEdit->text());
+    header.vectorHeight = platform::toIntLikeC(m_heightEdit->text());
+    header.enforceAspect = m_aspectCheck->isChecked();
+    header.imageFolder = folder;
+    if (const auto refused = selector::projectTooLongRefusal(header, m_state.rows())) {
+        Toast::Show(*refused, 4, this);
+        return;
+    }
+    const QString path = selector::projectPath(name);
+    if (m_unreadableProjects.contains(filetools::resolvedPath(path))) {
+        const auto answer = platform::askMessageBox(this, QMessageBox::Question, kCaption,
+                                                    name + " could not be read.  Overwrite it anyway?",
+                                                    QMessageBox::Yes | QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return;
+    }
+    if (!selector::saveProject(path, header, m_state.rows())) {
+        Toast::Show("No can do! Cannot write " + path, 4, this);
+        return;
+    }
+    m_unreadableProjects.remove(filetools::resolvedPath(path));
+    addProjectName(name);
+    m_loadedProjectName = name;
+    m_state.saved = true;
+    Toast::Show(name + " saved!", 4, this);
+}
+
+void CQuorrelDlg::readProject(const QString& path, const QString& name)
+{
+    const selector::LoadedProject project = selector::loadProject(path);
+    if (project.state == selector::LoadedProject::State::Unreadable) {
+        m_unreadableProjects.insert(filetools::resolvedPath(path));
+        Toast::Show("Could not read project " + name + "!", 4, this);
+    }
+    const selector::ProjectHeader& header = project.header;
+    m_folderEdit->setText(header.imageFolder);
+    m_state.setImageFolder(header.imageFolder);
+    m_state.vectorWidth = selector::usableVectorSide(header.vectorWidth);
+    m_state.vectorHeight = selector::usableVectorSide(header.vectorHeight);
+    m_widthEdit->setText(QString::number(m_state.vectorWidth));
+    m_heightEdit->setText(QString::number(m_state.vectorHeight));
+    m_state.aspectRatio = static_cast<double>(m_state.vectorWidth) / m_state.vectorHeight;
+    m_aspectCheck->setChecked(header.enforceAspect);
+    m_state.aspectFlag = header.enforceAspect;
+    m_state.setRows(project.rows);
+    showRowsChanged();
+    m_loadedProjectName = name;
+}
+
+void CQuorrelDlg::OnOpenProject()
+{
+    if (!mayDropWork())
+        return;
+    const QString path = platform::askOpenFileName(this, "Select a project", platform::productDataFolder(),
+                                                   "Projects (*.proj)");
+    if (path.isEmpty())
+        return;
+    const QString fileName = QFileInfo(path).fileName();
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    const QString name = dot < 0 ? fileName : fileName.left(dot);
+    clearWindow();
+    readProject(path, name);
+    addProjectName(name);
+    m_projects->setEditText(name);
+}
+
+void CQuorrelDlg::OnSelectProject(int index)
+{
+    if (index < 0)
+        return;
+    if (!mayDropWork()) {
+        // The loaded project's name comes back, so that Save does not write this work
+        // under the name just selected.
+        m_projects->setCurrentIndex(-1);
+        m_projects->setEditText(m_loadedProjectName);
+        return;
+    }
+    const QString name = m_projects->itemText(index);
+    clearWindow();
+    LoadProjectByName(name);
+}
+
+void CQuorrelDlg::LoadProjectByName(const QString& name)
+{
+    const QString display = selector::projectDisplayName(name);
+    readProject(selector::projectPath(name), display);
+    m_projects->setEditText(display);
+}
+
+// ---- positive list
+
+void CQuorrelDlg::OnOutputFile()
+{
+    selector::OnOutputFile(this, projectName(), m_state.rows());
+}
+
+int CQuorrelApp::run(int argc, char** argv)
+{
+    return platform::runDialogProgram(argc, argv, [] { return std::make_unique<CQuorrelDlg>(); });
+}
