@@ -107,12 +107,7 @@ long long runOurs(const QString& folder, bool png, int step)
     settings.step = step;
     KeepNewestSink sink;
     {
-        stills::ExtractionThread worker(
-            settings,
-            [](const QString& source) {
-                return std::make_unique<stills::CaptureFrameSource>(cv::VideoCapture(encoded(source)));
-            },
-            sink);
+        stills::ExtractionThread worker(settings, stills::openCaptureSource, sink);
         worker.join();
     }
     if (sink.outcome().end != stills::ExtractionOutcome::End::EndOfInput)

@@ -38,11 +38,12 @@ protected:
         return settingsFromForm(m_video, m_out, png, prefix, start, step, grey, blur);
     }
 
+    // Through the program's own way of opening a source.
     ExtractionOutcome runOnVideo(const ExtractionSettings& s, RecordingSink& sink)
     {
-        CaptureFrameSource source(cv::VideoCapture(QFile::encodeName(m_video).toStdString()));
+        const std::unique_ptr<FrameSource> source = openCaptureSource(s.source);
         std::stop_source stop;
-        return StillExtractor(s, source, sink, stop.get_token()).run();
+        return StillExtractor(s, *source, sink, stop.get_token()).run();
     }
 
     QStringList stillsWritten() const
@@ -338,14 +339,32 @@ TEST_F(StillExtractorTest, LibraryErrorsEndTheRunWithTheirText)
     EXPECT_TRUE(stillsWritten().isEmpty());
 }
 
-TEST_F(StillExtractorTest, AnUnopenedCaptureEndsAtTheFirstRead)
+TEST_F(StillExtractorTest, SourcesThatDoNotOpenEndAtTheFirstRead)
 {
-    CaptureFrameSource source{cv::VideoCapture()};
+    // A missing file, a folder, and a camera index with no camera behind it.
+    for (const QString& text : {m_dir.filePath("missing.avi"), m_out, QString("9")}) {
+        SCOPED_TRACE(text.toStdString());
+        ExtractionSettings s = settings("0", "50");
+        s.source = text;
+        RecordingSink sink;
+        const ExtractionOutcome outcome = runOnVideo(s, sink);
+        EXPECT_EQ(outcome.end, End::EndOfInput);
+        EXPECT_EQ(outcome.count, 0);
+    }
+    EXPECT_TRUE(stillsWritten().isEmpty());
+}
+
+TEST_F(StillExtractorTest, APngSourceWithBackslashesGoesThroughTheCapture)
+{
+    const QString png = m_dir.filePath("one frame.png");
+    ASSERT_TRUE(cv::imwrite(QFile::encodeName(png).toStdString(), solid(CV_8UC3, 90)));
+    ExtractionSettings s = settings();
+    s.source = QString(png).replace('/', '\\');
     RecordingSink sink;
-    std::stop_source stop;
-    const ExtractionOutcome outcome = StillExtractor(settings("0", "50"), source, sink, stop.get_token()).run();
+    const ExtractionOutcome outcome = runOnVideo(s, sink);
     EXPECT_EQ(outcome.end, End::EndOfInput);
-    EXPECT_EQ(outcome.count, 0);
+    EXPECT_EQ(outcome.count, 1);
+    EXPECT_NEAR(meanLevel(m_out + "/s0.png"), 90, 1);
 }
 
 TEST_F(StillExtractorTest, TheThreadRunsUntilStoppedAndJoinsOnDestruction)
