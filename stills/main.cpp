@@ -1,0 +1,3 @@
+#include "stills/ui/CStillaraApp.h"
+
+int main(int argc, char** argv) { return CStillaraApp::InitInstance(argc, argv); }

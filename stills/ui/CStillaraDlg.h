@@ -1,0 +1,98 @@
+#pragma once
+// Stillara's window: source and output folder with their recent lists, format, grey, blur,
+// prefix, first number and step, Start and Stop, and the newest still's preview and count.
+#include "stills/core/CaptureSource.h"
+#include "stills/core/ExtractionThread.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTimer>
+
+#include <atomic>
+#include <list>
+#include <memory>
+#include <mutex>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class RecentCombo;
+
+class CStillaraDlg : public QDialog {
+    Q_OBJECT
+public:
+    // `openSource` turns a source text into frames on the worker's thread; tests pass fakes.
+    explicit CStillaraDlg(QWidget* parent = nullptr,
+                          stills::ExtractionThread::SourceOpener openSource = stills::openCaptureSource);
+    ~CStillaraDlg() override;
+
+    void OnFindSource();
+    void OnFindOutputDirectory();
+    // The operator picked an entry; the text is the one shown before the pick.
+    void OnSelchangeSource(const QString& textBeforePick);
+    void OnSelchangeOutputDirectory(const QString& textBeforePick);
+    void OnStartExtraction();
+    void OnStopExtraction();
+    void OnBnClickedOk();   // stores both recent lists, then closes
+    void reject() override; // Esc and the close box: closes without storing
+
+    // What the window shows and runs, for tests.
+    int workerCount() const { return int(m_workers.size()); }
+    long long shownCount() const;
+    QImage shownPreview() const; // null before the first still
+    int paintCount() const { return m_paints; }
+    RecentCombo* sourceList() const { return m_sourceList; }
+    RecentCombo* outputList() const { return m_outputList; }
+
+    static constexpr QPoint kPreviewAt{60, 160};
+    static constexpr QPoint kCountAt{160, 166};
+    static constexpr int kRepaintIntervalMs = 33; // about 30 pictures a second at most
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    class Worker;
+
+    void createControls();
+    void createStartStop();
+    // Called on a worker's thread for every still it writes.
+    void keepNewestStill(const cv::Mat& preview, long long count);
+    void repaintSoon();
+    void workerEnded(quint64 workerId, const stills::ExtractionOutcome& outcome);
+    // Stops every worker and waits for them while events keep flowing.
+    void stopAndJoinWorkers();
+
+    stills::ExtractionThread::SourceOpener m_openSource;
+
+    QComboBox* m_sourceBox = nullptr;
+    QComboBox* m_outputBox = nullptr;
+    RecentCombo* m_sourceList = nullptr;
+    RecentCombo* m_outputList = nullptr;
+    QRadioButton* m_jpg = nullptr;
+    QRadioButton* m_png = nullptr;
+    QCheckBox* m_grey = nullptr;
+    QCheckBox* m_blur = nullptr;
+    QLineEdit* m_prefix = nullptr;
+    QLineEdit* m_startNumber = nullptr;
+    QLineEdit* m_framesToSkip = nullptr;
+    QPushButton* m_start = nullptr;
+    QPushButton* m_stop = nullptr;
+
+    std::list<std::unique_ptr<Worker>> m_workers;
+    quint64 m_lastWorkerId = 0;
+    bool m_closing = false;
+
+    // The newest still of any worker, written by the workers, painted from here.
+    mutable std::mutex m_shownMutex;
+    QImage m_shownPreview;
+    long long m_shownCount = 0;
+
+    std::atomic<bool> m_repaintPending{false};
+    QTimer m_repaintTimer;
+    QElapsedTimer m_sinceRepaint;
+    int m_paints = 0;
+};
