@@ -15,6 +15,13 @@ std::unique_ptr<QLoggingCategory> g_category;
 QPointer<QWidget> g_mainWindow;
 } // namespace
 
+void installFontSubstitutions()
+{
+    QFont::insertSubstitution("Segoe UI", "Liberation Sans");
+    QFont::insertSubstitution("MS Shell Dlg", "Liberation Sans");
+    QFont::insertSubstitution("MS Shell Dlg 2", "Liberation Sans");
+}
+
 void applyApplicationDefaults(const QString& applicationName)
 {
     QCoreApplication::setOrganizationName(kProfileOrganisation);
@@ -22,9 +29,7 @@ void applyApplicationDefaults(const QString& applicationName)
     // Qt has set the locale from the environment by now; numbers stay in the C form.
     std::setlocale(LC_NUMERIC, "C");
 
-    QFont::insertSubstitution("Segoe UI", "Liberation Sans");
-    QFont::insertSubstitution("MS Shell Dlg", "Liberation Sans");
-    QFont::insertSubstitution("MS Shell Dlg 2", "Liberation Sans");
+    installFontSubstitutions();
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         QFont dialogFont("MS Shell Dlg");
         dialogFont.setPointSize(8);

@@ -16,6 +16,10 @@ namespace platform {
 // logging category (debug output off).
 void applyApplicationDefaults(const QString& applicationName);
 
+// Maps the Windows font families of the suite ("Segoe UI", "MS Shell Dlg") to
+// "Liberation Sans"; part of applyApplicationDefaults.
+void installFontSubstitutions();
+
 // The logging category of this program ("vorandel.<name>"), quiet unless enabled by rules.
 const QLoggingCategory& programLog();
 

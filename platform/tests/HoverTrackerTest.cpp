@@ -1,0 +1,62 @@
+#include "platform/HoverTracker.h"
+#include "platform/WinRect.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+TEST(WinRect, LeftAndTopEdgesBelongRightAndBottomDoNot)
+{
+    const WinRect pane{10, 10, 330, 250};
+    EXPECT_EQ(pane.width(), 320);
+    EXPECT_EQ(pane.height(), 240);
+    EXPECT_TRUE(pane.contains({10, 10}));
+    EXPECT_TRUE(pane.contains({329, 249}));
+    EXPECT_FALSE(pane.contains({330, 100}));
+    EXPECT_FALSE(pane.contains({100, 250}));
+    EXPECT_EQ(pane.toQRect(), QRect(10, 10, 320, 240));
+    EXPECT_EQ(WinRect::fromQRect(pane.toQRect()), pane);
+}
+
+// A window watched as a whole, as the monitor watches its panes: one rest per stay.
+TEST(HoverTracker, OneRestPerStayThenOnlyLeaving)
+{
+    QWidget window;
+    window.resize(400, 300);
+    auto* other = new QWidget(&window);
+    other->setGeometry(350, 250, 40, 40);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseMove(other, QPoint(5, 5));
+
+    HoverTracker tracker(30);
+    tracker.watch(&window);
+    QSignalSpy rests(&tracker, &HoverTracker::rested);
+    QSignalSpy leaves(&tracker, &HoverTracker::left);
+
+    QTest::mouseMove(&window, QPoint(20, 30));
+    QTRY_COMPARE(rests.count(), 1);
+    EXPECT_EQ(rests.at(0).at(1).toPoint(), QPoint(20, 30));
+    EXPECT_EQ(rests.at(0).at(2).toPoint(), window.mapToGlobal(QPoint(20, 30)));
+    // Keeping still, or moving about, reports no second rest.
+    QTest::mouseMove(&window, QPoint(120, 130));
+    QTest::qWait(100);
+    EXPECT_EQ(rests.count(), 1);
+
+    // Onto a child window counts as leaving; coming back needs a new rest.
+    QTest::mouseMove(other, QPoint(5, 5));
+    EXPECT_EQ(leaves.count(), 1);
+    QTest::mouseMove(&window, QPoint(200, 100));
+    EXPECT_TRUE(tracker.waiting());
+    QTRY_COMPARE(rests.count(), 2);
+    EXPECT_EQ(rests.at(1).at(1).toPoint(), QPoint(200, 100));
+
+    tracker.unwatch(&window);
+    EXPECT_EQ(leaves.count(), 2);
+    QTest::mouseMove(other, QPoint(6, 6));
+    QTest::mouseMove(&window, QPoint(20, 20));
+    QTest::qWait(100);
+    EXPECT_EQ(rests.count(), 2);
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Small helpers for the widget tests: pixels of a grabbed widget, and quiet offscreen runs.
+#include <QImage>
+#include <QWidget>
+#include <QtGlobal>
+
+inline QImage grabImage(QWidget& widget)
+{
+    return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+inline bool isDark(QRgb pixel) { return qGray(pixel) < 110; }
+
+// The offscreen platform warns about every top-level mask and raise; many tooltips in a row
+// would flood the log.
+class QuietOffscreenWarnings {
+public:
+    QuietOffscreenWarnings() { s_previous = qInstallMessageHandler(&handler); }
+    ~QuietOffscreenWarnings() { qInstallMessageHandler(s_previous); }
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (message.startsWith("This plugin does not support"))
+            return;
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+};
