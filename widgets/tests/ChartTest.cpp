@@ -191,13 +191,8 @@ TEST(GdiPlusText, MeasuresWithPaddingAndDrawsFromTheLineTop)
     painter.setPen(Qt::black);
     DrawString(painter, "|", QPointF(20, 5));
     painter.end();
-    int left = image.width(), top = image.height();
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (isDark(image.pixel(x, y))) {
-                left = std::min(left, x);
-                top = std::min(top, y);
-            }
+    const QPoint ink = inkTopLeft(image);
+    const int left = ink.x(), top = ink.y();
     // The bar glyph starts 1/6 em (2 px) right of the point plus its own bearing, and its
     // ink begins within the line's ascent below the point.
     EXPECT_GE(left, 22);

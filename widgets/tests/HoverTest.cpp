@@ -182,13 +182,8 @@ TEST(Tooltip, PaleYellowBodyMaskedCornersTextFromThreeFour)
 
     const QImage image = grabImage(tip);
     EXPECT_EQ(image.pixel(75, 16), 0xFFFFFFC8u); // right of the text, below it
-    int left = image.width(), top = image.height();
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (isDark(image.pixel(x, y))) {
-                left = std::min(left, x);
-                top = std::min(top, y);
-            }
+    const QPoint ink = inkTopLeft(image);
+    const int left = ink.x(), top = ink.y();
     EXPECT_GE(left, 3);
     EXPECT_LE(left, 5);
     EXPECT_GE(top, 4);

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QWidget>
 #include <QtGlobal>
+#include <algorithm>
 
 inline QImage grabImage(QWidget& widget)
 {
@@ -10,6 +11,19 @@ inline QImage grabImage(QWidget& widget)
 }
 
 inline bool isDark(QRgb pixel) { return qGray(pixel) < 110; }
+
+// The left-most column and top-most row holding a dark pixel (the image size when none).
+inline QPoint inkTopLeft(const QImage& image)
+{
+    int left = image.width(), top = image.height();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (isDark(image.pixel(x, y))) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+            }
+    return {left, top};
+}
 
 // The offscreen platform warns about every top-level mask and raise; many tooltips in a row
 // would flood the log.
