@@ -231,6 +231,8 @@ void CStillaraDlg::OnSelchangeOutputDirectory(const QString& textBeforePick)
 
 void CStillaraDlg::OnStartExtraction()
 {
+    if (m_closing)
+        return; // the window is waiting for its workers to end
     const QString source = m_sourceBox->currentText();
     if (source.isEmpty()) {
         toast(QStringLiteral("No can do! No source specified."), this);
