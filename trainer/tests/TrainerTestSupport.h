@@ -37,3 +37,49 @@ inline bool writeFile(const QString& path, const QByteArray& bytes)
 }
 
 } // namespace trainer_testing
+
+#include <QDir>
+#include <QFileDevice>
+
+namespace trainer_testing {
+
+// Places the fake tool as `name` in `folder` with its script (one command per line).
+inline bool placeFakeTool(const QString& folder, const QString& name, const QStringList& script)
+{
+    const QString path = QDir(folder).filePath(name);
+    QFile::remove(path);
+    if (!QFile::copy(QStringLiteral(TRAINER_FAKE_TOOL), path))
+        return false;
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return writeFile(path + ".script", script.join('\n').toUtf8() + "\n");
+}
+
+// What the fake tool noted when it started: its folder, process id, standard input, arguments.
+struct FakeToolRecord {
+    QString cwd;
+    qint64 pid = 0;
+    QString stdinState;
+    QStringList arguments;
+    bool exists = false;
+};
+
+inline FakeToolRecord fakeToolRecord(const QString& folder, const QString& name)
+{
+    FakeToolRecord r;
+    const QByteArray bytes = fileBytes(QDir(folder).filePath(name) + ".record");
+    r.exists = !bytes.isEmpty();
+    for (const QByteArray& line : bytes.split('\n')) {
+        const QString text = QString::fromUtf8(line);
+        if (text.startsWith("cwd "))
+            r.cwd = text.mid(4);
+        else if (text.startsWith("pid "))
+            r.pid = text.mid(4).toLongLong();
+        else if (text.startsWith("stdin "))
+            r.stdinState = text.mid(6);
+        else if (text.startsWith("arg "))
+            r.arguments << text.mid(4);
+    }
+    return r;
+}
+
+} // namespace trainer_testing

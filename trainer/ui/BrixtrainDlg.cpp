@@ -11,6 +11,7 @@
 #include "trainer/core/ToolRunner.h"
 #include "trainer/ui/Pages.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -197,6 +198,8 @@ void CBrixtrainDlg::stopRunAndWait()
     m_stopRun = true;
     platform::processEventsUntil([this] { return m_runThreadDone.load(); });
     m_runThread.join();
+    // What the run posted last (its final lines) is shown before the window goes.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 void CBrixtrainDlg::RunEnded()
