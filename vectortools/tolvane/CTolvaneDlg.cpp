@@ -7,6 +7,7 @@
 #include "platform/Startup.h"
 #include "platform/UiHooks.h"
 #include "vectortools/VecFile.h"
+#include "widgets/ButtonHoverProc.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -18,6 +19,8 @@ namespace {
 
 constexpr double kToastSeconds = 2.0;
 constexpr int kTextLimit = 509;
+constexpr int kHoverTimeMs = 1000;
+constexpr int kTooltipWidth = 90;
 
 // Bitmaps 132 (a green disc with a white plus) and 134 (a red disc with a white cross), 16 x 16.
 QPixmap discButtonImage(bool start)
@@ -95,10 +98,13 @@ CTolvaneDlg::CTolvaneDlg(QWidget* parent) : QDialog(parent)
     ok->setGeometry(platform::dluRect(252, 164, 50, 14));
     connect(ok, &QPushButton::clicked, this, &CTolvaneDlg::OnClickedOk);
 
-    connect(makeBitmapButton(this, 1024, QRect(10, 270, 16, 16), true), &QPushButton::clicked, this,
-            &CTolvaneDlg::OnStartAnalysis);
-    connect(makeBitmapButton(this, 1025, QRect(30, 270, 16, 16), false), &QPushButton::clicked, this,
-            &CTolvaneDlg::OnStopAnalysis);
+    QPushButton* start = makeBitmapButton(this, 1024, QRect(10, 270, 16, 16), true);
+    connect(start, &QPushButton::clicked, this, &CTolvaneDlg::OnStartAnalysis);
+    QPushButton* stop = makeBitmapButton(this, 1025, QRect(30, 270, 16, 16), false);
+    connect(stop, &QPushButton::clicked, this, &CTolvaneDlg::OnStopAnalysis);
+    m_hover = new ButtonHoverProc(kHoverTimeMs, this);
+    m_hover->watch(start, "Start the analysis", kTooltipWidth);
+    m_hover->watch(stop, "Stop the analysis", kTooltipWidth);
 }
 
 CTolvaneDlg::~CTolvaneDlg() { stopAndJoinWorkers(); }

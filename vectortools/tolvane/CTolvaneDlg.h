@@ -15,6 +15,7 @@
 
 class QComboBox;
 class QPushButton;
+class ButtonHoverProc;
 class RecentCombo;
 
 class CTolvaneDlg : public QDialog {
@@ -39,6 +40,7 @@ public:
     int viewsShown() const { return m_viewsShown; }
     tolvane::SampleViews lastViews() const;
     RecentCombo* recentFiles() const { return m_recent; }
+    ButtonHoverProc* hoverHelp() const { return m_hover; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -51,6 +53,7 @@ private:
 
     QComboBox* m_combo = nullptr;
     RecentCombo* m_recent = nullptr;
+    ButtonHoverProc* m_hover = nullptr;
     std::chrono::milliseconds m_pace{1000};
 
     std::atomic<bool> m_running{false};

@@ -4,6 +4,7 @@
 #include "foundation/CPersist.h"
 #include "foundation/RecentCombo.h"
 #include "platform/testing/RecordingUiHook.h"
+#include "widgets/ButtonHoverProc.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -233,4 +234,23 @@ TEST_F(TolvaneWindow, ClosingDuringARunJoinsBothWorkersPromptly)
     EXPECT_FALSE(m_dialog->isVisible());
     QCoreApplication::processEvents();
     EXPECT_EQ(count("Analysis has stopped!"), 0);
+}
+
+TEST_F(TolvaneWindow, StartAndStopShowTheirHoverHelp)
+{
+    ButtonHoverProc* hover = m_dialog->hoverHelp();
+    ASSERT_NE(hover, nullptr);
+    EXPECT_EQ(hover->tracker().hoverTimeMs(), 1000);
+    const struct {
+        const char* id;
+        const char* text;
+    } buttons[] = {{"1024", "Start the analysis"}, {"1025", "Stop the analysis"}};
+    for (const auto& b : buttons) {
+        auto* button = m_dialog->findChild<QPushButton*>(b.id);
+        QTest::mouseMove(button, QPoint(8, 8));
+        hover->tracker().restNow();
+        ASSERT_NE(hover->tooltip(), nullptr) << b.id;
+        EXPECT_EQ(hover->tooltip()->text(), b.text);
+        EXPECT_EQ(hover->tooltip()->width(), 90);
+    }
 }
