@@ -4,6 +4,7 @@
 #include "platform/testing/RecordingUiHook.h"
 #include "stills/tests/StillsFixtures.h"
 #include "stills/ui/CStillaraDlg.h"
+#include "widgets/ButtonHoverProc.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -170,6 +171,31 @@ TEST_F(StillaraWindow, TheButtonImagesAreAGreenAndARedDisc)
     EXPECT_EQ(stop.pixelColor(8, 8), QColor(Qt::white));
     EXPECT_EQ(start.pixelColor(0, 0).alpha(), 0);
     EXPECT_EQ(stop.pixelColor(15, 15).alpha(), 0);
+}
+
+TEST_F(StillaraWindow, RestingOnStartOrStopShowsItsHelp)
+{
+    ButtonHoverProc* hover = m_dlg->hoverHelp();
+    ASSERT_NE(hover, nullptr);
+    EXPECT_EQ(hover->tracker().hoverTimeMs(), 1000);
+    m_dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+    QTest::mouseMove(m_dlg.get(), QPoint(200, 10));
+
+    const struct {
+        const char* id;
+        const char* help;
+    } buttons[] = {{"1024", "Start the Extraction"}, {"1025", "Stop the Extraction"}};
+    for (const auto& b : buttons) {
+        QTest::mouseMove(control(b.id), QPoint(8, 8));
+        EXPECT_EQ(hover->tooltip(), nullptr); // not before the hover time
+        hover->tracker().restNow();
+        ASSERT_NE(hover->tooltip(), nullptr) << b.id;
+        EXPECT_EQ(hover->tooltip()->text(), b.help);
+        EXPECT_EQ(hover->tooltip()->size(), QSize(90, 20));
+        QTest::mouseMove(m_dlg.get(), QPoint(200, 10));
+        EXPECT_EQ(hover->tooltip(), nullptr);
+    }
 }
 
 TEST_F(StillaraWindow, StartRefusesAnEmptySourceOrOutputFolder)

@@ -8,6 +8,7 @@
 #include "platform/TextDraw.h"
 #include "platform/Threading.h"
 #include "platform/UiHooks.h"
+#include "widgets/ButtonHoverProc.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,6 +27,8 @@ namespace {
 
 constexpr double kToastSeconds = 2.0;
 constexpr int kComboTextLimit = 509;
+constexpr int kHoverTimeMs = 1000;
+constexpr int kTooltipWidth = 90;
 
 void toast(const QString& text, QWidget* asking) { Toast::Show(text, kToastSeconds, asking); }
 
@@ -191,6 +194,10 @@ void CStillaraDlg::createStartStop()
     m_stop->setFocusPolicy(Qt::ClickFocus); // Stop is no tab stop
     connect(m_start, &QPushButton::clicked, this, &CStillaraDlg::OnStartExtraction);
     connect(m_stop, &QPushButton::clicked, this, &CStillaraDlg::OnStopExtraction);
+
+    m_hover = new ButtonHoverProc(kHoverTimeMs, this);
+    m_hover->watch(m_start, QStringLiteral("Start the Extraction"), kTooltipWidth);
+    m_hover->watch(m_stop, QStringLiteral("Stop the Extraction"), kTooltipWidth);
 }
 
 // ---- sources and folders

@@ -19,6 +19,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class ButtonHoverProc;
 class RecentCombo;
 
 class CStillaraDlg : public QDialog {
@@ -46,6 +47,7 @@ public:
     int paintCount() const { return m_paints; }
     RecentCombo* sourceList() const { return m_sourceList; }
     RecentCombo* outputList() const { return m_outputList; }
+    ButtonHoverProc* hoverHelp() const { return m_hover; }
 
     static constexpr QPoint kPreviewAt{60, 160};
     static constexpr QPoint kCountAt{160, 166};
@@ -81,6 +83,7 @@ private:
     QLineEdit* m_framesToSkip = nullptr;
     QPushButton* m_start = nullptr;
     QPushButton* m_stop = nullptr;
+    ButtonHoverProc* m_hover = nullptr;
 
     std::list<std::unique_ptr<Worker>> m_workers;
     quint64 m_lastWorkerId = 0;
