@@ -1,4 +1,6 @@
+#include "foundation/tests/OpenSslTool.h"
 #include "platform/Paths.h"
+#include "platform/Profile.h"
 #include "platform/Threading.h"
 #include "platform/testing/RecordingUiHook.h"
 #include "trainer/core/ToolCommands.h"
@@ -6,6 +8,7 @@
 #include "trainer/tests/TrainerTestSupport.h"
 #include "trainer/ui/BrixtrainDlg.h"
 #include "trainer/ui/Pages.h"
+#include "trainer/ui/StatusListener.h"
 
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -15,6 +18,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUdpSocket>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
@@ -52,6 +56,10 @@ protected:
     void SetUp() override
     {
         previousFolder = QDir::currentPath();
+        // The status listener that Train starts listens on loopback, on a free port.
+        platform::ProfileStore profile;
+        profile.writeBinary("StatusListener", "Address", "127.0.0.1");
+        profile.writeInt("StatusListener", "Port", 0);
         // Relative paths on the pages are taken against the trainer's current folder.
         ASSERT_TRUE(QDir::setCurrent(work.path()));
         QDir(work.path()).mkpath("lists/img");
@@ -390,4 +398,53 @@ TEST(ProcessPage, ActivityBarSweeps)
     EXPECT_EQ(xs[197], 322);
     EXPECT_EQ(xs[198], 322);
     EXPECT_EQ(xs[199], 323);
+}
+
+TEST_F(TrainingRun, TheListenerEndsOnItsCodeWhileTheRunGoesOn)
+{
+    ASSERT_TRUE(placeFakeTool(tools, "Brix Quellar", {"write <BEGIN>\\r\\n", "sleep 1500", "exit 0"}));
+    QTest::mouseClick(dlg->findChild<QPushButton*>("1002"), Qt::LeftButton);
+    CStatusListener* listener = dlg->statusListener();
+    ASSERT_NE(listener, nullptr);
+    ASSERT_TRUE(listener->isListening());
+    const quint16 port = listener->port();
+    QDeadlineTimer deadline(30000);
+    platform::processEventsUntil([&] { return dlg->stageRunning() || deadline.hasExpired(); });
+    ASSERT_TRUE(dlg->processPage()->activityBarRunning());
+
+    const QByteArray key = "qomrwpxnebvalzic";
+    QUdpSocket sender;
+    sender.writeDatagram(*testing_openssl::run(key, QByteArray("AStage 3 done") + '\0', false), QHostAddress::LocalHost, port);
+    sender.writeDatagram(*testing_openssl::run(key, QByteArray("e") + '\0', false), QHostAddress::LocalHost, port);
+    platform::processEventsUntil([&] { return listLines().contains("Terminating Training Thread") || deadline.hasExpired(); });
+    QStringList lines = listLines();
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines.mid(lines.size() - 3), QStringList({"Stage 3 done", "", "Terminating Training Thread"}));
+    EXPECT_FALSE(dlg->processPage()->activityBarRunning());
+    EXPECT_FALSE(listener->isListening());
+    EXPECT_TRUE(dlg->runActive()); // the run goes on
+    EXPECT_FALSE(dlg->findChild<QPushButton*>("1002")->isEnabled());
+
+    // Nothing listens any more.
+    sender.writeDatagram(*testing_openssl::run(key, QByteArray("Alate") + '\0', false), QHostAddress::LocalHost, port);
+    platform::processEventsUntil([&] { return !dlg->runActive() || deadline.hasExpired(); });
+    EXPECT_EQ(dlg->lastRunOutcome(), trainer::RunOutcome::Completed);
+    EXPECT_FALSE(listLines().contains("late"));
+}
+
+TEST_F(TrainingRun, ASecondTrainKeepsTheFirstListener)
+{
+    train();
+    CStatusListener* first = dlg->statusListener();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->isListening());
+    train();
+    EXPECT_EQ(dlg->statusListener(), first);
+    EXPECT_EQ(dlg->findChildren<CStatusListener*>().size(), 1);
+    QUdpSocket sender;
+    sender.writeDatagram(*testing_openssl::run("qomrwpxnebvalzic", QByteArray("Astill here") + '\0', false),
+                         QHostAddress::LocalHost, first->port());
+    QDeadlineTimer deadline(10000);
+    platform::processEventsUntil([&] { return listLines().contains("still here") || deadline.hasExpired(); });
+    EXPECT_TRUE(listLines().contains("still here"));
 }

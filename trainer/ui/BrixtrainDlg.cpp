@@ -10,6 +10,7 @@
 #include "trainer/core/RunClock.h"
 #include "trainer/core/ToolRunner.h"
 #include "trainer/ui/Pages.h"
+#include "trainer/ui/StatusListener.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -153,6 +154,12 @@ void CBrixtrainDlg::OnTrain()
     m_runActive = true;
     m_trainButton->setEnabled(false);
     startRun();
+    // The status listener, unless one from an earlier Train still listens.
+    if (!m_listener || !m_listener->isListening()) {
+        delete m_listener;
+        m_listener = new CStatusListener(m_process, this);
+        m_listener->start();
+    }
     m_runStart = QDateTime::currentDateTime();
     m_runTimer.start();
     Toast::Show("Brix Trainer is live!", 2, this);

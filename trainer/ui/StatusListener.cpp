@@ -1,0 +1,70 @@
+#include "trainer/ui/StatusListener.h"
+
+#include "platform/Profile.h"
+#include "platform/Udp.h"
+#include "trainer/core/StatusDatagram.h"
+#include "trainer/ui/ProcessPage.h"
+
+#include <QHostAddress>
+#include <cstdio>
+
+namespace {
+const QString kSection = QStringLiteral("StatusListener");
+}
+
+CStatusListener::CStatusListener(CProcess* page, QObject* parent)
+    : QObject(parent), m_page(page), m_cipher(CipherKeyKind::UdpStatus)
+{
+    connect(&m_socket, &QUdpSocket::readyRead, this, &CStatusListener::onReadyRead);
+}
+
+QString CStatusListener::configuredAddress()
+{
+    const auto stored = platform::ProfileStore().readBinary(kSection, QStringLiteral("Address"));
+    const QString address = stored ? QString::fromUtf8(*stored).trimmed() : QString();
+    return address.isEmpty() ? trainer::kStatusDefaultAddress : address;
+}
+
+quint16 CStatusListener::configuredPort()
+{
+    const auto stored = platform::ProfileStore().readInt(kSection, QStringLiteral("Port"));
+    return stored && *stored >= 0 && *stored <= 65535 ? static_cast<quint16>(*stored) : trainer::kStatusDefaultPort;
+}
+
+bool CStatusListener::start()
+{
+    const QString address = configuredAddress();
+    const QHostAddress host(address);
+    // No address reuse: a second listener must not share the port with the first. The
+    // suite's address rule (loopback only under test) applies here too.
+    const bool bound = platform::UdpSocket::addressAllowed(address) && host.protocol() == QAbstractSocket::IPv4Protocol &&
+                       m_socket.bind(host, configuredPort(), QAbstractSocket::DontShareAddress);
+    if (!bound) {
+        std::fputs("Could not bind name to socket.\n", stderr);
+        std::fflush(stderr);
+        m_socket.close();
+    }
+    return bound;
+}
+
+void CStatusListener::onReadyRead()
+{
+    while (m_socket.state() == QAbstractSocket::BoundState && m_socket.hasPendingDatagrams()) {
+        const qint64 size = m_socket.pendingDatagramSize();
+        // Read whole, so that an oversized datagram is dropped rather than cut.
+        QByteArray datagram(std::max<qint64>(size, 0), '\0');
+        const qint64 read = m_socket.readDatagram(datagram.data(), datagram.size());
+        if (read < 0)
+            continue;
+        datagram.truncate(read);
+        const auto message = trainer::decodeStatusDatagram(datagram, m_cipher);
+        if (!message)
+            continue;
+        m_page->AddLine(message->text);
+        if (message->end) {
+            m_page->StopActivityBar();
+            m_page->AddLine(trainer::kTerminatingLine);
+            m_socket.close();
+        }
+    }
+}

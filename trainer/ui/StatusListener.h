@@ -1,0 +1,34 @@
+#pragma once
+// Listens for status datagrams while a run is under way and shows their texts on the Process
+// page; the end code stops the activity bar and ends the listener (the run goes on). It lives
+// on the user-interface thread: decrypting at most 1 KiB per datagram costs nothing there.
+#include "foundation/CAESNoWnd.h"
+
+#include <QObject>
+#include <QString>
+#include <QUdpSocket>
+
+class CProcess;
+
+class CStatusListener : public QObject {
+    Q_OBJECT
+public:
+    CStatusListener(CProcess* page, QObject* parent = nullptr);
+
+    // Binds to the profile's "StatusListener/Address" (default every IPv4 address) and
+    // "StatusListener/Port" (default 12163). A failure is written to the standard error
+    // stream only, as the operator needs nothing from it.
+    bool start();
+    bool isListening() const { return m_socket.state() == QAbstractSocket::BoundState; }
+    quint16 port() const { return m_socket.localPort(); }
+
+    static QString configuredAddress();
+    static quint16 configuredPort();
+
+private:
+    void onReadyRead();
+
+    CProcess* m_page;
+    CAESNoWnd m_cipher; // the UDP status key, read once for the listener's whole life
+    QUdpSocket m_socket;
+};
