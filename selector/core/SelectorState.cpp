@@ -1,6 +1,7 @@
 #include "selector/core/SelectorState.h"
 
 #include "selector/core/ImageListing.h"
+#include "selector/positivelist/PositiveList.h"
 
 #include <QFile>
 #include <algorithm>
@@ -130,6 +131,8 @@ bool SelectorState::loadImage(const QString& path)
 
 void SelectorState::unloadImage()
 {
+    m_regions.clear();
+    m_dragging = false;
     m_currentPath.clear();
     m_clean.release();
     m_working.release();
@@ -141,6 +144,96 @@ void SelectorState::unloadImage()
 void SelectorState::resetWorkingImage()
 {
     m_working = m_clean.clone();
+}
+
+} // namespace selector
+
+namespace selector {
+
+bool SelectorState::pressAt(QPoint position, MarkButton button)
+{
+    if (!imageLoaded() || !insideMarkingBounds(position, m_fit.width, m_fit.height))
+        return false;
+    m_dragging = true;
+    m_dragButton = button;
+    m_dragStart = position;
+    return true;
+}
+
+void SelectorState::moveTo(QPoint position)
+{
+    if (!m_dragging)
+        return;
+    m_lastFirst = m_dragStart;
+    m_lastSecond = markingEndCorner(m_dragStart, position, aspectFlag, aspectRatio, m_fit.width, m_fit.height);
+    m_pointerInside = insideMarkingBounds(position, m_fit.width, m_fit.height);
+}
+
+SelectorState::Release SelectorState::releaseAt(QPoint position, MarkButton button)
+{
+    if (!m_dragging || !imageLoaded() || !insideMarkingBounds(position, m_fit.width, m_fit.height))
+        return Release::Ignored;
+    m_dragging = false;
+    // A click without a move commits the rectangle drawn last, so it is clamped to this image.
+    const DisplayRect rect = normalisedWithinDisplay(m_lastFirst, m_lastSecond, m_fit.width, m_fit.height);
+    const positivelist::Region pixels = toImageRegion(rect, scaleX(), scaleY());
+    if (pixels.w == 0 || pixels.h == 0)
+        return Release::Empty;
+    m_committed = rect;
+    m_regions.push_back({rect, button});
+    if (button == MarkButton::Left) {
+        saved = false;
+        UpdateRegionText();
+    }
+    return Release::Committed;
+}
+
+int SelectorState::UpdateRegionText()
+{
+    const int row = rowOf(m_currentPath);
+    if (row < 0)
+        return -1;
+    std::vector<positivelist::Region> pixels;
+    pixels.reserve(m_regions.size());
+    for (const MarkedRegion& region : m_regions)
+        pixels.push_back(toImageRegion(region.rect, scaleX(), scaleY()));
+    setRegionText(row, QString::fromStdString(positivelist::markingText(pixels)));
+    return row;
+}
+
+namespace {
+
+QImage bgraImage(const cv::Mat& image)
+{
+    cv::Mat bgra;
+    cv::cvtColor(image, bgra, image.channels() == 1 ? cv::COLOR_GRAY2BGRA : cv::COLOR_BGR2BGRA);
+    return QImage(bgra.data, bgra.cols, bgra.rows, static_cast<qsizetype>(bgra.step), QImage::Format_RGB32).copy();
+}
+
+} // namespace
+
+bool SelectorState::EdgePreview(const DisplayRect& rect)
+{
+    if (!imageLoaded())
+        return false;
+    const positivelist::Region pixels = toImageRegion(rect, scaleX(), scaleY());
+    m_working = toGrey8(m_working);
+    const cv::Rect area = cv::Rect(pixels.x, pixels.y, pixels.w, pixels.h) & cv::Rect(0, 0, m_working.cols, m_working.rows);
+    if (area.width <= 0 || area.height <= 0)
+        return false;
+    const cv::Mat grey = m_working(area).clone();
+    const CannyThresholds thresholds = cannyThresholdsFor(MedianGrey(grey));
+    cv::Mat edges;
+    cv::Canny(grey, edges, thresholds.lower, thresholds.upper, 3, false);
+    if (edges.empty())
+        return false;
+    const cv::Size vectorSize(std::max(1, vectorWidth), std::max(1, vectorHeight));
+    cv::Mat greyAtVector, edgesFitted, edgesAtVector;
+    cv::resize(grey, greyAtVector, vectorSize, 0, 0, cv::INTER_LINEAR);
+    cv::resize(edges, edgesFitted, edgePreviewSize(edges.cols, edges.rows), 0, 0, cv::INTER_LINEAR);
+    cv::resize(edgesFitted, edgesAtVector, vectorSize, 0, 0, cv::INTER_LINEAR);
+    m_previews = {bgraImage(edgesFitted), bgraImage(greyAtVector), bgraImage(edgesAtVector)};
+    return true;
 }
 
 } // namespace selector

@@ -3,6 +3,7 @@
 // image folder, the image shown with its copies and sizes, the vector size settings and the
 // saved flag. The window is a view of this.
 #include "selector/core/ImageRow.h"
+#include "selector/core/Marking.h"
 #include "selector/core/PaneGeometry.h"
 #include "selector/core/ProjectRecord.h"
 
@@ -16,6 +17,24 @@ namespace selector {
 // The image as the pane shows it: 8-bit BGRA whatever was read (grey, BGR or BGRA; 16-bit
 // scaled by 1/257), fitted to the pane. Empty for any other kind of image.
 cv::Mat displayImageFor(const cv::Mat& image, const PaneFit& fit);
+
+enum class MarkButton { Left, Right };
+
+// A region of the shown image as marked: display corners in order, and the button (a left
+// marking is drawn red, a right one green).
+struct MarkedRegion {
+    DisplayRect rect;
+    MarkButton button = MarkButton::Left;
+};
+
+// The three previews of the last marking: the edges fitted into 160 x 150, and the grey area
+// and the edges at the vector size. Kept until the next marking replaces them.
+struct EdgePreviews {
+    QImage fittedEdges;
+    QImage greyAtVector;
+    QImage edgesAtVector;
+    bool empty() const { return fittedEdges.isNull(); }
+};
 
 class SelectorState {
 public:
@@ -56,6 +75,44 @@ public:
     double displayedWidth() const { return m_fit.width; }
     double displayedHeight() const { return m_fit.height; }
 
+    // ---- marking, in display coordinates
+    const std::vector<MarkedRegion>& regions() const { return m_regions; }
+    void clearRegions() { m_regions.clear(); }
+    bool dragging() const { return m_dragging; }
+    MarkButton dragButton() const { return m_dragButton; }
+    // The rubber band drawn last (kept across drags and images).
+    QPoint lastSelectionFirst() const { return m_lastFirst; }
+    QPoint lastSelectionSecond() const { return m_lastSecond; }
+    // Whether the pointer was inside the bounds at the last move.
+    bool pointerInside() const { return m_pointerInside; }
+
+    // A button pressed: a drag starts inside the bounds of a loaded image. False otherwise.
+    bool pressAt(QPoint position, MarkButton button);
+    // The pointer moved: while dragging, the rubber band follows and becomes the last selection.
+    void moveTo(QPoint position);
+    enum class Release {
+        Ignored,   // not dragging, or outside the bounds: the drag goes on
+        Empty,     // the drag ends, but its rectangle has no image pixels: nothing is kept
+        Committed, // the last selection became a region
+    };
+    // A button released: commits the last selection, clamped to the displayed image. A left
+    // commit also writes the shown row's region text and clears the saved flag.
+    Release releaseAt(QPoint position, MarkButton button);
+    // The last committed region in display and image coordinates.
+    DisplayRect committedRect() const { return m_committed; }
+    positivelist::Region committedImageRegion() const { return toImageRegion(m_committed, scaleX(), scaleY()); }
+    // Writes the region text of every region of the shown image into its row; the row or -1.
+    int UpdateRegionText();
+
+    // Image pixels per display pixel.
+    double scaleX() const { return m_fit.width > 0 ? m_fullWidth / m_fit.width : 0; }
+    double scaleY() const { return m_fit.height > 0 ? m_fullHeight / m_fit.height : 0; }
+
+    // The previews of an area of the working copy (display corners). The working copy becomes
+    // 8-bit grey. False when the area has no pixels. OpenCV errors are thrown to the caller.
+    bool EdgePreview(const DisplayRect& rect);
+    const EdgePreviews& previews() const { return m_previews; }
+
     // ---- vector size and marking settings
     int vectorWidth = kDefaultVectorSide;
     int vectorHeight = kDefaultVectorSide;
@@ -76,6 +133,16 @@ private:
     double m_fullWidth = 0;
     double m_fullHeight = 0;
     PaneFit m_fit;
+
+    std::vector<MarkedRegion> m_regions;
+    bool m_dragging = false;
+    MarkButton m_dragButton = MarkButton::Left;
+    QPoint m_dragStart;
+    QPoint m_lastFirst;
+    QPoint m_lastSecond;
+    bool m_pointerInside = false;
+    DisplayRect m_committed;
+    EdgePreviews m_previews;
 };
 
 } // namespace selector

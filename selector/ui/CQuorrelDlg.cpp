@@ -2,6 +2,7 @@
 
 #include "filetools/DialogControls.h"
 #include "filetools/FolderSnapshot.h"
+#include "filetools/WaitCursor.h"
 #include "foundation/Toast.h"
 #include "platform/CNumbers.h"
 #include "platform/ControlIds.h"
@@ -12,6 +13,7 @@
 #include "selector/core/ImageListing.h"
 #include "selector/core/OutputList.h"
 #include "selector/core/ProjectFile.h"
+#include "selector/core/Spin.h"
 #include "selector/ui/CImagePane.h"
 #include "selector/ui/ImageListModel.h"
 #include "selector/ui/OutputFileCommand.h"
@@ -21,11 +23,14 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeView>
 #include <algorithm>
+#include <opencv2/imgcodecs.hpp>
 
 namespace {
 
@@ -73,7 +78,7 @@ CQuorrelDlg::CQuorrelDlg(QWidget* parent) : QDialog(parent)
             &CQuorrelDlg::OnSaveProject);
     connect(addButton(this, 1008, "Output File", 432, 49, 48, 14), &QPushButton::clicked, this,
             &CQuorrelDlg::OnOutputFile);
-    addButton(this, 1017, "Apply", 492, 49, 48, 14);
+    connect(addButton(this, 1017, "Apply", 492, 49, 48, 14), &QPushButton::clicked, this, &CQuorrelDlg::OnApply);
 
     addLabel(this, "Image Directory", 432, 66, 52, 8);
     m_folderEdit = addEdit(this, 1001, 432, 78, 84, 12);
@@ -86,6 +91,8 @@ CQuorrelDlg::CQuorrelDlg(QWidget* parent) : QDialog(parent)
     m_heightEdit = addEdit(this, 1015, 486, 108, 40, 12);
     m_aspectCheck = addCheck(this, 1016, "Enforce Aspect Ratio", 432, 132, 83, 10);
     m_spinCheck = addCheck(this, 1018, "Spin", 432, 144, 29, 10);
+    connect(m_aspectCheck, &QCheckBox::clicked, this, &CQuorrelDlg::OnEnforceAspectRatio);
+    connect(m_spinCheck, &QCheckBox::clicked, this, &CQuorrelDlg::OnSpin);
     addLabel(this, "Last Selection Edge Detect", 432, 162, 86, 8);
     addLabel(this, "Vector Image", 432, 270, 44, 8);
 
@@ -112,6 +119,8 @@ CQuorrelDlg::CQuorrelDlg(QWidget* parent) : QDialog(parent)
                      palette.color(QPalette::Active, QPalette::HighlightedText));
     m_list->setPalette(palette);
     connect(m_list, &QTreeView::doubleClicked, this, [this](const QModelIndex&) { OnImageChanged(); });
+    m_list->installEventFilter(this);
+    connect(m_pane, &CImagePane::released, this, &CQuorrelDlg::OnPaneReleased);
 
     QPushButton* ok = addButton(this, 1, "OK", 492, 390, 50, 14);
     ok->setDefault(true);
@@ -372,6 +381,152 @@ void CQuorrelDlg::LoadProjectByName(const QString& name)
 void CQuorrelDlg::OnOutputFile()
 {
     selector::OnOutputFile(this, projectName(), m_state.rows());
+}
+
+// ---- marking
+
+void CQuorrelDlg::OnPaneReleased(QPoint position, selector::MarkButton button)
+{
+    // Anything OpenCV throws puts everything back as it was before the release.
+    const selector::SelectorState before = m_state;
+    try {
+        if (m_state.releaseAt(position, button) != selector::SelectorState::Release::Committed) {
+            m_pane->update();
+            return;
+        }
+        if (button == selector::MarkButton::Left) {
+            finishLeftMarking();
+        } else {
+            m_state.resetWorkingImage();
+            m_state.EdgePreview(m_state.committedRect());
+        }
+    } catch (const cv::Exception&) {
+        m_state = before;
+        Toast::Show("No can do! Image operation failed.", 2, this);
+    }
+    showRowsChanged();
+    selectRow(m_state.rowOf(m_state.currentPath()));
+    update();
+}
+
+void CQuorrelDlg::finishLeftMarking()
+{
+    m_state.resetWorkingImage();
+    m_state.EdgePreview(m_state.committedRect());
+    QSet<QString> copies;
+    if (m_state.spinFlag) {
+        filetools::WaitCursor wait;
+        copies = makeRotatedCopies();
+    }
+    GetNextImage(copies);
+}
+
+QSet<QString> CQuorrelDlg::makeRotatedCopies()
+{
+    const QString path = m_state.currentPath();
+    cv::Mat image;
+    try {
+        image = cv::imread(QFile::encodeName(QString(path).replace(u'\\', u'/')).toStdString(), cv::IMREAD_UNCHANGED);
+    } catch (const cv::Exception&) {
+        image.release();
+    }
+    if (image.empty()) {
+        Toast::Show("No can do! Cannot read " + path, 2, this);
+        return {};
+    }
+    const positivelist::Region region = m_state.committedImageRegion();
+    const QString regionText = QString::fromStdString(positivelist::rotatedCopyText(region));
+    QSet<QString> written;
+    int failed = 0;
+    for (const selector::RotatedCopy& copy : selector::writeRotatedCopies(image, path, region)) {
+        if (!copy.written) {
+            ++failed;
+            continue;
+        }
+        m_state.insertOrUpdateRow({copy.path, regionText});
+        written.insert(copy.path);
+    }
+    if (failed > 0)
+        Toast::Show(QString("No can do! %1 rotated copies could not be written.").arg(failed), 2, this);
+    return written;
+}
+
+void CQuorrelDlg::GetNextImage(const QSet<QString>& justInserted)
+{
+    m_state.clearRegions();
+    const int next = selector::nextRowAfter(m_state.rows(), m_state.rowOf(m_state.currentPath()), justInserted);
+    showRowsChanged();
+    if (next < 0) {
+        m_state.unloadImage();
+        m_pane->update();
+        Toast::Show("End of files!", 2, this);
+        return;
+    }
+    selectRow(next);
+    loadRowImage(next);
+}
+
+void CQuorrelDlg::OnApply()
+{
+    const auto side = [](QLineEdit* edit) {
+        const int typed = platform::toIntLikeC(edit->text());
+        const int used = typed <= 0 ? selector::kDefaultVectorSide : std::min(typed, selector::kMaxVectorSide);
+        if (used != typed)
+            edit->setText(QString::number(used));
+        return used;
+    };
+    m_state.vectorWidth = side(m_widthEdit);
+    m_state.vectorHeight = side(m_heightEdit);
+    m_state.aspectRatio = static_cast<double>(m_state.vectorWidth) / m_state.vectorHeight;
+    m_state.aspectFlag = m_aspectCheck->isChecked();
+}
+
+void CQuorrelDlg::OnEnforceAspectRatio()
+{
+    m_state.aspectFlag = m_aspectCheck->isChecked();
+}
+
+void CQuorrelDlg::OnSpin()
+{
+    m_state.spinFlag = m_spinCheck->isChecked();
+    if (m_state.spinFlag) {
+        m_state.aspectFlag = true;
+        m_aspectCheck->setChecked(true);
+    }
+}
+
+void CQuorrelDlg::OnListDelete()
+{
+    const int row = selectedRow();
+    if (row < 0)
+        return;
+    m_state.removeRow(row);
+    m_state.saved = false;
+    showRowsChanged();
+    selectRow(std::min(row, static_cast<int>(m_state.rows().size()) - 1));
+}
+
+bool CQuorrelDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        OnListDelete();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CQuorrelDlg::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    const selector::EdgePreviews& previews = m_state.previews();
+    if (previews.empty())
+        return;
+    QPainter painter(this);
+    painter.fillRect(QRect(650, 280, selector::kEdgePreviewWidth, selector::kEdgePreviewHeight), Qt::white);
+    painter.drawImage(QPoint(650, 280), previews.fittedEdges);
+    painter.drawImage(QPoint(650, 455), previews.greyAtVector);
+    painter.drawImage(QPoint(730, 455), previews.edgesAtVector);
 }
 
 int CQuorrelApp::run(int argc, char** argv)

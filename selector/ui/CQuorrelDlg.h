@@ -35,6 +35,14 @@ public:
     void LoadProjectByName(const QString& name);
     // Positive list
     void OnOutputFile();
+    // Marking
+    void OnPaneReleased(QPoint position, selector::MarkButton button);
+    void GetNextImage(const QSet<QString>& justInserted);
+    void OnApply();
+    void OnEnforceAspectRatio();
+    void OnSpin();
+    // Delete removes the selected row; other keys do what the list does.
+    void OnListDelete();
 
     // The project name as the combo shows it.
     QString projectName() const;
@@ -46,6 +54,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // The rows changed as a whole: the view follows and the pane repaints.
     void showRowsChanged();
@@ -72,6 +82,10 @@ private:
     void addProjectName(const QString& name);
     // Reads a project file into the window (cleared before).
     void readProject(const QString& path, const QString& name);
+    // The left-button marking's steps after the commit; throws OpenCV's errors.
+    void finishLeftMarking();
+    // Spin's copies of the shown image; their paths.
+    QSet<QString> makeRotatedCopies();
 
     QString m_loadedProjectName;
     // Files that held something but did not read as a project: saving over them asks first.
