@@ -22,8 +22,8 @@ namespace {
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
-constexpr int kFrames = 60;
-constexpr int kRounds = 5;
+constexpr int kFrames = 200;
+constexpr int kRounds = 3;
 constexpr double kRequiredRatio = 0.9;
 
 QString g_video;
