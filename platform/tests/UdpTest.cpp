@@ -7,15 +7,19 @@ using namespace platform;
 TEST(Udp, TestsMayUseLoopbackOnly)
 {
     ASSERT_TRUE(UdpSocket::loopbackOnly());
-    UdpSocket socket;
-    for (const char* address : {"255.255.255.255", "0.0.0.0", "192.168.1.255", "10.0.0.1", "8.8.8.8"}) {
+    // The rule itself, on addresses no test may ever reach.
+    for (const char* address : {"0.0.0.0", "192.168.1.255", "10.0.0.1", "192.0.2.7"})
         EXPECT_FALSE(UdpSocket::addressAllowed(address)) << address;
-        EXPECT_EQ(socket.sendTo("x", address, 40000), -1) << address;
-        EXPECT_FALSE(socket.bind(address, 0)) << address;
-    }
     EXPECT_TRUE(UdpSocket::addressAllowed("127.0.0.1"));
     EXPECT_TRUE(UdpSocket::addressAllowed("127.1.2.3"));
     EXPECT_FALSE(UdpSocket::addressAllowed("not an address"));
+
+    // Sending and binding are refused before anything happens. "0.0.0.0" stays on this
+    // machine even if the rule were broken, so this test can never send a packet away.
+    UdpSocket socket;
+    EXPECT_EQ(socket.sendTo("x", "0.0.0.0", 40000), -1);
+    EXPECT_FALSE(socket.bind("0.0.0.0", 0));
+    EXPECT_TRUE(socket.lastError().contains("loopback"));
 }
 
 TEST(Udp, DatagramCrossesLoopback)
