@@ -402,7 +402,11 @@ TEST(ProcessPage, ActivityBarSweeps)
 
 TEST_F(TrainingRun, TheListenerEndsOnItsCodeWhileTheRunGoesOn)
 {
-    ASSERT_TRUE(placeFakeTool(tools, "Brix Quellar", {"write <BEGIN>\\r\\n", "sleep 1500", "exit 0"}));
+    const QByteArray key = "qomrwpxnebvalzic";
+    const QByteArray stage = *testing_openssl::run(key, QByteArray("AStage 3 done") + '\0', false);
+    const QByteArray end = *testing_openssl::run(key, QByteArray("e") + '\0', false);
+    const QByteArray late = *testing_openssl::run(key, QByteArray("Alate") + '\0', false);
+    ASSERT_TRUE(placeFakeTool(tools, "Brix Quellar", {"write <BEGIN>\\r\\n", "sleep 30000", "exit 0"}));
     QTest::mouseClick(dlg->findChild<QPushButton*>("1002"), Qt::LeftButton);
     CStatusListener* listener = dlg->statusListener();
     ASSERT_NE(listener, nullptr);
@@ -412,12 +416,11 @@ TEST_F(TrainingRun, TheListenerEndsOnItsCodeWhileTheRunGoesOn)
     platform::processEventsUntil([&] { return dlg->stageRunning() || deadline.hasExpired(); });
     ASSERT_TRUE(dlg->processPage()->activityBarRunning());
 
-    const QByteArray key = "qomrwpxnebvalzic";
     QUdpSocket sender;
-    sender.writeDatagram(*testing_openssl::run(key, QByteArray("AStage 3 done") + '\0', false), QHostAddress::LocalHost, port);
-    sender.writeDatagram(*testing_openssl::run(key, QByteArray("e") + '\0', false), QHostAddress::LocalHost, port);
+    sender.writeDatagram(stage, QHostAddress::LocalHost, port);
+    sender.writeDatagram(end, QHostAddress::LocalHost, port);
     platform::processEventsUntil([&] { return listLines().contains("Terminating Training Thread") || deadline.hasExpired(); });
-    QStringList lines = listLines();
+    const QStringList lines = listLines();
     ASSERT_GE(lines.size(), 3);
     EXPECT_EQ(lines.mid(lines.size() - 3), QStringList({"Stage 3 done", "", "Terminating Training Thread"}));
     EXPECT_FALSE(dlg->processPage()->activityBarRunning());
@@ -426,10 +429,14 @@ TEST_F(TrainingRun, TheListenerEndsOnItsCodeWhileTheRunGoesOn)
     EXPECT_FALSE(dlg->findChild<QPushButton*>("1002")->isEnabled());
 
     // Nothing listens any more.
-    sender.writeDatagram(*testing_openssl::run(key, QByteArray("Alate") + '\0', false), QHostAddress::LocalHost, port);
-    platform::processEventsUntil([&] { return !dlg->runActive() || deadline.hasExpired(); });
-    EXPECT_EQ(dlg->lastRunOutcome(), trainer::RunOutcome::Completed);
+    sender.writeDatagram(late, QHostAddress::LocalHost, port);
+    QTest::qWait(100);
     EXPECT_FALSE(listLines().contains("late"));
+    EXPECT_TRUE(dlg->runActive());
+
+    hook.messageAnswers.push_back(QMessageBox::Yes);
+    QTest::mouseClick(dlg->findChild<QPushButton*>("2"), Qt::LeftButton);
+    EXPECT_FALSE(dlg->runActive());
 }
 
 TEST_F(TrainingRun, ASecondTrainKeepsTheFirstListener)
