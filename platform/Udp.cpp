@@ -63,8 +63,7 @@ bool UdpSocket::bind(const QString& address, quint16 port)
     }
     if (!ensureOpen())
         return false;
-    const int reuse = 1;
-    ::setsockopt(m_fd.load(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    // No address reuse: on Linux it would let a second socket share the port.
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_port = htons(port);
@@ -128,11 +127,13 @@ std::optional<Datagram> UdpSocket::receive(int timeoutMs, int maxSize)
             d.data.resize(std::max(1, maxSize));
             sockaddr_in from{};
             socklen_t fromLength = sizeof from;
-            const ssize_t n = ::recvfrom(fd, d.data.data(), static_cast<size_t>(d.data.size()), 0,
+            // MSG_TRUNC gives the datagram's real length, so a cut one is reported, not passed off.
+            const ssize_t n = ::recvfrom(fd, d.data.data(), static_cast<size_t>(d.data.size()), MSG_TRUNC,
                                          reinterpret_cast<sockaddr*>(&from), &fromLength);
             if (n < 0)
                 return std::nullopt;
-            d.data.resize(static_cast<qsizetype>(n));
+            d.truncated = n > d.data.size();
+            d.data.resize(std::min<qsizetype>(static_cast<qsizetype>(n), d.data.size()));
             char text[INET_ADDRSTRLEN] = {};
             inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
             d.senderAddress = QString::fromLatin1(text);

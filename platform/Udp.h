@@ -13,6 +13,8 @@ struct Datagram {
     QByteArray data;
     QString senderAddress;
     quint16 senderPort = 0;
+    // The datagram was longer than the size asked for; data holds only its start.
+    bool truncated = false;
 };
 
 class UdpSocket {

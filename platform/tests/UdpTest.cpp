@@ -46,3 +46,28 @@ TEST(Udp, ReceiveAfterCloseReturnsAtOnce)
     EXPECT_FALSE(receiver.isOpen());
     EXPECT_FALSE(receiver.receive(-1).has_value());
 }
+
+TEST(Udp, APortIsNeverShared)
+{
+    UdpSocket first;
+    ASSERT_TRUE(first.bind("127.0.0.1", 0));
+    UdpSocket second;
+    EXPECT_FALSE(second.bind("127.0.0.1", first.localPort()));
+}
+
+TEST(Udp, ALongDatagramIsReportedAsCut)
+{
+    UdpSocket receiver;
+    ASSERT_TRUE(receiver.bind("127.0.0.1", 0));
+    UdpSocket sender;
+    ASSERT_EQ(sender.sendTo(QByteArray(100, 'a'), "127.0.0.1", receiver.localPort()), 100);
+    ASSERT_EQ(sender.sendTo(QByteArray(10, 'b'), "127.0.0.1", receiver.localPort()), 10);
+    const auto cut = receiver.receive(2000, 16);
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_TRUE(cut->truncated);
+    EXPECT_EQ(cut->data, QByteArray(16, 'a'));
+    const auto whole = receiver.receive(2000, 16);
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_FALSE(whole->truncated);
+    EXPECT_EQ(whole->data, QByteArray(10, 'b'));
+}
