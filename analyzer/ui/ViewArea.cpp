@@ -19,12 +19,7 @@ void CViewArea::presentFrame(const cv::Mat& bgra)
         return;
     {
         std::lock_guard lock(m_lock);
-        if (m_image.size() != QSize(bgra.cols, bgra.rows))
-            m_image = QImage(bgra.cols, bgra.rows, QImage::Format_RGB32);
-        // Blue, green, red, fourth byte: the byte order of Format_RGB32 on this machine.
-        const std::size_t rowBytes = std::size_t(bgra.cols) * 4;
-        for (int y = 0; y < bgra.rows; ++y)
-            std::memcpy(m_image.scanLine(y), bgra.ptr(y), rowBytes);
+        copyFrame(bgra, m_image);
         if (m_repaintPending)
             return;
         m_repaintPending = true;
@@ -36,6 +31,16 @@ void CViewArea::presentFrame(const cv::Mat& bgra)
         }
         update();
     });
+}
+
+void CViewArea::copyFrame(const cv::Mat& bgra, QImage& image)
+{
+    if (image.size() != QSize(bgra.cols, bgra.rows) || image.format() != QImage::Format_RGB32)
+        image = QImage(bgra.cols, bgra.rows, QImage::Format_RGB32);
+    // Blue, green, red, fourth byte: the byte order of Format_RGB32 in memory.
+    const std::size_t rowBytes = std::size_t(bgra.cols) * 4;
+    for (int y = 0; y < bgra.rows; ++y)
+        std::memcpy(image.scanLine(y), bgra.ptr(y), rowBytes);
 }
 
 QImage CViewArea::currentImage() const

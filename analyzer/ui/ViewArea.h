@@ -18,6 +18,8 @@ public:
     void presentFrame(const cv::Mat& bgra);
     // The image shown now (a copy; null before the first frame).
     QImage currentImage() const;
+    // The hand-over itself: the BGRA pixels into `image` as Format_RGB32, reusing its memory.
+    static void copyFrame(const cv::Mat& bgra, QImage& image);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
