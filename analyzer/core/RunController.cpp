@@ -15,15 +15,23 @@ void RunController::joinFinishedWorker()
         return;
     // The worker never waits for this thread, but its notices queue up here: keep them moving.
     platform::processEventsUntil([this] { return m_workerDone.load(); });
-    m_worker.join();
+    // The events handled meanwhile may have joined it already (a close during a Start).
+    if (m_worker.joinable())
+        m_worker.join();
 }
 
-void RunController::start()
+bool RunController::start()
 {
+    if (m_starting || m_shutDown)
+        return false;
+    m_starting = true;
     // A stopped worker may still be in its frame; it must see the flag clear before it is set again.
     m_state.running = false;
     m_sleeper.stop();
     joinFinishedWorker();
+    m_starting = false;
+    if (m_shutDown)
+        return false;
 
     m_sleeper.reset();
     m_state.running = true;
@@ -38,6 +46,7 @@ void RunController::start()
         }
         m_workerDone = true;
     });
+    return true;
 }
 
 void RunController::stop()
@@ -48,6 +57,7 @@ void RunController::stop()
 
 void RunController::shutdown()
 {
+    m_shutDown = true;
     stop();
     joinFinishedWorker();
 }

@@ -21,6 +21,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <thread>
 #include <tuple>
 
 using namespace oskarda;
@@ -87,7 +88,7 @@ struct Sink : RunSink {
     std::map<View, std::vector<detection::Detections>> found;
     std::vector<RunFailure> failures;
     QString failureMessage;
-    int sourceNotOpened = 0;
+    std::atomic<int> sourceNotOpened{0}; // also written by the controller tests' worker thread
     std::vector<std::pair<View, QString>> refused, opened, closed;
 };
 
@@ -503,13 +504,49 @@ TEST(RunControllerTest, StopEndsABackingOffRunAndShutdownJoins)
         double framesPerSecond() override { return 0; }
     };
     RunController controller(state, sink, [&](const detection::Source&) { return std::make_unique<Counting>(reads); });
-    controller.start();
+    EXPECT_TRUE(controller.start());
     EXPECT_TRUE(state.running.load());
     platform::processEventsUntil([&] { return sink.sourceNotOpened == 1; });
     controller.stop();
-    controller.start(); // waits for the first worker before the second begins
+    EXPECT_TRUE(controller.start()); // waits for the first worker before the second begins
     controller.shutdown();
     EXPECT_FALSE(controller.workerActive());
     EXPECT_FALSE(state.running.load());
     EXPECT_GE(sink.sourceNotOpened, 1);
+    EXPECT_FALSE(controller.start()); // nothing starts after shutdown
+    EXPECT_FALSE(controller.workerActive());
+}
+
+TEST(RunControllerTest, StartOrCloseDuringTheWaitForTheLastWorkerIsSafe)
+{
+    RunState state;
+    state.setSource("slow.avi");
+    state.small.video = true;
+    Sink sink;
+    struct Slow : FrameSource {
+        bool opened() const override { return true; }
+        bool read(cv::Mat& frame) override
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(60)); // a slow camera
+            frame = cv::Mat(240, 320, CV_8UC3, cv::Scalar::all(90));
+            return true;
+        }
+        double framesPerSecond() override { return 15; }
+    };
+    RunController controller(state, sink, [](const detection::Source&) { return std::make_unique<Slow>(); });
+    ASSERT_TRUE(controller.start());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    controller.stop();
+
+    // While the second Start waits for the first worker, events flow: a further Start is
+    // refused, and a close (shutdown) makes the waiting Start give up.
+    bool nestedStart = true;
+    QObject context;
+    platform::postTo(&context, [&] {
+        nestedStart = controller.start();
+        controller.shutdown();
+    });
+    EXPECT_FALSE(controller.start());
+    EXPECT_FALSE(nestedStart);
+    EXPECT_FALSE(controller.workerActive());
 }

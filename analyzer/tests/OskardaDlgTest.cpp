@@ -38,6 +38,14 @@ T* control(const QWidget& window, const QString& id)
 
 QRect edges(int l, int t, int r, int b) { return QRect(l, t, r - l, b - t); }
 
+// Every test starts with empty recent lists, also when the tests share one process.
+void clearRecentLists()
+{
+    platform::ProfileStore profile;
+    for (const char* section : {"COskardaDlg_Cascade", "COskardaDlg_Source", "COskardaDlg_RecordDirectory"})
+        profile.writeBinary(section, "Data", QByteArray());
+}
+
 // A source of a few drawn faces, then nothing (like the end of a file).
 struct FaceFrames : oskarda::FrameSource {
     explicit FaceFrames(int count, bool open = true) : m_left(count), m_open(open) {}
@@ -59,6 +67,7 @@ class OskardaWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        clearRecentLists();
         dialog = std::make_unique<COskardaDlg>();
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
@@ -437,7 +446,7 @@ TEST_F(OskardaWindow, OkStoresTheListsAndEscDoesNot)
 
     platform::ProfileStore profile;
     dialog->reject();
-    EXPECT_FALSE(profile.readBinary("COskardaDlg_Cascade", "Data").has_value());
+    EXPECT_EQ(profile.readBinary("COskardaDlg_Cascade", "Data"), QByteArray()); // as cleared
 
     dialog = std::make_unique<COskardaDlg>();
     hook.fileAnswers = {kFaceCascade, "/videos/a.avi"};
@@ -472,13 +481,11 @@ TEST_F(OskardaWindow, OkStoresTheListsAndEscDoesNot)
 
 TEST_F(OskardaWindow, CancelledDialogsChangeNothing)
 {
-    const int listed = dialog->cascadeCombo()->count() + dialog->sourceCombo()->count()
-                       + dialog->recordFolderCombo()->count();
     click(1008);
     click(1009);
     click(1010);
     EXPECT_EQ(dialog->cascadeCombo()->count() + dialog->sourceCombo()->count() + dialog->recordFolderCombo()->count(),
-              listed);
+              0);
     EXPECT_EQ(dialog->cascadeCombo()->currentText(), "");
     EXPECT_EQ(dialog->runState().cascade(), "");
     EXPECT_EQ(dialog->runState().recordFolder(), "");
@@ -487,6 +494,7 @@ TEST_F(OskardaWindow, CancelledDialogsChangeNothing)
 TEST(OskardaRecentLists, PickAddsTheTypedTextOnly)
 {
     platform::RecordingUiHook hook;
+    clearRecentLists();
     {
         CPersist stored("COskardaDlg_Source", PersistShapes::Standard);
         stored.AddItem("/videos/b.avi");

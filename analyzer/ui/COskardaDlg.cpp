@@ -373,6 +373,8 @@ void COskardaDlg::OnFindRecordDirectory()
 
 void COskardaDlg::OnStartAnalyzer()
 {
+    if (m_closing)
+        return;
     if (m_state.running.load()) {
         // A second worker would draw into the same views and hold the same camera.
         toast(QStringLiteral("No can do! Analyzer is already running."));
@@ -397,7 +399,8 @@ void COskardaDlg::OnStartAnalyzer()
     m_state.large.video = true;
     setBitmap(1030, kBitmapOn);
     setBitmap(1027, kBitmapOn);
-    m_controller->start();
+    if (!m_controller->start())
+        return; // a Start pressed while the previous worker was still finishing, or closing
     toast(QStringLiteral("Analyzer is live!"));
 }
 
