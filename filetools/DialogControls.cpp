@@ -7,13 +7,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 namespace filetools {
 
 QLabel* addLabel(QWidget* dialog, const QString& text, int x, int y, int width, int height)
 {
     auto* label = new QLabel(text, dialog);
-    label->setGeometry(platform::dluRect(x, y, width, height));
+    QRect place = platform::dluRect(x, y, width, height);
+    // Our font runs a little wider than the dialog font the places were made for: a label
+    // grows to its text rather than cutting it.
+    place.setWidth(std::max(place.width(), label->sizeHint().width()));
+    label->setGeometry(place);
     return label;
 }
 

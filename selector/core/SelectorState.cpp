@@ -157,6 +157,8 @@ bool SelectorState::pressAt(QPoint position, MarkButton button)
     m_dragging = true;
     m_dragButton = button;
     m_dragStart = position;
+    m_bandDrawn = false;
+    m_pointerInside = true;
     return true;
 }
 
@@ -167,6 +169,7 @@ void SelectorState::moveTo(QPoint position)
     m_lastFirst = m_dragStart;
     m_lastSecond = markingEndCorner(m_dragStart, position, aspectFlag, aspectRatio, m_fit.width, m_fit.height);
     m_pointerInside = insideMarkingBounds(position, m_fit.width, m_fit.height);
+    m_bandDrawn = true;
 }
 
 SelectorState::Release SelectorState::releaseAt(QPoint position, MarkButton button)

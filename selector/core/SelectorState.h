@@ -85,6 +85,8 @@ public:
     QPoint lastSelectionSecond() const { return m_lastSecond; }
     // Whether the pointer was inside the bounds at the last move.
     bool pointerInside() const { return m_pointerInside; }
+    // Whether this drag has drawn its rubber band yet (it has once the pointer moved).
+    bool bandDrawn() const { return m_dragging && m_bandDrawn; }
 
     // A button pressed: a drag starts inside the bounds of a loaded image. False otherwise.
     bool pressAt(QPoint position, MarkButton button);
@@ -141,6 +143,7 @@ private:
     QPoint m_lastFirst;
     QPoint m_lastSecond;
     bool m_pointerInside = false;
+    bool m_bandDrawn = false;
     DisplayRect m_committed;
     EdgePreviews m_previews;
 };

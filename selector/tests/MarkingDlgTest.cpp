@@ -87,6 +87,24 @@ TEST_F(MarkingDlgTest, LeftDragWritesTheTextAndMovesOn)
     EXPECT_EQ(window.pixel(650 + 12, 455 + 12), qRgb(250, 250, 250));
 }
 
+TEST_F(MarkingDlgTest, ThePaneDrawsTheBandAndTheRegionsOnePixelWide)
+{
+    makeImages({"a.png", "b.png"});
+    showRow(0);
+    drag({10, 10}, {60, 40}, Qt::RightButton);
+    EXPECT_EQ(paneAt(30, 10), qRgb(0, 255, 0)); // the right-button region stays shown
+    QTest::mousePress(pane(), Qt::LeftButton, {}, QPoint(100, 100));
+    EXPECT_EQ(paneAt(30, 10), qRgb(0, 255, 0));
+    QTest::mouseMove(pane(), QPoint(200, 150));
+    EXPECT_EQ(paneAt(150, 100), qRgb(255, 0, 0));
+    EXPECT_EQ(paneAt(200, 120), qRgb(255, 0, 0));
+    EXPECT_EQ(paneAt(150, 101), qRgb(120, 80, 40)); // one pixel wide, no smoothing
+    EXPECT_EQ(paneAt(150, 99), qRgb(120, 80, 40));
+    QTest::mouseMove(pane(), QPoint(700, 150)); // outside: the band stops at the edge, no regions
+    EXPECT_EQ(paneAt(30, 10), qRgb(120, 80, 40));
+    EXPECT_EQ(paneAt(640, 120), qRgb(255, 0, 0));
+}
+
 TEST_F(MarkingDlgTest, MarkingTheLastRowEndsTheFiles)
 {
     makeImages({"a.png", "b.png"});

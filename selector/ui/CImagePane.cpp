@@ -44,7 +44,7 @@ void CImagePane::paintEvent(QPaintEvent*)
     if (!m_state.imageLoaded())
         return;
     painter.drawImage(QPoint(selector::kPaneImageOffset, selector::kPaneImageOffset), m_state.displayImage());
-    if (m_state.dragging())
+    if (m_state.bandDrawn())
         drawSelection(painter, m_state.lastSelectionFirst(), m_state.lastSelectionSecond(),
                       colourOf(m_state.dragButton()));
     if (!m_state.dragging() || m_state.pointerInside()) {
