@@ -7,14 +7,22 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 namespace tallybrook {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Copies in flight at once: enough to keep a disk or the page cache busy, few enough not to
+// crowd a small machine.
+constexpr unsigned kCopyThreads = 4;
 
 fs::path nativePath(const QString& path)
 {
@@ -51,6 +59,15 @@ RenumberResult renumberCopy(const QString& source, const QString& destination, c
     RenumberResult result;
     const QString from = QDir::cleanPath(source);
     const QString to = QDir::cleanPath(destination);
+
+    // Every name is fixed from the snapshot first, so the copies themselves can run side by
+    // side: each has its own source, temporary file and target.
+    struct Copy {
+        fs::path from;
+        QString target;
+        bool done = false;
+    };
+    std::vector<Copy> copies;
     std::int64_t number = firstNumber;
     for (const QString& name : filetools::folderSnapshot(from)) {
         const std::int64_t entryNumber = number++;
@@ -61,11 +78,24 @@ RenumberResult renumberCopy(const QString& source, const QString& destination, c
             ++result.passedOver;
             continue;
         }
-        if (copyThroughTemporary(entry, to, filetools::numberedName(to, prefix, entryNumber, name)))
-            ++result.copied;
-        else
-            ++result.failed;
+        copies.push_back({entry, filetools::numberedName(to, prefix, entryNumber, name)});
     }
+
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < copies.size(); i = next++)
+            copies[i].done = copyThroughTemporary(copies[i].from, to, copies[i].target);
+    };
+    const unsigned helpers = std::min<unsigned>(kCopyThreads, static_cast<unsigned>(copies.size()));
+    std::vector<std::thread> threads;
+    for (unsigned t = 1; t < helpers; ++t)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+
+    for (const Copy& copy : copies)
+        (copy.done ? result.copied : result.failed) += 1;
     return result;
 }
 

@@ -20,7 +20,8 @@ std::optional<QString> refusal(const QString& source, const QString& destination
 // sorted by name, so copies never come back into the job. Each entry uses up one number,
 // whatever becomes of it. Regular files (and links to them) are copied to a temporary file in
 // the destination and renamed over their new name: an existing file of that name is
-// replaced, and a failed copy leaves it as it was.
+// replaced, and a failed copy leaves it as it was. The copies run on a few threads inside
+// the call; it returns when all have ended.
 RenumberResult renumberCopy(const QString& source, const QString& destination, const QString& prefix,
                             std::int64_t firstNumber);
 
