@@ -7,6 +7,8 @@
 #include "platform/DialogUnits.h"
 #include "platform/Profile.h"
 #include "platform/testing/RecordingUiHook.h"
+#include "widgets/ButtonHoverProc.h"
+#include "widgets/CMeterChart.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -155,6 +157,18 @@ TEST_F(OskardaWindow, ControlTable)
         EXPECT_EQ(found->pos(), l.rect.topLeft()) << l.text;
         EXPECT_GE(found->width(), l.rect.width()) << l.text;
         EXPECT_GE(found->width(), found->fontMetrics().horizontalAdvance(l.text)) << l.text; // no text is cut
+    }
+    // The meters: "1024" and "1024-2", 160 x 123 from their run-time rectangles, beneath the rest.
+    auto* scaleMeter = control<rtChartFramework::CMeterChart>(*dialog, "1024");
+    auto* neighboursMeter = control<rtChartFramework::CMeterChart>(*dialog, "1024-2");
+    ASSERT_EQ(scaleMeter, dialog->scaleFactorMeter());
+    ASSERT_EQ(neighboursMeter, dialog->neighboursMeter());
+    EXPECT_EQ(scaleMeter->geometry(), edges(10, 265, 170, 388));
+    EXPECT_EQ(neighboursMeter->geometry(), edges(180, 265, 340, 388));
+    const QObjectList& stack = dialog->children();
+    for (const char* above : {"1026", "1027", "1028", "1001", "1004"}) {
+        EXPECT_GT(stack.indexOf(control(*dialog, above)), stack.indexOf(scaleMeter)) << above;
+        EXPECT_GT(stack.indexOf(control(*dialog, above)), stack.indexOf(neighboursMeter)) << above;
     }
     EXPECT_EQ(dialog->viewArea(View::Small)->geometry(), QRect(10, 10, 320, 240));
     EXPECT_EQ(dialog->viewArea(View::Large)->geometry(), QRect(340, 10, 640, 480));
@@ -350,12 +364,45 @@ TEST_F(OskardaWindow, SlidersSetTheDetectorValues)
         int position;
         double scaleFactor;
         int neighbours;
-    } cases[] = {{0, 1.05, 2}, {5, 1.10, 7}, {10, 1.15, 12}};
+    } cases[] = {{5, 1.10, 7}, {10, 1.15, 12}, {0, 1.05, 2}};
     for (const auto& c : cases) {
         scale->setValue(c.position);
         neighbours->setValue(c.position);
         EXPECT_DOUBLE_EQ(dialog->runState().scaleFactor, c.scaleFactor);
         EXPECT_EQ(dialog->runState().minNeighbours, c.neighbours);
+        ASSERT_TRUE(dialog->scaleFactorMeter()->value().has_value());
+        EXPECT_NEAR(*dialog->scaleFactorMeter()->value(), c.scaleFactor - 1.0, 1e-12); // 0.05, 0.10, 0.15
+        EXPECT_DOUBLE_EQ(*dialog->neighboursMeter()->value(), c.neighbours);
+    }
+    EXPECT_DOUBLE_EQ(dialog->scaleFactorMeter()->scale().minimum, 0.05);
+    EXPECT_DOUBLE_EQ(dialog->neighboursMeter()->scale().minimum, 2.0);
+}
+
+TEST_F(OskardaWindow, RestingOnAButtonShowsItsHelp)
+{
+    ButtonHoverProc* hover = dialog->hoverHelp();
+    ASSERT_NE(hover, nullptr);
+    EXPECT_EQ(hover->tracker().hoverTimeMs(), 1000);
+    QTest::mouseMove(dialog.get(), QPoint(700, 300));
+    const struct {
+        const char* id;
+        const char* help;
+        int width;
+    } buttons[] = {
+        {"1026", "Start/Stop AI", 60},      {"1027", "Activate/De-Activate Video", 120},
+        {"1028", "Start/Stop Recording", 90}, {"1029", "Start/Stop AI", 60},
+        {"1030", "Activate/De-Activate Video", 120}, {"1031", "Start/Stop Recording", 90},
+        {"1032", "Start the analyzer", 80}, {"1033", "Stop the analyzer", 80},
+    };
+    for (const auto& b : buttons) {
+        QTest::mouseMove(control(*dialog, b.id), QPoint(5, 5));
+        EXPECT_EQ(hover->tooltip(), nullptr) << b.id;
+        hover->tracker().restNow();
+        ASSERT_NE(hover->tooltip(), nullptr) << b.id;
+        EXPECT_EQ(hover->tooltip()->text(), b.help);
+        EXPECT_EQ(hover->tooltip()->size(), QSize(b.width, 20));
+        QTest::mouseMove(dialog.get(), QPoint(700, 300));
+        EXPECT_EQ(hover->tooltip(), nullptr) << b.id;
     }
 }
 

@@ -9,6 +9,9 @@
 #include "platform/Startup.h"
 #include "platform/Threading.h"
 #include "platform/UiHooks.h"
+#include "platform/WinRect.h"
+#include "widgets/ButtonHoverProc.h"
+#include "widgets/CMeterChart.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -29,6 +32,7 @@ constexpr double kToastSeconds = 2.0;
 constexpr int kComboTextLimit = 509;
 constexpr int kBitmapOff = 132, kBitmapOn = 133, kBitmapStart = 134, kBitmapStop = 135;
 constexpr int kFirstButton = 1026;
+constexpr int kHoverTimeMs = 1000;
 
 QPixmap bitmap(int id) { return QPixmap(QStringLiteral(":/oskarda/%1.png").arg(id)); }
 
@@ -95,6 +99,7 @@ COskardaDlg::COskardaDlg(QWidget* parent)
     m_largeView = new CViewArea(QSize(640, 480), this);
     m_largeView->move(340, 10);
 
+    createMeters();
     createTemplateControls();
     createRunTimeButtons();
 
@@ -120,6 +125,18 @@ COskardaDlg::~COskardaDlg()
 {
     // The worker paints into this window: it ends before anything here goes.
     m_controller->shutdown();
+}
+
+void COskardaDlg::createMeters()
+{
+    platform::WinRect scaleRect{10, 265, 170, 395};
+    m_scaleMeter = new rtChartFramework::CMeterChart(0.05, 0.01, scaleRect, this);
+    platform::WinRect neighboursRect{180, 265, 340, 395};
+    m_neighboursMeter = new rtChartFramework::CMeterChart(2, 1, neighboursRect, this);
+    // The meters reach over buttons 1026-1028 and the trackbars' tops: kept beneath every
+    // other control, their white background hides nothing.
+    m_scaleMeter->lower();
+    m_neighboursMeter->lower();
 }
 
 void COskardaDlg::createTemplateControls()
@@ -201,12 +218,15 @@ void COskardaDlg::createRunTimeButtons()
         b->setAutoDefault(false);
         b->setGeometry(spec.rect);
         b->setIconSize(spec.rect.size());
-        b->setToolTip(QString()); // hover help comes from the suite's own tooltip
         if (spec.id == 1033)
             b->setFocusPolicy(Qt::ClickFocus); // Stop is no tab stop
         m_buttons[i] = b;
         setBitmap(spec.id, spec.bitmap);
     }
+    m_hover = new ButtonHoverProc(kHoverTimeMs, this);
+    for (std::size_t i = 0; i < std::size(kRunTimeButtons); ++i)
+        m_hover->watch(m_buttons[i], QString::fromLatin1(kRunTimeButtons[i].help), kRunTimeButtons[i].tipWidth);
+
     const std::array<void (COskardaDlg::*)(), 8> handlers = {
         &COskardaDlg::OnToggleDetectSmall, &COskardaDlg::OnToggleVideoSmall, &COskardaDlg::OnToggleRecordSmall,
         &COskardaDlg::OnToggleDetectLarge, &COskardaDlg::OnToggleVideoLarge, &COskardaDlg::OnToggleRecordLarge,
@@ -319,10 +339,13 @@ void COskardaDlg::OnToggleRecordLarge() { toggleSwitch(1031); }
 void COskardaDlg::onScroll(QSlider* slider)
 {
     const int p = slider->value();
-    if (slider == m_scaleSlider)
+    if (slider == m_scaleSlider) {
+        m_scaleMeter->SetValue(0.05 + 0.01 * p);
         m_state.scaleFactor = 1.05 + 0.01 * p;
-    else
+    } else {
+        m_neighboursMeter->SetValue(p + 2);
         m_state.minNeighbours = p + 2;
+    }
 }
 
 // ---- recent items

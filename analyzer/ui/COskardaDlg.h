@@ -11,6 +11,10 @@
 #include <memory>
 #include <vector>
 
+namespace rtChartFramework {
+class CMeterChart;
+}
+class ButtonHoverProc;
 class QComboBox;
 class QPushButton;
 class QRadioButton;
@@ -37,6 +41,9 @@ public:
     QComboBox* sourceCombo() const { return m_sourceCombo; }
     QComboBox* recordFolderCombo() const { return m_recordCombo; }
     const std::vector<CCascadeDetails*>& cascadeDetails() const { return m_details; }
+    rtChartFramework::CMeterChart* scaleFactorMeter() const { return m_scaleMeter; }
+    rtChartFramework::CMeterChart* neighboursMeter() const { return m_neighboursMeter; }
+    ButtonHoverProc* hoverHelp() const { return m_hover; }
     // Which bitmap a run-time button shows now (132 ... 135).
     int bitmapOf(int buttonId) const;
 
@@ -69,6 +76,7 @@ private:
 
     void createTemplateControls();
     void createRunTimeButtons();
+    void createMeters();
     void toggleSwitch(int buttonId);
     void setBitmap(int buttonId, int bitmapId);
     void onScroll(QSlider* slider);
@@ -91,6 +99,9 @@ private:
     QComboBox* m_recordCombo = nullptr;
     QSlider* m_scaleSlider = nullptr;
     QSlider* m_neighboursSlider = nullptr;
+    rtChartFramework::CMeterChart* m_scaleMeter = nullptr;
+    rtChartFramework::CMeterChart* m_neighboursMeter = nullptr;
+    ButtonHoverProc* m_hover = nullptr;
     QRadioButton* m_white = nullptr;
     QRadioButton* m_black = nullptr;
     CViewArea* m_smallView = nullptr;
