@@ -226,6 +226,7 @@ void CQuorrelDlg::clearWindow()
     m_folderEdit->clear();
     m_state.setImageFolder(QString());
     m_state.setRows({});
+    m_loadedProjectName.clear();
     showRowsChanged();
     m_projects->setFocus();
 }
