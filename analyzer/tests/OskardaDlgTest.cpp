@@ -581,3 +581,24 @@ TEST(OskardaRecentLists, PickAddsTheTypedTextOnly)
     type(QString(600, 'x'));
     EXPECT_EQ(box->currentText().size(), 509);
 }
+
+TEST(OskardaRecentLists, DamagedProfileValuesStillOpenTheWindow)
+{
+    platform::RecordingUiHook hook;
+    platform::ProfileStore profile;
+    QByteArray half(2048 + 1000, '\0'); // one whole slot, then a cut one
+    const QString entry = "/cascades/a.xml";
+    for (int i = 0; i < entry.size(); ++i)
+        half[2 * i] = char(entry.at(i).unicode());
+    half[2048] = 'x';
+    ASSERT_TRUE(profile.writeBinary("COskardaDlg_Cascade", "Data", half));
+    ASSERT_TRUE(profile.writeBinary("COskardaDlg_Source", "Data", QByteArray(100000, '\xff')));
+    ASSERT_TRUE(profile.writeBinary("COskardaDlg_RecordDirectory", "Data", QByteArray(3, 'a')));
+    COskardaDlg dialog;
+    EXPECT_EQ(dialog.cascadeCombo()->count(), 1);
+    EXPECT_EQ(dialog.cascadeCombo()->itemText(0), entry);
+    EXPECT_LE(dialog.sourceCombo()->count(), 8);
+    for (int i = 0; i < dialog.sourceCombo()->count(); ++i)
+        EXPECT_LE(dialog.sourceCombo()->itemText(i).size(), 511);
+    EXPECT_EQ(dialog.recordFolderCombo()->count(), 0);
+}
