@@ -7,7 +7,7 @@ namespace quellar {
 CascadeEvaluator::CascadeEvaluator(const CascadeModel& model, int integralStep)
     : haar_(model.featureType == FeatureType::Haar), width_(model.width), height_(model.height), step_(integralStep)
 {
-    CV_Assert(validateCascade(model).empty());
+    CV_Assert(validateCascade(model, StageRule::MayBeEmpty).empty());
     if (haar_) {
         haarFeatures_.reserve(model.haarFeatures.size());
         for (const HaarFeature& f : model.haarFeatures)

@@ -28,7 +28,8 @@ inline float effectiveStageThreshold(float storedThreshold)
 // size; it is read-only afterwards, so threads may share it.
 class CascadeEvaluator {
 public:
-    // The model must pass validateCascade.
+    // The model must pass validateCascade; a model without stages accepts every window
+    // (but a Haar window failing the variance rule).
     CascadeEvaluator(const CascadeModel& model, int integralStep);
 
     int step() const { return step_; }

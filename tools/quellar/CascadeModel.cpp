@@ -130,7 +130,7 @@ std::string checkLbpFeature(const LbpFeature& feature, int width, int height)
 
 } // namespace
 
-std::string validateCascade(const CascadeModel& model)
+std::string validateCascade(const CascadeModel& model, StageRule stageRule)
 {
     if (model.width < 3 || model.height < 3)
         return "The window " + std::to_string(model.width) + "x" + std::to_string(model.height) +
@@ -149,7 +149,7 @@ std::string validateCascade(const CascadeModel& model)
                 return "Feature " + std::to_string(i) + ": " + fault + ".";
         }
     }
-    if (model.stages.empty())
+    if (model.stages.empty() && stageRule == StageRule::AtLeastOne)
         return "The cascade has no stage.";
     for (std::size_t s = 0; s < model.stages.size(); ++s) {
         const Stage& stage = model.stages[s];

@@ -9,8 +9,11 @@
 
 namespace quellar {
 
+enum class StageRule { AtLeastOne, MayBeEmpty };
+
 // Empty when the cascade is sound, otherwise a sentence naming the stage, tree, node or
-// feature at fault.
-std::string validateCascade(const CascadeModel& model);
+// feature at fault. A cascade without stages (accepting every window) is sound only for
+// training, which starts from one.
+std::string validateCascade(const CascadeModel& model, StageRule stages = StageRule::AtLeastOne);
 
 } // namespace quellar

@@ -39,45 +39,6 @@ void PrintTo(const AgreementCase& c, std::ostream* os)
     *os << c.file << " k=" << c.stages;
 }
 
-// The source image for a case: texture with flat and nearly flat patches for the variance rule.
-cv::Mat agreementImage(unsigned seed)
-{
-    cv::Mat image = texturedImage(640, 480, seed);
-    cv::RNG rng(seed + 7);
-    for (int i = 0; i < 6; ++i) {
-        const cv::Rect patch(rng.uniform(0, 520), rng.uniform(0, 400), 110, 75);
-        image(patch).setTo(cv::Scalar(rng.uniform(0, 256)));
-        if (i % 2 == 1) {
-            cv::Mat ripple(patch.size(), CV_8UC1);
-            rng.fill(ripple, cv::RNG::UNIFORM, 0, 4);
-            image(patch) += ripple;
-        }
-    }
-    return image;
-}
-
-// Windows of exactly the cascade's size, cut at scattered places of the image and of smaller
-// copies of it, so features see both fine and coarse texture.
-std::vector<cv::Mat> agreementWindows(const cv::Mat& image, cv::Size window, int count, unsigned seed)
-{
-    std::vector<cv::Mat> levels{image};
-    for (double scale : {0.7, 0.5, 0.35}) {
-        cv::Mat smaller;
-        cv::resize(image, smaller, cv::Size(), scale, scale, cv::INTER_LINEAR);
-        if (smaller.cols >= window.width && smaller.rows >= window.height)
-            levels.push_back(smaller);
-    }
-    cv::RNG rng(seed);
-    std::vector<cv::Mat> windows;
-    for (int i = 0; i < count; ++i) {
-        const cv::Mat& level = levels[i % levels.size()];
-        const int x = rng.uniform(0, level.cols - window.width + 1);
-        const int y = rng.uniform(0, level.rows - window.height + 1);
-        windows.push_back(level(cv::Rect(cv::Point(x, y), window)).clone());
-    }
-    return windows;
-}
-
 bool anyTilted(const CascadeModel& model)
 {
     for (const Stage& stage : model.stages)
@@ -119,39 +80,13 @@ TEST_P(CascadeAgreement, EveryWindowDecidedAsOpenCvDecidesIt)
         EXPECT_TRUE(anyDeepTree(model)) << "the case is meant to exercise trees";
     }
 
-    cv::CascadeClassifier opencv;
-    ASSERT_TRUE(opencv.load(cutPath));
-
-    const cv::Size window(model.width, model.height);
-    const auto windows = agreementWindows(agreementImage(c.stages * 31 + model.width), window, 3200, 99);
-    int accepted = 0, rejected = 0, disagreements = 0;
-    for (std::size_t i = 0; i < windows.size(); ++i) {
-        std::vector<cv::Rect> rects;
-        std::vector<int> levels;
-        std::vector<double> weights;
-        opencv.detectMultiScale(windows[i], rects, levels, weights, 1.1, 0, 0, cv::Size(), cv::Size(), true);
-        const WindowResult ours = evaluateWindow(model, windows[i], 0, 0);
-        ASSERT_LE(rects.size(), 1u);
-        const bool theirs = !rects.empty();
-        if (theirs != ours.accepted) {
-            if (++disagreements <= 5)
-                ADD_FAILURE() << "window " << i << ": OpenCV " << (theirs ? "accepts" : "rejects") << ", ours "
-                              << (ours.accepted ? "accepts" : "rejects") << " (stages passed " << ours.stagesPassed
-                              << ", sum " << ours.lastStageSum << ")";
-            continue;
-        }
-        if (theirs) {
-            ++accepted;
-            EXPECT_NEAR(weights[0], ours.lastStageSum, 1e-5) << "window " << i;
-        } else {
-            ++rejected;
-        }
-    }
-    RecordProperty("accepted", accepted);
-    RecordProperty("rejected", rejected);
-    EXPECT_EQ(disagreements, 0);
-    EXPECT_GE(accepted, 30);
-    EXPECT_GE(rejected, 30);
+    const Agreement agreement = compareWithOpenCv(cutPath, model, 3200, c.stages * 31 + model.width);
+    RecordProperty("accepted", agreement.accepted);
+    RecordProperty("rejected", agreement.rejected);
+    EXPECT_EQ(agreement.disagreements, 0) << agreement.firstDisagreement;
+    EXPECT_EQ(agreement.weightMismatches, 0);
+    EXPECT_GE(agreement.accepted, 30);
+    EXPECT_GE(agreement.rejected, 30);
 }
 
 INSTANTIATE_TEST_SUITE_P(DebianCascades, CascadeAgreement,

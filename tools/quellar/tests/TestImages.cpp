@@ -1,6 +1,10 @@
 #include "TestImages.h"
 
+#include "tools/quellar/CascadeEvaluator.h"
 #include "tools/synth/Synth.h"
+
+#include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
 
 #include <fstream>
 #include <sstream>
@@ -11,6 +15,86 @@ namespace quellar::testing {
 cv::Mat texturedImage(int width, int height, unsigned seed)
 {
     return synth::background(seed, cv::Size(width, height));
+}
+
+namespace {
+
+// The source image for a case: texture with flat and nearly flat patches for the variance rule.
+cv::Mat agreementImage(unsigned seed, const cv::Mat& source)
+{
+    cv::Mat image = source.empty() ? texturedImage(640, 480, seed) : source.clone();
+    cv::RNG rng(seed + 7);
+    for (int i = 0; i < 6; ++i) {
+        const cv::Rect patch(rng.uniform(0, image.cols - 110), rng.uniform(0, image.rows - 75), 110, 75);
+        image(patch).setTo(cv::Scalar(rng.uniform(0, 256)));
+        if (i % 2 == 1) {
+            cv::Mat ripple(patch.size(), CV_8UC1);
+            rng.fill(ripple, cv::RNG::UNIFORM, 0, 4);
+            image(patch) += ripple;
+        }
+    }
+    return image;
+}
+
+// Windows of exactly the cascade's size, cut at scattered places of the image and of smaller
+// copies of it, so features see both fine and coarse texture.
+std::vector<cv::Mat> agreementWindows(const cv::Mat& image, cv::Size window, int count, unsigned seed)
+{
+    std::vector<cv::Mat> levels{image};
+    for (double scale : {0.7, 0.5, 0.35}) {
+        cv::Mat smaller;
+        cv::resize(image, smaller, cv::Size(), scale, scale, cv::INTER_LINEAR);
+        if (smaller.cols >= window.width && smaller.rows >= window.height)
+            levels.push_back(smaller);
+    }
+    cv::RNG rng(seed);
+    std::vector<cv::Mat> windows;
+    for (int i = 0; i < count; ++i) {
+        const cv::Mat& level = levels[i % levels.size()];
+        const int x = rng.uniform(0, level.cols - window.width + 1);
+        const int y = rng.uniform(0, level.rows - window.height + 1);
+        windows.push_back(level(cv::Rect(cv::Point(x, y), window)).clone());
+    }
+    return windows;
+}
+
+} // namespace
+
+Agreement compareWithOpenCv(const std::string& cascadePath, const CascadeModel& model, int count, unsigned seed,
+                            const cv::Mat& source)
+{
+    Agreement result;
+    cv::CascadeClassifier opencv;
+    if (!opencv.load(cascadePath)) {
+        result.disagreements = count;
+        result.firstDisagreement = "OpenCV cannot load " + cascadePath;
+        return result;
+    }
+    const cv::Size window(model.width, model.height);
+    const auto windows = agreementWindows(agreementImage(seed, source), window, count, 99);
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        std::vector<cv::Rect> rects;
+        std::vector<int> levels;
+        std::vector<double> weights;
+        opencv.detectMultiScale(windows[i], rects, levels, weights, 1.1, 0, 0, cv::Size(), cv::Size(), true);
+        const WindowResult ours = evaluateWindow(model, windows[i], 0, 0);
+        const bool theirs = !rects.empty();
+        if (theirs != ours.accepted || rects.size() > 1) {
+            if (result.disagreements++ == 0)
+                result.firstDisagreement = "window " + std::to_string(i) + ": OpenCV found " +
+                                           std::to_string(rects.size()) + ", ours " +
+                                           (ours.accepted ? "accepts" : "rejects");
+            continue;
+        }
+        if (theirs) {
+            ++result.accepted;
+            if (std::abs(weights[0] - ours.lastStageSum) > 1e-5)
+                ++result.weightMismatches;
+        } else {
+            ++result.rejected;
+        }
+    }
+    return result;
 }
 
 std::string cutAfterStage(const std::string& text, int k)

@@ -1,6 +1,8 @@
 // Small deterministic images and cascade files for the model tests.
 #pragma once
 
+#include "tools/quellar/CascadeModel.h"
+
 #include <opencv2/core.hpp>
 
 #include <string>
@@ -24,6 +26,19 @@ std::string debianCascade(const std::string& fileName);
 } // namespace quellar::testing
 
 namespace quellar::testing {
+
+// Our evaluator against OpenCV's detector on `count` windows of exactly the cascade's size,
+// cut from a textured image, or from `source` when given (with flat and nearly flat patches
+// added), and smaller copies of it. OpenCV sees each window alone, so it tests one position.
+struct Agreement {
+    int accepted = 0;
+    int rejected = 0;
+    int disagreements = 0;
+    int weightMismatches = 0; // accepted by both, level weight and last stage sum more than 1e-5 apart
+    std::string firstDisagreement;
+};
+Agreement compareWithOpenCv(const std::string& cascadePath, const CascadeModel& model, int count, unsigned seed,
+                            const cv::Mat& source = cv::Mat());
 
 // A fresh folder under the test's temporary folder, removed with everything in it.
 class TempFolder {

@@ -1,0 +1,238 @@
+#include "tools/quellar/TrainingOptions.h"
+
+#include "tools/common/ToolNumbers.h"
+#include "tools/common/ToolOptions.h"
+
+#include <limits>
+#include <optional>
+
+using toolcommon::formatInteger;
+using toolcommon::formatReal;
+
+namespace quellar {
+
+const char* boostTypeWord(BoostType type)
+{
+    switch (type) {
+    case BoostType::Gentle: return "GAB";
+    case BoostType::Discrete: return "DAB";
+    case BoostType::Real: return "RAB";
+    case BoostType::Logit: return "LB";
+    }
+    return "GAB";
+}
+
+const char* haarModeWord(HaarMode mode)
+{
+    switch (mode) {
+    case HaarMode::Basic: return "BASIC";
+    case HaarMode::Core: return "CORE";
+    case HaarMode::All: return "ALL";
+    }
+    return "ALL";
+}
+
+TrainingParameters TrainingOptions::cascadeParameters() const
+{
+    TrainingParameters p;
+    p.boostType = boostTypeWord(boostType);
+    p.minHitRate = minHitRate;
+    p.maxFalseAlarm = maxFalseAlarmRate;
+    p.weightTrimRate = weightTrimRate;
+    p.maxDepth = maxDepth;
+    p.maxWeakCount = maxWeakCount;
+    p.mode = haarModeWord(mode);
+    return p;
+}
+
+namespace {
+
+class OptionReader {
+public:
+    OptionReader(const toolcommon::ToolOptions& options, OptionsResult& result) : options_(options), result_(result) {}
+
+    // The value, or nothing when it is absent or empty (after noting the default).
+    std::optional<std::string> text(const std::string& name, const std::string& defaultText)
+    {
+        const auto value = options_.value(name);
+        if (!value || value->empty()) {
+            result_.defaultLines.push_back("-" + name + (value ? " is empty" : " is not given") + "; using the default " +
+                                           defaultText + ".");
+            return std::nullopt;
+        }
+        return value;
+    }
+
+    std::optional<std::string> required(const std::string& name)
+    {
+        const auto value = options_.value(name);
+        if (!value) {
+            fail("-" + name + " is missing.");
+            return std::nullopt;
+        }
+        if (value->empty()) {
+            fail("-" + name + " is empty.");
+            return std::nullopt;
+        }
+        return value;
+    }
+
+    template <typename T>
+    void integer(const std::string& name, T& target, long long low, long long high, bool isRequired = false)
+    {
+        const auto value = isRequired ? required(name) : text(name, formatInteger(target));
+        if (!value || failed())
+            return;
+        const auto number = toolcommon::parseInteger(*value);
+        if (!number) {
+            fail("-" + name + " \"" + *value + "\" is not a whole number.");
+            return;
+        }
+        if (*number < low || *number > high) {
+            fail("-" + name + " " + formatInteger(*number) + " is out of range (" + rangeText(low, high) + ").");
+            return;
+        }
+        target = static_cast<T>(*number);
+    }
+
+    // A real number in a range; each end open or closed.
+    void real(const std::string& name, double& target, double low, bool lowOpen, double high, bool highOpen)
+    {
+        const auto value = text(name, formatReal(target));
+        if (!value || failed())
+            return;
+        const auto number = toolcommon::parseReal(*value);
+        if (!number) {
+            fail("-" + name + " \"" + *value + "\" is not a number.");
+            return;
+        }
+        const bool aboveLow = lowOpen ? *number > low : *number >= low;
+        const bool belowHigh = highOpen ? *number < high : *number <= high;
+        if (!aboveLow || !belowHigh) {
+            fail("-" + name + " " + formatReal(*number) + " is out of range (" + (lowOpen ? "above " : "at least ") +
+                 formatReal(low) + (high == kNoLimit ? "" : std::string(", ") + (highOpen ? "below " : "at most ") +
+                                                               formatReal(high)) +
+                 ").");
+            return;
+        }
+        target = *number;
+    }
+
+    template <typename T, std::size_t N>
+    void word(const std::string& name, T& target, const char* defaultWord, const std::pair<const char*, T> (&words)[N])
+    {
+        const auto value = text(name, defaultWord);
+        if (!value || failed())
+            return;
+        std::string allowed;
+        for (const auto& [w, v] : words) {
+            if (*value == w) {
+                target = v;
+                return;
+            }
+            allowed += (allowed.empty() ? "" : ", ") + std::string(w);
+        }
+        fail("-" + name + " \"" + *value + "\" is not one of " + allowed + ".");
+    }
+
+    void fail(const std::string& error)
+    {
+        if (result_.error.empty())
+            result_.error = error;
+    }
+    bool failed() const { return !result_.error.empty(); }
+
+    static constexpr double kNoLimit = 1e300;
+
+private:
+    static std::string rangeText(long long low, long long high)
+    {
+        if (high == std::numeric_limits<long long>::max())
+            return "at least " + formatInteger(low);
+        return formatInteger(low) + " to " + formatInteger(high);
+    }
+
+    const toolcommon::ToolOptions& options_;
+    OptionsResult& result_;
+};
+
+} // namespace
+
+OptionsResult parseTrainingOptions(const std::vector<std::string>& arguments)
+{
+    OptionsResult result;
+    toolcommon::ToolOptions options;
+    const std::vector<std::string> known = {
+        "safe",     "acceptanceRatioBreakValue", "maxWeakCount", "weightTrimRate", "maxDepth", "bt",
+        "featureType", "data", "vec", "bg", "minHitRate", "numPos", "numNeg", "maxFalseAlarmRate", "w", "h",
+        "mode", "precalcValBufSize", "precalcIdxBufSize", "numStages", "seed"};
+    if (!options.parse(arguments, known)) {
+        result.error = options.error();
+        return result;
+    }
+    OptionReader read(options, result);
+    TrainingOptions& o = result.options;
+    constexpr long long kNoMax = std::numeric_limits<long long>::max();
+
+    if (const auto v = read.required("data"))
+        o.dataFolder = *v;
+    if (const auto v = read.required("vec"))
+        o.vecPath = *v;
+    if (const auto v = read.required("bg"))
+        o.negativeListPath = *v;
+    read.integer("numPos", o.numPos, 1, std::numeric_limits<int>::max(), true);
+    read.integer("numNeg", o.numNeg, 1, std::numeric_limits<int>::max(), true);
+    read.integer("numStages", o.numStages, 2, 100);
+    read.integer("seed", o.seed, 0, kNoMax);
+    read.integer("maxWeakCount", o.maxWeakCount, 1, std::numeric_limits<int>::max());
+    read.real("weightTrimRate", o.weightTrimRate, 0, true, 1, false);
+    read.integer("maxDepth", o.maxDepth, 1, 8);
+    static const std::pair<const char*, BoostType> boostWords[] = {
+        {"GAB", BoostType::Gentle}, {"DAB", BoostType::Discrete}, {"RAB", BoostType::Real}, {"LB", BoostType::Logit}};
+    read.word("bt", o.boostType, "GAB", boostWords);
+    static const std::pair<const char*, FeatureType> featureWords[] = {{"HAAR", FeatureType::Haar},
+                                                                       {"LBP", FeatureType::Lbp}};
+    read.word("featureType", o.featureType, "HAAR", featureWords);
+    read.real("minHitRate", o.minHitRate, 0, true, 1, false);
+    read.real("maxFalseAlarmRate", o.maxFalseAlarmRate, 0, true, 1, true);
+    read.integer("w", o.width, 3, 999);
+    read.integer("h", o.height, 3, 999);
+    static const std::pair<const char*, HaarMode> modeWords[] = {
+        {"ALL", HaarMode::All}, {"CORE", HaarMode::Core}, {"BASIC", HaarMode::Basic}};
+    read.word("mode", o.mode, "ALL", modeWords);
+    read.integer("precalcValBufSize", o.precalcValBufSizeMiB, 0, kNoMax);
+    read.integer("precalcIdxBufSize", o.precalcIdxBufSizeMiB, 0, kNoMax);
+    read.real("acceptanceRatioBreakValue", o.acceptanceRatioBreakValue, 0, false, OptionReader::kNoLimit, false);
+    // Training support so far: Gentle AdaBoost on stumps.
+    if (!read.failed() && o.boostType != BoostType::Gentle)
+        read.fail(std::string("-bt ") + boostTypeWord(o.boostType) + " cannot be trained yet; use GAB.");
+    if (!read.failed() && o.maxDepth != 1)
+        read.fail("-maxDepth " + formatInteger(o.maxDepth) + " cannot be trained yet; use 1.");
+    result.ok = !read.failed();
+    return result;
+}
+
+std::vector<std::string> effectiveSettingsLines(const TrainingOptions& o)
+{
+    return {
+        "Data folder: " + o.dataFolder,
+        "Vec file: " + o.vecPath,
+        "Negative list: " + o.negativeListPath,
+        "Sample size: " + formatInteger(o.width) + " x " + formatInteger(o.height),
+        "Positives per stage: " + formatInteger(o.numPos),
+        "Negatives per stage: " + formatInteger(o.numNeg),
+        "Stages: " + formatInteger(o.numStages),
+        "Feature type: " + std::string(featureTypeWord(o.featureType)) +
+            (o.featureType == FeatureType::Haar ? std::string(", mode ") + haarModeWord(o.mode) : std::string()),
+        "Boost type: " + std::string(boostTypeWord(o.boostType)) + ", maximum depth " + formatInteger(o.maxDepth) +
+            ", at most " + formatInteger(o.maxWeakCount) + " weak classifiers per stage",
+        "Minimum hit rate: " + formatReal(o.minHitRate, 9) + ", maximum false alarm rate: " +
+            formatReal(o.maxFalseAlarmRate, 9) + ", weight trim rate: " + formatReal(o.weightTrimRate, 9),
+        "Acceptance ratio break value: " + formatReal(o.acceptanceRatioBreakValue, 9),
+        "Pre-calc buffers: values " + formatInteger(o.precalcValBufSizeMiB) + " MiB, orders " +
+            formatInteger(o.precalcIdxBufSizeMiB) + " MiB",
+        "Seed: " + formatInteger(static_cast<long long>(o.seed)),
+    };
+}
+
+} // namespace quellar

@@ -1,0 +1,57 @@
+// Brix Quellar's command line: the options the trainer passes (and three it never does), their
+// defaults, ranges and exact words. An empty or absent value means the Settings page's default.
+#pragma once
+
+#include "tools/quellar/CascadeModel.h"
+
+#include <string>
+#include <vector>
+
+namespace quellar {
+
+enum class BoostType { Gentle, Discrete, Real, Logit };
+enum class HaarMode { Basic, Core, All };
+
+const char* boostTypeWord(BoostType type);
+const char* haarModeWord(HaarMode mode);
+
+struct TrainingOptions {
+    std::string dataFolder;
+    std::string vecPath;
+    std::string negativeListPath;
+    long long numPos = 0;
+    long long numNeg = 0;
+    int numStages = 20;
+    unsigned long long seed = 1;
+    int maxWeakCount = 100;
+    double weightTrimRate = 0.95;
+    int maxDepth = 1;
+    BoostType boostType = BoostType::Gentle;
+    FeatureType featureType = FeatureType::Haar;
+    double minHitRate = 0.999;
+    double maxFalseAlarmRate = 0.3;
+    int width = 24;
+    int height = 24;
+    HaarMode mode = HaarMode::All;
+    long long precalcValBufSizeMiB = 1024;
+    long long precalcIdxBufSizeMiB = 1024;
+    double acceptanceRatioBreakValue = 4.12e-5;
+
+    // The parameters written into the cascade file.
+    TrainingParameters cascadeParameters() const;
+};
+
+struct OptionsResult {
+    bool ok = false;
+    TrainingOptions options;
+    std::vector<std::string> defaultLines; // one per option that fell back to its default
+    std::string error;                     // without the "Error: " lead
+};
+
+// Reads the arguments after the program name.
+OptionsResult parseTrainingOptions(const std::vector<std::string>& arguments);
+
+// The effective values, one line each, as printed at the start of a run.
+std::vector<std::string> effectiveSettingsLines(const TrainingOptions& options);
+
+} // namespace quellar

@@ -1,0 +1,265 @@
+#include "tools/quellar/TrainingRun.h"
+
+#include "tools/common/ToolNumbers.h"
+#include "tools/common/ToolOptions.h"
+#include "tools/quellar/CascadeEvaluator.h"
+#include "tools/quellar/CascadeXml.h"
+#include "tools/quellar/FeaturePool.h"
+#include "tools/quellar/NegativeMiner.h"
+#include "tools/quellar/SampleSet.h"
+#include "tools/quellar/StageTrainer.h"
+#include "tools/quellar/TrainingInputs.h"
+#include "tools/quellar/TrainingOptions.h"
+#include "tools/quellar/TrainingProtocol.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+namespace fs = std::filesystem;
+using toolcommon::formatInteger;
+using toolcommon::formatReal;
+
+namespace quellar {
+
+namespace {
+
+class Run {
+public:
+    explicit Run(const std::function<void(const std::string&)>& line) : line_(line) {}
+
+    int execute(const std::vector<std::string>& arguments);
+
+private:
+    void say(const std::string& text) { line_(text); }
+    int fail(const std::string& error)
+    {
+        if (stageOpen_)
+            say(protocol::kEnd);
+        stageOpen_ = false;
+        say("Error: " + error);
+        say(protocol::kError);
+        return toolcommon::kExitFailure;
+    }
+    void endStage()
+    {
+        say(protocol::kEnd);
+        stageOpen_ = false;
+    }
+    bool prepareDataFolder(std::string& error);
+    bool takePositives(SampleSet& samples, std::size_t& read);
+    int addStage(const Stage& poolStage, const FeaturePool& pool);
+
+    const std::function<void(const std::string&)>& line_;
+    TrainingOptions options_;
+    PositiveSamples positives_;
+    NegativeImages negatives_;
+    CascadeModel cascade_;
+    std::map<int, int> modelFeatureOf_; // pool index -> cascade feature index
+    std::string cascadePath_;
+    bool stageOpen_ = false;
+};
+
+bool Run::prepareDataFolder(std::string& error)
+{
+    std::error_code ec;
+    const fs::path folder(options_.dataFolder);
+    const auto status = fs::status(folder, ec);
+    if (fs::exists(status) && !fs::is_directory(status)) {
+        error = "The data folder " + options_.dataFolder + " is a file.";
+        return false;
+    }
+    if (!fs::exists(status) && !fs::create_directories(folder, ec)) {
+        error = "Cannot create the data folder " + options_.dataFolder + ".";
+        return false;
+    }
+    cascadePath_ = (fs::absolute(folder, ec) / kCascadeFileName).lexically_normal().string();
+    // A temporary file left by an interrupted run; anything else in its place is not ours.
+    const std::string leftover = cascadeTemporaryPath(cascadePath_);
+    if (fs::is_regular_file(fs::symlink_status(leftover, ec)))
+        fs::remove(leftover, ec);
+    if (fs::exists(cascadePath_, ec))
+        say("The earlier " + cascadePath_ + " will be replaced once two stages are trained.");
+    return true;
+}
+
+bool Run::takePositives(SampleSet& samples, std::size_t& read)
+{
+    const CascadeEvaluator evaluator(cascade_, options_.width + 1);
+    const bool haar = options_.featureType == FeatureType::Haar;
+    const auto wanted = static_cast<std::size_t>(options_.numPos);
+    read = 0;
+    for (std::size_t i = 0; i < positives_.size() && samples.positiveCount() < wanted; ++i) {
+        ++read;
+        const cv::Mat record = positives_.record(i);
+        const IntegralImage integral(record, haar);
+        if (evaluator.evaluate(integral, 0, 0).accepted)
+            samples.add(record, true);
+    }
+    return samples.positiveCount() >= wanted;
+}
+
+int Run::execute(const std::vector<std::string>& arguments)
+{
+    say("Brix Quellar: cascade training");
+    OptionsResult parsed = parseTrainingOptions(arguments);
+    if (!parsed.ok)
+        return fail(parsed.error);
+    options_ = parsed.options;
+    for (const std::string& text : parsed.defaultLines)
+        say(text);
+    for (const std::string& text : effectiveSettingsLines(options_))
+        say(text);
+
+    std::string error;
+    if (!positives_.load(options_.vecPath, options_.width, options_.height, error))
+        return fail(error);
+    const std::size_t usable = positives_.usableCount(options_.featureType);
+    say("Vec file holds " + formatInteger(static_cast<long long>(positives_.size())) + " samples, " +
+        formatInteger(static_cast<long long>(usable)) + " usable.");
+    if (usable == 0)
+        return fail("No sample of the vec file " + options_.vecPath + " is usable (all are flat).");
+    if (static_cast<std::size_t>(options_.numPos) > usable) {
+        say("-numPos " + formatInteger(options_.numPos) + " is more than the " +
+            formatInteger(static_cast<long long>(usable)) + " usable samples; using " +
+            formatInteger(static_cast<long long>(usable)) + ".");
+        options_.numPos = static_cast<long long>(usable);
+    }
+    std::string skipped;
+    if (!negatives_.load(options_.negativeListPath, options_.width, options_.height, skipped, error))
+        return fail(error);
+    if (!skipped.empty())
+        say(skipped);
+    say("Negative images: " + formatInteger(static_cast<long long>(negatives_.size())) + " usable.");
+    if (!prepareDataFolder(error))
+        return fail(error);
+
+    const FeaturePool pool = options_.featureType == FeatureType::Haar
+                                 ? FeaturePool::haar(options_.width, options_.height, options_.mode)
+                                 : FeaturePool::lbp(options_.width, options_.height);
+    say("Feature pool: " + formatInteger(static_cast<long long>(pool.size())) + " features.");
+
+    cascade_.featureType = options_.featureType;
+    cascade_.width = options_.width;
+    cascade_.height = options_.height;
+    cascade_.parameters = options_.cascadeParameters();
+    NegativeMiner miner(negatives_, options_.width, options_.height, options_.seed);
+    StageSettings settings;
+    settings.learner = LearnerSettings{options_.boostType, options_.maxDepth, options_.weightTrimRate};
+    settings.minHitRate = options_.minHitRate;
+    settings.maxFalseAlarmRate = options_.maxFalseAlarmRate;
+    settings.maxWeakCount = options_.maxWeakCount;
+    // MiB to bytes; no machine has 2^40 MiB, so larger values mean "no limit".
+    const auto mib = [](long long value) { return static_cast<std::size_t>(std::min(value, 1LL << 40)) << 20; };
+
+    std::string endReason;
+    for (int k = 1; k <= options_.numStages && endReason.empty(); ++k) {
+        const auto stageStart = std::chrono::steady_clock::now();
+        say(protocol::stageTag(k));
+        say(protocol::kBegin);
+        stageOpen_ = true;
+
+        SampleSet samples(options_.width, options_.height, options_.featureType);
+        samples.reserve(static_cast<std::size_t>(options_.numPos + options_.numNeg));
+        std::size_t read = 0;
+        const bool enoughPositives = takePositives(samples, read);
+        say("Positives: " + formatInteger(static_cast<long long>(samples.positiveCount())) + " taken, " +
+            formatInteger(static_cast<long long>(read)) + " read");
+        if (!enoughPositives) {
+            endReason = "only " + formatInteger(static_cast<long long>(samples.positiveCount())) + " of " +
+                        formatInteger(options_.numPos) + " positives pass the cascade";
+            break;
+        }
+        const MiningResult mined = miner.mine(cascade_, static_cast<std::size_t>(options_.numNeg),
+                                              options_.acceptanceRatioBreakValue, samples);
+        say("Negatives: " + formatInteger(static_cast<long long>(mined.kept)) + " kept of " +
+            formatInteger(static_cast<long long>(mined.tried)) + " tried");
+        say(protocol::acceptanceRatioTag(mined.ratio()));
+        if (k >= 2 && mined.ratio() < options_.acceptanceRatioBreakValue) {
+            endReason = "the acceptance ratio " + formatReal(mined.ratio(), 6) + " is below the break value " +
+                        formatReal(options_.acceptanceRatioBreakValue, 6);
+            break;
+        }
+        if (mined.kept < static_cast<std::size_t>(options_.numNeg)) {
+            endReason = mined.exhausted
+                            ? "every window of the negative images was tried and only " +
+                                  formatInteger(static_cast<long long>(mined.kept)) + " of " +
+                                  formatInteger(options_.numNeg) + " were kept"
+                            : "only " + formatInteger(static_cast<long long>(mined.kept)) + " of " +
+                                  formatInteger(options_.numNeg) + " negative windows were found";
+            break;
+        }
+
+        const FeatureTable table(pool, samples, mib(options_.precalcValBufSizeMiB), mib(options_.precalcIdxBufSizeMiB));
+        say(protocol::stageTableHeader());
+        const StageOutcome outcome =
+            trainStage(samples, table, settings, [this](const StageRow& row) { say(protocol::stageTableRow(row)); });
+        if (outcome.stage.trees.empty()) {
+            endReason = "no feature separates the positives from the negatives";
+            break;
+        }
+        if (outcome.falseAlarm() >= 1.) {
+            endReason = "stage " + formatInteger(k) + " rejects no negative and is dropped";
+            break;
+        }
+        const int result = addStage(outcome.stage, pool);
+        if (result != toolcommon::kExitSuccess)
+            return result;
+        say("Stage " + formatInteger(k) + " took " +
+            toolcommon::formatFixed(std::chrono::duration<double>(std::chrono::steady_clock::now() - stageStart).count(), 2) +
+            " s; cache: values for " + formatInteger(static_cast<long long>(table.cachedValues())) + " of " +
+            formatInteger(static_cast<long long>(pool.size())) + " features, orders for " +
+            formatInteger(static_cast<long long>(table.cachedOrders())) + " of " +
+            formatInteger(static_cast<long long>(pool.size())));
+        endStage();
+        if (k == options_.numStages)
+            endReason = "all " + formatInteger(options_.numStages) + " stages are trained";
+    }
+    say("Training ends: " + endReason + ".");
+    if (stageOpen_)
+        endStage();
+    if (cascade_.stages.size() < 2)
+        return fail("Fewer than two stages could be trained; no cascade written.");
+    say("Cascade: " + cascadePath_ + ", " + formatInteger(static_cast<long long>(cascade_.stages.size())) + " stages");
+    return toolcommon::kExitSuccess;
+}
+
+int Run::addStage(const Stage& poolStage, const FeaturePool& pool)
+{
+    // The pool's features that the stage uses join the cascade's own list.
+    Stage stage = poolStage;
+    for (WeakTree& tree : stage.trees)
+        for (TreeNode& node : tree.nodes) {
+            const auto [it, isNew] = modelFeatureOf_.try_emplace(node.featureIndex, static_cast<int>(cascade_.featureCount()));
+            if (isNew) {
+                if (pool.type() == FeatureType::Haar)
+                    cascade_.haarFeatures.push_back(pool.haarFeature(static_cast<std::size_t>(node.featureIndex)));
+                else
+                    cascade_.lbpFeatures.push_back(pool.lbpFeature(static_cast<std::size_t>(node.featureIndex)));
+            }
+            node.featureIndex = it->second;
+        }
+    cascade_.stages.push_back(std::move(stage));
+    const auto count = static_cast<long long>(cascade_.stages.size());
+    say("Stage " + formatInteger(count) + ": " +
+        formatInteger(static_cast<long long>(cascade_.stages.back().trees.size())) + " weak classifiers");
+    if (count >= 2) {
+        std::string error;
+        if (!writeCascade(cascade_, cascadePath_, error))
+            return fail(error);
+        say("Cascade written: " + cascadePath_ + " (" + formatInteger(count) + " stages)");
+    }
+    return toolcommon::kExitSuccess;
+}
+
+} // namespace
+
+int runTraining(const std::vector<std::string>& arguments, const std::function<void(const std::string&)>& line)
+{
+    Run run(line);
+    return run.execute(arguments);
+}
+
+} // namespace quellar

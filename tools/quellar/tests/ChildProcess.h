@@ -1,0 +1,23 @@
+// Runs a tool as a child process the way the trainer does: standard output and error on one
+// pipe, no standard input, read as it comes.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quellar::testing {
+
+struct ChildRun {
+    int exitCode = -1;       // -1 when killed
+    std::string output;      // every byte read
+    std::vector<std::string> lines; // split at CR LF
+};
+
+// `stopAt` sees each whole line as it arrives; when it returns true the child is killed at once.
+ChildRun runChild(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::function<bool(const std::string&)>& stopAt = {});
+
+std::string quellarProgram();
+
+} // namespace quellar::testing

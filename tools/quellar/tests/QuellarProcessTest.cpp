@@ -1,0 +1,326 @@
+// Brix Quellar as the trainer runs it: the transcript read through a pipe, the files it leaves
+// in the data folder, its errors, an interrupted run, and the cascades it trains.
+#include "ChildProcess.h"
+#include "TrainingFixture.h"
+
+#include "tools/quellar/CascadeXml.h"
+#include "tools/quellar/TrainingRun.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/objdetect.hpp>
+
+#include <charconv>
+#include <filesystem>
+#include <regex>
+
+using namespace quellar;
+using namespace quellar::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A few dozen 12x12 samples and a few small negative images: trains in well under a second.
+TrainingSet tinySet(const TempFolder& folder)
+{
+    synth::SynthOptions options;
+    options.seed = 3;
+    options.positives = 30;
+    options.negatives = 8;
+    options.positiveSize = cv::Size(96, 72);
+    options.negativeSize = cv::Size(160, 120);
+    options.minObjectWidth = 16;
+    options.maxObjectWidth = 32;
+    return makeTrainingSet(folder.path(), options, 12, 12, 1, 0.04);
+}
+
+std::vector<std::string> tinyArguments(const TempFolder& folder, const TrainingSet& set,
+                                       std::vector<std::pair<std::string, std::string>> overrides = {})
+{
+    overrides.insert(overrides.begin(), {{"-w", "12"}, {"-h", "12"}, {"-numPos", "36"}, {"-numNeg", "60"},
+                                         {"-numStages", "3"}, {"-minHitRate", ".995"}});
+    return quellarArguments(folder.file("data"), set.vecPath, set.synth.negativeListPath, overrides);
+}
+
+std::vector<std::string> folderEntries(const std::string& path)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string tagValue(const std::string& text, const std::string& tag)
+{
+    const std::string open = "<" + tag + ">", close = "</" + tag + ">";
+    const auto o = text.find(open), c = text.find(close);
+    if (o == std::string::npos || c == std::string::npos || c < o + open.size())
+        return {};
+    return text.substr(o + open.size(), c - o - open.size());
+}
+
+} // namespace
+
+TEST(QuellarProcess, TranscriptOfATinyRun)
+{
+    TempFolder folder;
+    const TrainingSet set = tinySet(folder);
+    // Empty values, as the trainer passes them before the settings are filled in.
+    auto arguments = tinyArguments(folder, set,
+                                   {{"-maxWeakCount", ""}, {"-weightTrimRate", ""}, {"-maxDepth", ""}, {"-bt", ""},
+                                    {"-featureType", ""}, {"-maxFalseAlarmRate", ""}, {"-mode", ""},
+                                    {"-precalcValBufSize", ""}, {"-precalcIdxBufSize", ""}});
+    const ChildRun run = runChild(quellarProgram(), arguments);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    // Every line ends CR LF: no other CR or LF anywhere.
+    ASSERT_GE(run.output.size(), 2u);
+    EXPECT_EQ(run.output.substr(run.output.size() - 2), "\r\n");
+    for (std::size_t i = 0; i < run.output.size(); ++i) {
+        if (run.output[i] == '\n')
+            ASSERT_TRUE(i > 0 && run.output[i - 1] == '\r') << i;
+        if (run.output[i] == '\r')
+            ASSERT_TRUE(i + 1 < run.output.size() && run.output[i + 1] == '\n') << i;
+    }
+    for (const char* line : {"-maxWeakCount is empty; using the default 100.", "-mode is empty; using the default ALL.",
+                             "-bt is empty; using the default GAB.", "-maxDepth is empty; using the default 1."})
+        EXPECT_TRUE(std::find(run.lines.begin(), run.lines.end(), line) != run.lines.end()) << line;
+
+    // Per stage: <STAGE>k, <BEGIN>, positives, negatives, ratio, header, rows, count,
+    // (from stage 2) the cascade written, <END>.
+    const std::regex row(R"(^(\d\.\d{6}) {7}(\d\.\d{6}) +(\d+) +(\d+) +(\d+) +(-?\d+\.\d{6})$)");
+    std::size_t i = std::find(run.lines.begin(), run.lines.end(), "<STAGE>1") - run.lines.begin();
+    int stages = 0;
+    while (i < run.lines.size() && run.lines[i].rfind("<STAGE>", 0) == 0) {
+        const int k = ++stages;
+        ASSERT_EQ(run.lines[i], "<STAGE>" + std::to_string(k));
+        ASSERT_EQ(run.lines[++i], "<BEGIN>");
+        EXPECT_TRUE(std::regex_match(run.lines[++i], std::regex(R"(Positives: 36 taken, \d+ read)"))) << run.lines[i];
+        EXPECT_TRUE(std::regex_match(run.lines[++i], std::regex(R"(Negatives: 60 kept of \d+ tried)"))) << run.lines[i];
+        const std::string& ratioLine = run.lines[++i];
+        ASSERT_EQ(ratioLine.rfind("<ACCEPTANCERATIO>", 0), 0u);
+        double ratio = -1;
+        const auto [end, ec] = std::from_chars(ratioLine.data() + 17, ratioLine.data() + ratioLine.size(), ratio);
+        EXPECT_EQ(ec, std::errc());
+        EXPECT_EQ(end, ratioLine.data() + ratioLine.size());
+        EXPECT_GT(ratio, 0.);
+        EXPECT_LE(ratio, 1.);
+        const std::string& header = run.lines[++i];
+        EXPECT_EQ(header, "Hit Rate       False Alarm        Positive True             Negative           Num False         Threshold");
+        EXPECT_EQ(header.size(), 106u);
+        int rows = 0;
+        double hitRate = 0, falseAlarm = 1;
+        std::smatch m;
+        while (std::regex_match(run.lines[++i], m, row)) {
+            ++rows;
+            hitRate = std::stod(m[1]);
+            falseAlarm = std::stod(m[2]);
+            EXPECT_EQ(std::stoi(m[4]) + std::stoi(m[5]), 60);
+        }
+        ASSERT_GT(rows, 0);
+        if (rows < 100) {
+            EXPECT_GE(hitRate, 0.995);
+            EXPECT_LE(falseAlarm, 0.3);
+        }
+        EXPECT_EQ(run.lines[i], "Stage " + std::to_string(k) + ": " + std::to_string(rows) + " weak classifiers");
+        if (k >= 2)
+            EXPECT_EQ(run.lines[++i],
+                      "Cascade written: " + folder.file("data/cascade.xml") + " (" + std::to_string(k) + " stages)");
+        EXPECT_EQ(run.lines[++i].rfind("Stage " + std::to_string(k) + " took ", 0), 0u) << run.lines[i];
+        ASSERT_EQ(run.lines[++i], "<END>");
+        ++i;
+    }
+    EXPECT_EQ(stages, 3);
+    ASSERT_LT(i + 1, run.lines.size());
+    EXPECT_EQ(run.lines[i], "Training ends: all 3 stages are trained.");
+    EXPECT_EQ(run.lines[i + 1], "Cascade: " + folder.file("data/cascade.xml") + ", 3 stages");
+    EXPECT_EQ(run.lines.back(), run.lines[i + 1]);
+
+    // The defaults are what the file says, read the analyzers' way.
+    const std::string text = readTextFile(folder.file("data/cascade.xml")).substr(0, 65536);
+    const std::pair<const char*, const char*> tags[] = {
+        {"stageType", "BOOST"}, {"featureType", "HAAR"}, {"height", "12"}, {"width", "12"}, {"boostType", "GAB"},
+        {"minHitRate", "0.995"}, {"maxFalseAlarm", "0.3"}, {"weightTrimRate", "0.95"}, {"maxDepth", "1"},
+        {"maxWeakCount", "100"}, {"maxCatCount", "0"}, {"featSize", "1"}, {"mode", "ALL"}, {"stageNum", "3"}};
+    for (const auto& [tag, value] : tags)
+        EXPECT_EQ(tagValue(text, tag), value) << tag;
+    EXPECT_EQ(folderEntries(folder.file("data")), std::vector<std::string>{"cascade.xml"});
+}
+
+TEST(QuellarProcess, KilledAtTheSecondStagesEndLeavesALoadableTwoStageCascade)
+{
+    TempFolder folder;
+    const TrainingSet set = tinySet(folder);
+    int ends = 0;
+    const ChildRun run =
+        runChild(quellarProgram(), tinyArguments(folder, set), [&ends](const std::string& line) { return line == "<END>" && ++ends == 2; });
+    EXPECT_EQ(run.exitCode, -1);
+    EXPECT_EQ(folderEntries(folder.file("data")), std::vector<std::string>{"cascade.xml"});
+    cv::CascadeClassifier opencv;
+    EXPECT_TRUE(opencv.load(folder.file("data/cascade.xml")));
+    CascadeModel model;
+    std::string error;
+    ASSERT_TRUE(readCascade(folder.file("data/cascade.xml"), model, error)) << error;
+    EXPECT_EQ(model.stages.size(), 2u);
+}
+
+TEST(QuellarProcess, ALeftoverTemporaryFileGoesAndAnEarlierCascadeIsAnnounced)
+{
+    TempFolder folder;
+    const TrainingSet set = tinySet(folder);
+    fs::create_directory(folder.file("data"));
+    writeTextFile(folder.file("data/cascade.xml.part"), "half");
+    writeTextFile(folder.file("data/cascade.xml"), "earlier");
+    const RunOutput run = runQuellar(tinyArguments(folder, set));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.has("The earlier " + folder.file("data/cascade.xml") + " will be replaced once two stages are trained."));
+    EXPECT_EQ(folderEntries(folder.file("data")), std::vector<std::string>{"cascade.xml"});
+    EXPECT_NE(readTextFile(folder.file("data/cascade.xml")), "earlier");
+}
+
+TEST(QuellarProcess, FewerThanTwoStagesIsAnErrorAndKeepsTheEarlierCascade)
+{
+    TempFolder folder;
+    const TrainingSet set = tinySet(folder);
+    // Two negative images of 14x14: 13 windows in all.
+    std::string list;
+    for (int i = 0; i < 2; ++i) {
+        const std::string path = folder.file("small" + std::to_string(i) + ".png");
+        cv::imwrite(path, texturedImage(14, 14, 70 + i));
+        list += path + "\n";
+    }
+    writeTextFile(folder.file("small.txt"), list);
+    fs::create_directory(folder.file("data"));
+    writeTextFile(folder.file("data/cascade.xml"), "earlier cascade");
+    auto arguments = tinyArguments(folder, set, {{"-bg", folder.file("small.txt")}, {"-numNeg", "5"}});
+    const ChildRun run = runChild(quellarProgram(), arguments);
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_GE(run.lines.size(), 2u);
+    EXPECT_EQ(run.lines.back(), "<ERROR>");
+    EXPECT_EQ(run.lines[run.lines.size() - 2], "Error: Fewer than two stages could be trained; no cascade written.");
+    EXPECT_EQ(readTextFile(folder.file("data/cascade.xml")), "earlier cascade");
+    EXPECT_EQ(folderEntries(folder.file("data")), std::vector<std::string>{"cascade.xml"});
+    // Every <BEGIN> was closed.
+    EXPECT_EQ(std::count(run.lines.begin(), run.lines.end(), "<BEGIN>"), std::count(run.lines.begin(), run.lines.end(), "<END>"));
+}
+
+namespace {
+
+struct ErrorCase {
+    const char* name;
+    std::function<std::vector<std::pair<std::string, std::string>>(const TempFolder&)> overrides;
+    const char* errorStartsWith;
+};
+
+class QuellarErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+} // namespace
+
+TEST_P(QuellarErrors, ErrorLinesThenErrorTagAndNothingWritten)
+{
+    const ErrorCase c = GetParam();
+    TempFolder folder;
+    const TrainingSet set = tinySet(folder);
+    const auto overrides = c.overrides(folder);
+    const RunOutput run = runQuellar(tinyArguments(folder, set, overrides));
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_GE(run.lines.size(), 2u);
+    EXPECT_EQ(run.lines.back(), "<ERROR>");
+    EXPECT_EQ(run.lines[run.lines.size() - 2].rfind(c.errorStartsWith, 0), 0u) << run.lines[run.lines.size() - 2];
+    EXPECT_FALSE(run.has("<BEGIN>"));
+    // The data folder is not made (or, when it is a file, left alone).
+    EXPECT_TRUE(!fs::exists(folder.file("data")) || fs::is_regular_file(folder.file("data")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, QuellarErrors,
+    ::testing::Values(
+        ErrorCase{"LowerCaseWord", [](const TempFolder&) { return std::vector<std::pair<std::string, std::string>>{{"-bt", "gab"}}; },
+                  "Error: -bt \"gab\" is not one of"},
+        ErrorCase{"NoPositives", [](const TempFolder&) { return std::vector<std::pair<std::string, std::string>>{{"-numPos", "0"}}; },
+                  "Error: -numPos 0 is out of range"},
+        ErrorCase{"MissingVec",
+                  [](const TempFolder& f) { return std::vector<std::pair<std::string, std::string>>{{"-vec", f.file("none.vec")}}; },
+                  "Error: Cannot open the vec file"},
+        ErrorCase{"ShortVec",
+                  [](const TempFolder& f) {
+                      writeTextFile(f.file("short.vec"), "12345");
+                      return std::vector<std::pair<std::string, std::string>>{{"-vec", f.file("short.vec")}};
+                  },
+                  "Error: The vec file"},
+        ErrorCase{"OtherSampleSize", [](const TempFolder&) { return std::vector<std::pair<std::string, std::string>>{{"-w", "13"}}; },
+                  "Error: The vec file"},
+        ErrorCase{"NoUsableNegative",
+                  [](const TempFolder& f) {
+                      writeTextFile(f.file("bad.txt"), f.file("missing.png") + "\r\n\r\nnot-there.jpg\r\n");
+                      return std::vector<std::pair<std::string, std::string>>{{"-bg", f.file("bad.txt")}};
+                  },
+                  "Error: No usable negative image"},
+        ErrorCase{"DataIsAFile",
+                  [](const TempFolder& f) {
+                      writeTextFile(f.file("data"), "a file");
+                      return std::vector<std::pair<std::string, std::string>>{};
+                  },
+                  "Error: The data folder"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(QuellarProcess, UnreadableNegativesAreSummedUpInOneLine)
+{
+    TempFolder folder;
+    const TrainingSet set = tinySet(folder);
+    std::string list = readTextFile(set.synth.negativeListPath);
+    cv::imwrite(folder.file("tiny.png"), texturedImage(8, 8, 1));
+    list += "missing.png\r\ntiny.png\r\n\r\n";
+    writeTextFile(folder.file("mixed.txt"), list);
+    const RunOutput run = runQuellar(tinyArguments(folder, set, {{"-bg", folder.file("mixed.txt")}}));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.has("Skipped 2 negative images that cannot be read or are smaller than 12 x 12: " +
+                        folder.file("missing.png") + ", " + folder.file("tiny.png")));
+    EXPECT_TRUE(run.has("Negative images: 8 usable."));
+}
+
+TEST(QuellarProcess, ACascadeThatCannotBeWrittenIsAnErrorAndTheEarlierOneStays)
+{
+    TempFolder folder;
+    const TrainingSet set = tinySet(folder);
+    fs::create_directories(folder.file("data/cascade.xml.part"));
+    writeTextFile(folder.file("data/cascade.xml"), "earlier cascade");
+    const RunOutput run = runQuellar(tinyArguments(folder, set));
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_GE(run.lines.size(), 3u);
+    EXPECT_EQ(run.lines.back(), "<ERROR>");
+    EXPECT_EQ(run.lines[run.lines.size() - 3], "<END>");
+    EXPECT_EQ(run.lines[run.lines.size() - 2].rfind("Error: Cannot write", 0), 0u);
+    EXPECT_EQ(readTextFile(folder.file("data/cascade.xml")), "earlier cascade");
+}
+
+TEST(QuellarProcess, SameInputsAndSeedGiveTheSameBytesAndOpenCvAgrees)
+{
+    TempFolder folder;
+    const TrainingSet set = tinySet(folder);
+    for (const char* type : {"HAAR", "LBP"}) {
+        const auto data = [&](const char* name) { return folder.file(std::string(name) + type); };
+        for (const char* name : {"a", "b"}) {
+            auto arguments = quellarArguments(data(name), set.vecPath, set.synth.negativeListPath,
+                                              {{"-w", "12"}, {"-h", "12"}, {"-numPos", "36"}, {"-numNeg", "60"},
+                                               {"-numStages", "3"}, {"-minHitRate", ".995"}, {"-featureType", type}});
+            ASSERT_EQ(runQuellar(arguments).exitCode, 0) << type;
+        }
+        const std::string cascade = readTextFile(data("a") + "/cascade.xml");
+        EXPECT_EQ(cascade, readTextFile(data("b") + "/cascade.xml")) << type;
+
+        CascadeModel model;
+        std::string error;
+        ASSERT_TRUE(readCascadeText(cascade, model, error)) << error;
+        // Windows from the positive images, so some are objects.
+        cv::Mat mosaic(72 * 5, 96 * 6, CV_8UC1);
+        for (int p = 0; p < 30; ++p)
+            cv::imread(set.synth.positives[p].path, cv::IMREAD_GRAYSCALE).copyTo(mosaic(cv::Rect(p % 6 * 96, p / 6 * 72, 96, 72)));
+        const Agreement agreement = compareWithOpenCv(data("a") + "/cascade.xml", model, 3000, 17, mosaic);
+        EXPECT_EQ(agreement.disagreements, 0) << agreement.firstDisagreement;
+        EXPECT_EQ(agreement.weightMismatches, 0);
+        EXPECT_GT(agreement.accepted, 0) << type;
+        EXPECT_GT(agreement.rejected, 0) << type;
+    }
+}

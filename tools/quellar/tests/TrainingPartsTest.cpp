@@ -1,0 +1,285 @@
+// The pieces of training, each without the process: feature pools, the split and stage
+// threshold rules, weight trimming, a Gentle AdaBoost stump worked by hand, the miner's
+// spreading and stopping, and the stage table's layout.
+#include "TestImages.h"
+
+#include "tools/quellar/Boosting.h"
+#include "tools/quellar/CascadeEvaluator.h"
+#include "tools/quellar/CascadeValidation.h"
+#include "tools/quellar/FeaturePool.h"
+#include "tools/quellar/NegativeMiner.h"
+#include "tools/quellar/StageTrainer.h"
+#include "tools/quellar/TrainingProtocol.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include <cmath>
+#include <set>
+
+using namespace quellar;
+using namespace quellar::testing;
+
+TEST(FeaturePool, CountsAt24x24)
+{
+    EXPECT_EQ(FeaturePool::haar(24, 24, HaarMode::Basic).size(), 162336u);
+    EXPECT_EQ(FeaturePool::haar(24, 24, HaarMode::Core).size(), 210400u);
+    EXPECT_EQ(FeaturePool::haar(24, 24, HaarMode::All).size(), 263728u);
+    EXPECT_EQ(FeaturePool::lbp(24, 24).size(), 8464u);
+}
+
+TEST(FeaturePool, EveryFeatureFitsItsWindowAndTheWholeAreaComesFirst)
+{
+    for (const cv::Size size : {cv::Size(12, 12), cv::Size(7, 13), cv::Size(16, 9)}) {
+        const FeaturePool pool = FeaturePool::haar(size.width, size.height, HaarMode::All);
+        CascadeModel model;
+        model.width = size.width;
+        model.height = size.height;
+        std::size_t tilted = 0;
+        for (std::size_t i = 0; i < pool.size(); ++i) {
+            const HaarFeature f = pool.haarFeature(i);
+            ASSERT_EQ(f.rects[0].weight, -1.f);
+            // The weighted part cancels the whole area's weight on a flat window.
+            float balance = 0;
+            for (const HaarRect& r : f.rects)
+                balance += r.weight * static_cast<float>(r.w * r.h);
+            ASSERT_EQ(balance, 0.f) << i;
+            tilted += f.tilted;
+            model.haarFeatures.push_back(f);
+        }
+        EXPECT_GT(tilted, 0u);
+        EXPECT_EQ(validateCascade(model, StageRule::MayBeEmpty), "");
+        CascadeModel lbp;
+        lbp.featureType = FeatureType::Lbp;
+        lbp.width = size.width;
+        lbp.height = size.height;
+        const FeaturePool lbpPool = FeaturePool::lbp(size.width, size.height);
+        for (std::size_t i = 0; i < lbpPool.size(); ++i)
+            lbp.lbpFeatures.push_back(lbpPool.lbpFeature(i));
+        EXPECT_EQ(validateCascade(lbp, StageRule::MayBeEmpty), "");
+    }
+    // The tilted 3x1 feature at (2, 0) with 1x1 cells: middle cell (3, 1, 1, 1) weighted 3.
+    const FeaturePool pool = FeaturePool::haar(5, 5, HaarMode::All);
+    bool seen = false;
+    for (std::size_t i = 0; i < pool.size(); ++i) {
+        const HaarFeature f = pool.haarFeature(i);
+        if (f.tilted && f.rects[0].x == 1 && f.rects[0].y == 0 && f.rects[0].w == 3 && f.rects[0].h == 1) {
+            EXPECT_EQ(f.rects[1].x, 2);
+            EXPECT_EQ(f.rects[1].y, 1);
+            EXPECT_EQ(f.rects[1].weight, 3.f);
+            seen = true;
+        }
+    }
+    EXPECT_TRUE(seen);
+}
+
+TEST(SplitThreshold, SendsExactlyTheLowerGroupLeft)
+{
+    const std::pair<float, float> cases[] = {
+        {0.f, 1.f}, {1.f, std::nextafter(1.f, 2.f)}, {-3.5f, -3.25f}, {100000.f, 100000.01f}, {-1e-30f, 1e-30f}};
+    for (const auto& [lower, upper] : cases) {
+        const float t = splitThreshold(lower, upper);
+        EXPECT_TRUE(lower < t) << lower;
+        EXPECT_FALSE(upper < t) << upper;
+    }
+    EXPECT_EQ(splitThreshold(0.f, 1.f), 0.5f);
+}
+
+TEST(StageThreshold, KeepsTheMinimumHitRate)
+{
+    std::vector<float> sums;
+    for (int i = 0; i < 1000; ++i)
+        sums.push_back(static_cast<float>(i));
+    // 1000 positives at 0.999: one may fall below, so the second smallest.
+    EXPECT_EQ(stageThresholdFor(sums, 0.999), 1.f);
+    EXPECT_EQ(stageThresholdFor(sums, 0.995), 5.f);
+    EXPECT_EQ(stageThresholdFor(sums, 1.0), 0.f);
+    // 999 positives at 0.999: 998.001 are needed, so none may fall below.
+    sums.pop_back();
+    EXPECT_EQ(stageThresholdFor(sums, 0.999), 0.f);
+    EXPECT_TRUE(passesStage(0.999995f, 1.f));
+    EXPECT_FALSE(passesStage(0.99998f, 1.f));
+}
+
+namespace {
+
+// Eight one-pixel "samples" whose only feature value is their grey level difference.
+SampleSet tinySamples(const std::vector<std::pair<int, bool>>& levels)
+{
+    SampleSet samples(3, 3, FeatureType::Lbp);
+    for (const auto& [level, positive] : levels) {
+        cv::Mat image(3, 3, CV_8UC1, cv::Scalar(100));
+        image.at<std::uint8_t>(0, 0) = static_cast<std::uint8_t>(level);
+        samples.add(image, positive);
+    }
+    return samples;
+}
+
+} // namespace
+
+TEST(WeightTrimming, TheFewestHeaviestReachTheRate)
+{
+    const SampleSet samples = tinySamples({{0, true}, {0, true}, {0, true}, {0, false}, {0, false}, {0, false}});
+    std::vector<std::uint8_t> trimmed;
+    // By weight: 0.3, 0.25, 0.2, 0.15 reach 0.85 with two of each class.
+    trimByWeight({0.3, 0.2, 0.02, 0.25, 0.15, 0.08}, samples, 0.85, trimmed);
+    EXPECT_EQ(trimmed, (std::vector<std::uint8_t>{1, 1, 0, 1, 1, 0}));
+    // 0.7 and 0.1 reach 0.75 with one positive only: all samples fit instead.
+    trimByWeight({0.7, 0.05, 0.05, 0.1, 0.05, 0.05}, samples, 0.75, trimmed);
+    EXPECT_EQ(trimmed, (std::vector<std::uint8_t>(6, 1)));
+    // A rate of 1 keeps everything.
+    trimByWeight({0.3, 0.2, 0.02, 0.25, 0.15, 0.08}, samples, 1.0, trimmed);
+    EXPECT_EQ(trimmed, (std::vector<std::uint8_t>(6, 1)));
+}
+
+TEST(GentleBoost, AStumpOnAHandMadeSetHasTheWorkedLeavesAndWeights)
+{
+    // The one LBP feature of a 3x3 window has 1x1 blocks; only the top-left pixel varies, so
+    // the code is 255 (pixel at least the centre's 100) or 127.
+    const SampleSet samples =
+        tinySamples({{200, true}, {200, true}, {200, true}, {0, true}, {0, false}, {0, false}, {0, false}, {200, false}});
+    const FeaturePool pool = FeaturePool::lbp(3, 3);
+    ASSERT_EQ(pool.size(), 1u);
+    const FeatureTable table(pool, samples, 1 << 20, 1 << 20);
+    EXPECT_EQ(table.lbpCode(0, 0), 255);
+    EXPECT_EQ(table.lbpCode(0, 4), 127);
+    StageBoost boost(samples, table, LearnerSettings{BoostType::Gentle, 1, 1.0});
+    WeakTree tree;
+    ASSERT_TRUE(boost.addWeakTree(tree));
+    // Weights 1/8 each. Code 127: one positive, three negatives -> (1-3)/4 = -0.5;
+    // code 255: three positives, one negative -> +0.5. The lower mean goes left.
+    ASSERT_EQ(tree.nodes.size(), 1u);
+    EXPECT_TRUE(subsetHas(tree.nodes[0].subset, 127));
+    EXPECT_FALSE(subsetHas(tree.nodes[0].subset, 255));
+    EXPECT_EQ(tree.leaves, (std::vector<float>{-0.5f, 0.5f}));
+    EXPECT_EQ(boost.stageSums(), (std::vector<float>{0.5f, 0.5f, 0.5f, -0.5f, -0.5f, -0.5f, -0.5f, 0.5f}));
+    // w <- w exp(-y f): right answers shrink by e^-0.5, wrong ones grow by e^0.5.
+    const double right = 0.125 * std::exp(-0.5), wrong = 0.125 * std::exp(0.5);
+    const std::vector<double> expected = {right, right, right, wrong, right, right, right, wrong};
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(boost.weights()[i], expected[i], 1e-15) << i;
+}
+
+TEST(NegativeMiner, LevelsShrinkBy1Point1DownToTheWindow)
+{
+    const auto sizes = pyramidLevelSizes(cv::Size(100, 50), cv::Size(24, 24));
+    ASSERT_EQ(sizes.size(), 8u);
+    EXPECT_EQ(sizes[0], cv::Size(100, 50));
+    EXPECT_EQ(sizes[1], cv::Size(91, 45));
+    EXPECT_EQ(sizes[7], cv::Size(51, 26));
+}
+
+namespace {
+
+struct MinerFixture {
+    TempFolder folder;
+    NegativeImages images;
+    MinerFixture(int count, cv::Size size)
+    {
+        std::string list;
+        for (int i = 0; i < count; ++i) {
+            const std::string path = folder.file("n" + std::to_string(i) + ".png");
+            cv::imwrite(path, texturedImage(size.width, size.height, 50 + i));
+            list += path + "\n";
+        }
+        writeTextFile(folder.file("neg.txt"), list);
+        std::string skipped, error;
+        if (!images.load(folder.file("neg.txt"), 12, 12, skipped, error))
+            throw std::runtime_error(error);
+    }
+};
+
+CascadeModel acceptAll(FeatureType type)
+{
+    CascadeModel model;
+    model.featureType = type;
+    model.width = 12;
+    model.height = 12;
+    return model;
+}
+
+} // namespace
+
+TEST(NegativeMiner, EveryWindowOnceBeforeAnyTwiceAndThenAll)
+{
+    MinerFixture fixture(1, cv::Size(20, 14));
+    NegativeMiner miner(fixture.images, 12, 12, 1);
+    // Levels 20x14 (9x3 windows), 18x13 (7x2) and 17x12 (6x1): 47 windows in all.
+    SampleSet samples(12, 12, FeatureType::Lbp);
+    const MiningResult first = miner.mine(acceptAll(FeatureType::Lbp), 1000, 0., samples);
+    EXPECT_EQ(first.tried, 47u);
+    EXPECT_EQ(first.kept, 47u);
+    EXPECT_TRUE(first.exhausted);
+    // Every window is a different one.
+    std::set<std::vector<std::int32_t>> distinct;
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        distinct.insert(std::vector<std::int32_t>(samples.sumAt(i), samples.sumAt(i) + 13 * 13));
+    EXPECT_EQ(distinct.size(), 47u);
+}
+
+TEST(NegativeMiner, SpreadsOverImagesAndStopsAtTheBreakValue)
+{
+    MinerFixture fixture(4, cv::Size(40, 30));
+    NegativeMiner miner(fixture.images, 12, 12, 3);
+    SampleSet samples(12, 12, FeatureType::Lbp);
+    const MiningResult result = miner.mine(acceptAll(FeatureType::Lbp), 10, 0., samples);
+    EXPECT_EQ(result.kept, 10u);
+    EXPECT_EQ(result.tried, 10u);
+    // ceil(10 / 4) = 3 per image in a pass: 3 + 3 + 3 + 1.
+    EXPECT_EQ(result.keptPerImage, (std::vector<std::size_t>{3, 3, 3, 1}));
+    // The next call goes on where this one stopped, over every level of each image.
+    SampleSet more(12, 12, FeatureType::Lbp);
+    const MiningResult second = miner.mine(acceptAll(FeatureType::Lbp), 40, 0., more);
+    EXPECT_EQ(second.keptPerImage, (std::vector<std::size_t>{10, 10, 10, 10}));
+
+    // A cascade that rejects everything: mining stops once more than 10 / 0.001 windows were tried.
+    CascadeModel rejectAll = acceptAll(FeatureType::Lbp);
+    rejectAll.lbpFeatures = {LbpFeature{0, 0, 4, 4}};
+    rejectAll.stages = {Stage{1.f, {makeLbpStump(0, LbpSubset{}, -1.f, -1.f)}}};
+    SampleSet none(12, 12, FeatureType::Lbp);
+    NegativeMiner big(fixture.images, 12, 12, 3);
+    const MiningResult capped = big.mine(rejectAll, 10, 0.01, none);
+    EXPECT_EQ(capped.kept, 0u);
+    EXPECT_EQ(capped.tried, 1001u);
+    EXPECT_TRUE(capped.capped);
+    EXPECT_DOUBLE_EQ(capped.ratio(), 0.);
+}
+
+TEST(NegativeMiner, SameSeedSameWindowsOtherSeedOtherOrder)
+{
+    MinerFixture fixture(2, cv::Size(40, 30));
+    const auto mined = [&](unsigned long long seed) {
+        NegativeMiner miner(fixture.images, 12, 12, seed);
+        SampleSet samples(12, 12, FeatureType::Lbp);
+        miner.mine(acceptAll(FeatureType::Lbp), 8, 0., samples);
+        std::vector<std::int32_t> sums;
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            sums.push_back(samples.sumAt(i)[13 * 13 - 1] - samples.sumAt(i)[13 * 6 + 6]);
+        return sums;
+    };
+    EXPECT_EQ(mined(5), mined(5));
+    EXPECT_NE(mined(5), mined(6));
+}
+
+TEST(StageTable, HeaderAndRowsLineUp)
+{
+    const std::string header = protocol::stageTableHeader();
+    EXPECT_EQ(header.size(), 106u);
+    StageRow row;
+    row.hitRate = 0.9995;
+    row.falseAlarm = 0.25;
+    row.positivesAccepted = 1999;
+    row.negativesRejected = 1500;
+    row.negativesAccepted = 500;
+    row.threshold = -1.25f;
+    const std::string text = protocol::stageTableRow(row);
+    EXPECT_EQ(text, "0.999500       0.250000           1999                      1500               500               -1.250000");
+    for (std::size_t column : {15u, 34u, 60u, 79u, 97u}) {
+        EXPECT_EQ(text[column - 1], ' ');
+        EXPECT_NE(text[column], ' ');
+        EXPECT_NE(header[column], ' ');
+        EXPECT_EQ(header[column - 1], ' ');
+    }
+    EXPECT_EQ(protocol::acceptanceRatioTag(0.000123456789), "<ACCEPTANCERATIO>0.000123457");
+    EXPECT_EQ(protocol::stageTag(3), "<STAGE>3");
+}
