@@ -67,16 +67,6 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-// The analyzers' rule: the text between the first opening and the first closing tag.
-std::string tagValue(const std::string& text, const std::string& tag)
-{
-    const std::string open = "<" + tag + ">", close = "</" + tag + ">";
-    const auto o = text.find(open), c = text.find(close);
-    if (o == std::string::npos || c == std::string::npos || c < o + open.size())
-        return {};
-    return text.substr(o + open.size(), c - o - open.size());
-}
-
 struct ReaderCase {
     const char* name;
     std::function<std::string()> text;
@@ -162,15 +152,15 @@ TEST(CascadeWriter, TheFourteenTagsCarryTheModelsValuesInTheFirst64KiB)
     const std::string text = readTextFile(path);
     ASSERT_GT(text.size(), 65536u);
     EXPECT_EQ(text.rfind("<?xml version=\"1.0\"?>\n<opencv_storage>\n<cascade>", 0), 0u) << "no leading comment";
-    const std::string head = text.substr(0, 65536);
+    const auto parameters = analyzerParameters(path);
     const std::pair<const char*, const char*> expected[] = {
         {"stageType", "BOOST"},    {"featureType", "HAAR"},    {"height", "16"},      {"width", "20"},
         {"boostType", "DAB"},      {"minHitRate", "0.995"},    {"maxFalseAlarm", "0.4"},
         {"weightTrimRate", "0.9"}, {"maxDepth", "2"},          {"maxWeakCount", "50"},
         {"maxCatCount", "0"},      {"featSize", "1"},          {"mode", "CORE"},      {"stageNum", "402"}};
     for (const auto& [tag, value] : expected)
-        EXPECT_EQ(tagValue(head, tag), value) << tag;
-    EXPECT_LT(head.find("<stageNum>"), head.find("<stages>"));
+        EXPECT_EQ(parameters.at(tag), value) << tag;
+    EXPECT_LT(text.find("<stageNum>"), text.find("<stages>"));
 
     cv::CascadeClassifier classifier;
     EXPECT_TRUE(classifier.load(path));
@@ -189,9 +179,9 @@ TEST(CascadeWriter, LbpGetsTheCategoryCountOf256)
     std::string error;
     const std::string text = cascadeXmlText(model, error);
     ASSERT_FALSE(text.empty()) << error;
-    EXPECT_EQ(tagValue(text, "featureType"), "LBP");
-    EXPECT_EQ(tagValue(text, "maxCatCount"), "256");
-    EXPECT_EQ(tagValue(text, "mode"), "BASIC");
+    EXPECT_NE(text.find("<featureType>LBP</featureType>"), std::string::npos);
+    EXPECT_NE(text.find("<maxCatCount>256</maxCatCount>"), std::string::npos);
+    EXPECT_NE(text.find("<mode>BASIC</mode>"), std::string::npos);
     EXPECT_NE(text.find("0 -1 0 128 0 0 0 0 0 0 -2147483648"), std::string::npos);
     CascadeModel read;
     ASSERT_TRUE(readCascadeText(text, read, error)) << error;

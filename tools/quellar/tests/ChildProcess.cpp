@@ -16,6 +16,11 @@ std::string quellarProgram()
     return std::string(VORANDEL_BIN_DIR) + "/Brix Quellar";
 }
 
+std::string vestrelProgram()
+{
+    return std::string(VORANDEL_BIN_DIR) + "/Brix Vestrel";
+}
+
 ChildRun runChild(const std::string& program, const std::vector<std::string>& arguments,
                   const std::function<bool(const std::string&)>& stopAt)
 {

@@ -19,5 +19,6 @@ ChildRun runChild(const std::string& program, const std::vector<std::string>& ar
                   const std::function<bool(const std::string&)>& stopAt = {});
 
 std::string quellarProgram();
+std::string vestrelProgram();
 
 } // namespace quellar::testing

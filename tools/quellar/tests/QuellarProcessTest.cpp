@@ -51,15 +51,6 @@ std::vector<std::string> folderEntries(const std::string& path)
     return names;
 }
 
-std::string tagValue(const std::string& text, const std::string& tag)
-{
-    const std::string open = "<" + tag + ">", close = "</" + tag + ">";
-    const auto o = text.find(open), c = text.find(close);
-    if (o == std::string::npos || c == std::string::npos || c < o + open.size())
-        return {};
-    return text.substr(o + open.size(), c - o - open.size());
-}
-
 } // namespace
 
 TEST(QuellarProcess, TranscriptOfATinyRun)
@@ -78,10 +69,12 @@ TEST(QuellarProcess, TranscriptOfATinyRun)
     ASSERT_GE(run.output.size(), 2u);
     EXPECT_EQ(run.output.substr(run.output.size() - 2), "\r\n");
     for (std::size_t i = 0; i < run.output.size(); ++i) {
-        if (run.output[i] == '\n')
+        if (run.output[i] == '\n') {
             ASSERT_TRUE(i > 0 && run.output[i - 1] == '\r') << i;
-        if (run.output[i] == '\r')
+        }
+        if (run.output[i] == '\r') {
             ASSERT_TRUE(i + 1 < run.output.size() && run.output[i + 1] == '\n') << i;
+        }
     }
     for (const char* line : {"-maxWeakCount is empty; using the default 100.", "-mode is empty; using the default ALL.",
                              "-bt is empty; using the default GAB.", "-maxDepth is empty; using the default 1."})
@@ -124,9 +117,10 @@ TEST(QuellarProcess, TranscriptOfATinyRun)
             EXPECT_LE(falseAlarm, 0.3);
         }
         EXPECT_EQ(run.lines[i], "Stage " + std::to_string(k) + ": " + std::to_string(rows) + " weak classifiers");
-        if (k >= 2)
+        if (k >= 2) {
             EXPECT_EQ(run.lines[++i],
                       "Cascade written: " + folder.file("data/cascade.xml") + " (" + std::to_string(k) + " stages)");
+        }
         EXPECT_EQ(run.lines[++i].rfind("Stage " + std::to_string(k) + " took ", 0), 0u) << run.lines[i];
         ASSERT_EQ(run.lines[++i], "<END>");
         ++i;
@@ -138,13 +132,13 @@ TEST(QuellarProcess, TranscriptOfATinyRun)
     EXPECT_EQ(run.lines.back(), run.lines[i + 1]);
 
     // The defaults are what the file says, read the analyzers' way.
-    const std::string text = readTextFile(folder.file("data/cascade.xml")).substr(0, 65536);
+    const auto parameters = analyzerParameters(folder.file("data/cascade.xml"));
     const std::pair<const char*, const char*> tags[] = {
         {"stageType", "BOOST"}, {"featureType", "HAAR"}, {"height", "12"}, {"width", "12"}, {"boostType", "GAB"},
         {"minHitRate", "0.995"}, {"maxFalseAlarm", "0.3"}, {"weightTrimRate", "0.95"}, {"maxDepth", "1"},
         {"maxWeakCount", "100"}, {"maxCatCount", "0"}, {"featSize", "1"}, {"mode", "ALL"}, {"stageNum", "3"}};
     for (const auto& [tag, value] : tags)
-        EXPECT_EQ(tagValue(text, tag), value) << tag;
+        EXPECT_EQ(parameters.at(tag), value) << tag;
     EXPECT_EQ(folderEntries(folder.file("data")), std::vector<std::string>{"cascade.xml"});
 }
 

@@ -1,10 +1,10 @@
 #include "TrainingFixture.h"
 
 #include "tools/quellar/TrainingRun.h"
-#include "vectortools/VecFile.h"
+#include "ChildProcess.h"
+#include "selector/positivelist/PositiveList.h"
 
 #include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 
 #include <algorithm>
@@ -18,30 +18,33 @@ TrainingSet makeTrainingSet(const std::string& folder, const synth::SynthOptions
     TrainingSet set;
     if (!synth::generateSet(folder, options, set.synth))
         throw std::runtime_error("cannot generate the synth set");
-    set.vecPath = folder + "/positives.vec";
-    vectortools::VecFileWriter writer;
-    if (!writer.open(set.vecPath, width * height))
-        throw std::runtime_error("cannot write the vec file");
+    // The operator's marks: each object `copies` times, shifted and scaled a little, since a
+    // rectangle marked by hand is never pixel-exact.
     cv::RNG rng(static_cast<std::uint64_t>(options.seed) + 99);
+    std::string list;
     for (const synth::PlacedImage& placed : set.synth.positives) {
-        const cv::Mat grey = cv::imread(placed.path, cv::IMREAD_GRAYSCALE);
-        for (const cv::Rect& exact : placed.objects) for (int copy = 0; copy < copies; ++copy) {
-            // Marked by hand, a rectangle is never pixel-exact: shift and scale it a little.
-            const double scale = 1. + rng.uniform(-jitter, jitter);
-            const int w = cvRound(exact.width * scale), h = cvRound(exact.height * scale);
-            cv::Rect r(exact.x + (exact.width - w) / 2 + cvRound(rng.uniform(-jitter, jitter) * exact.width),
-                       exact.y + (exact.height - h) / 2 + cvRound(rng.uniform(-jitter, jitter) * exact.height), w, h);
-            r &= cv::Rect(0, 0, grey.cols, grey.rows);
-            cv::Mat sample;
-            const bool shrink = r.width >= width && r.height >= height;
-            cv::resize(grey(r), sample, cv::Size(width, height), 0, 0, shrink ? cv::INTER_AREA : cv::INTER_LINEAR);
-            if (!writer.writeSample(sample))
-                throw std::runtime_error("cannot write a sample");
-            ++set.samples;
-        }
+        const cv::Rect image(0, 0, options.positiveSize.width, options.positiveSize.height);
+        std::vector<positivelist::Region> regions;
+        for (const cv::Rect& exact : placed.objects)
+            for (int copy = 0; copy < copies; ++copy) {
+                const double scale = 1. + rng.uniform(-jitter, jitter);
+                const int w = cvRound(exact.width * scale), h = cvRound(exact.height * scale);
+                cv::Rect r(exact.x + (exact.width - w) / 2 + cvRound(rng.uniform(-jitter, jitter) * exact.width),
+                           exact.y + (exact.height - h) / 2 + cvRound(rng.uniform(-jitter, jitter) * exact.height), w, h);
+                r &= image;
+                regions.push_back({r.x, r.y, r.width, r.height});
+                ++set.samples;
+            }
+        list += positivelist::buildLine(placed.path, positivelist::markingText(regions));
     }
-    if (!writer.commit())
-        throw std::runtime_error("cannot finish the vec file");
+    const std::string listPath = folder + "/marked.txt";
+    writeTextFile(listPath, list);
+    set.vecPath = folder + "/marked.vec";
+    const ChildRun vestrel = runChild(vestrelProgram(), {"-safe", "1", "-num", std::to_string(set.samples), "-info",
+                                                         listPath, "-vec", set.vecPath, "-bg", set.synth.negativeListPath,
+                                                         "-w", std::to_string(width), "-h", std::to_string(height)});
+    if (vestrel.exitCode != 0)
+        throw std::runtime_error("Brix Vestrel failed: " + vestrel.output);
     return set;
 }
 

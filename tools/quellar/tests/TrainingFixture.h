@@ -17,8 +17,8 @@ struct TrainingSet {
     int samples = 0;
 };
 
-// Generates the set into `folder` and packs every marked object into a w x h .vec
-// (INTER_AREA when shrinking, INTER_LINEAR otherwise).
+// Generates the set into `folder`, marks every object `copies` times with rectangles jittered
+// by up to `jitter` of its size, and packs the marks into a w x h .vec with Brix Vestrel.
 TrainingSet makeTrainingSet(const std::string& folder, const synth::SynthOptions& options, int width, int height,
                             int copies = 1, double jitter = 0.);
 
