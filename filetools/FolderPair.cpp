@@ -17,4 +17,11 @@ std::optional<QString> folderPairRefusal(const QString& source, const QString& d
     return std::nullopt;
 }
 
+std::optional<QString> prefixRefusal(const QString& prefix)
+{
+    if (prefix.contains(u'/') || prefix.contains(u'\\'))
+        return QStringLiteral("No can do! The prefix cannot hold a folder separator.");
+    return std::nullopt;
+}
+
 } // namespace filetools

@@ -19,6 +19,9 @@ std::optional<QString> refusal(const ListJob& job)
 {
     if (auto refused = filetools::folderPairRefusal(job.source, job.destination, job.copyAndRename))
         return refused;
+    if (job.copyAndRename)
+        if (auto refused = filetools::prefixRefusal(job.prefix))
+            return refused;
     if (job.listPath.isEmpty())
         return QStringLiteral("No can do! Needs an output file name.");
     return std::nullopt;

@@ -57,7 +57,7 @@ void CTallybrookDlg::OnGetDestinationDirectory()
 
 void CTallybrookDlg::OnReNumber()
 {
-    if (const auto refused = tallybrook::refusal(m_source, m_destination)) {
+    if (const auto refused = tallybrook::refusal(m_source, m_destination, m_prefix->text())) {
         Toast::Show(*refused, 4, this);
         return;
     }

@@ -48,9 +48,11 @@ bool copyThroughTemporary(const fs::path& from, const QString& destination, cons
 
 } // namespace
 
-std::optional<QString> refusal(const QString& source, const QString& destination)
+std::optional<QString> refusal(const QString& source, const QString& destination, const QString& prefix)
 {
-    return filetools::folderPairRefusal(source, destination, true);
+    if (auto refused = filetools::folderPairRefusal(source, destination, true))
+        return refused;
+    return filetools::prefixRefusal(prefix);
 }
 
 RenumberResult renumberCopy(const QString& source, const QString& destination, const QString& prefix,

@@ -13,8 +13,8 @@ struct RenumberResult {
     int failed = 0;
 };
 
-// The refusal toast for folders that must not be used, or nothing when they may.
-std::optional<QString> refusal(const QString& source, const QString& destination);
+// The refusal toast for folders or a prefix that must not be used, or nothing when they may.
+std::optional<QString> refusal(const QString& source, const QString& destination, const QString& prefix);
 
 // Copies (refusal() must have passed). The source folder is read once before the first copy,
 // sorted by name, so copies never come back into the job. Each entry uses up one number,

@@ -146,6 +146,7 @@ TEST(Quindle, RefusalsTouchNothing)
         bool copy;
         QString listPath;
         const char* toast;
+        QString prefix = "img";
     } cases[] = {
         {"no source", false, fx.dst, true, list, "No can do! Needs a source directory."},
         {"no destination", true, "", true, list, "No can do! Needs a destination directory."},
@@ -154,6 +155,11 @@ TEST(Quindle, RefusalsTouchNothing)
         {"symlink", true, fx.root.filePath("srclink"), true, list,
          "No can do! Destination must be different than source."},
         {"no list path", true, fx.dst, false, "", "No can do! Needs an output file name."},
+        // Moves outside the destination.
+        {"prefix with a slash", true, fx.dst, true, list, "No can do! The prefix cannot hold a folder separator.",
+         "../img"},
+        {"prefix with a backslash", true, fx.dst, true, list,
+         "No can do! The prefix cannot hold a folder separator.", "x\\img"},
     };
     for (const auto& c : cases) {
         const QStringList before = listing(fx.root.path());
@@ -164,6 +170,7 @@ TEST(Quindle, RefusalsTouchNothing)
             d.chooseDestination(c.destination);
         d.setCopyAndRename(c.copy);
         d.type("1003", c.listPath);
+        d.type("1008", c.prefix);
         d.dlg.show();
         d.click("1002");
         ASSERT_EQ(d.hook.toasts.size(), 1u) << c.name;

@@ -122,17 +122,23 @@ TEST(Tallybrook, RefusalsCopyNothing)
         QString source;
         QString destination;
         const char* toast;
+        QString prefix = "shot";
     } cases[] = {
         {"no source", "", fx.dst, "No can do! Needs a source directory."},
         {"no destination", fx.src, "", "No can do! Needs a destination directory."},
         {"same", fx.src, fx.src, "No can do! Destination must be different than source."},
         {"trailing slash", fx.src, fx.src + "/", "No can do! Destination must be different than source."},
         {"symlink", fx.src, fx.root.filePath("srclink"), "No can do! Destination must be different than source."},
+        // Copies over the originals, or anywhere outside the destination.
+        {"prefix back into the source", fx.src, fx.dst, "No can do! The prefix cannot hold a folder separator.",
+         "../src/shot"},
+        {"prefix with a backslash", fx.src, fx.dst, "No can do! The prefix cannot hold a folder separator.",
+         "..\\shot"},
     };
     for (const auto& c : cases) {
         const QStringList before = listing(fx.root.path());
         DialogDriver d;
-        d.renumber(c.source, c.destination, "shot", "1");
+        d.renumber(c.source, c.destination, c.prefix, "1");
         ASSERT_EQ(d.hook.toasts.size(), 1u) << c.name;
         EXPECT_EQ(d.hook.toasts[0].text, c.toast) << c.name;
         EXPECT_EQ(d.hook.toasts[0].durationMs, 4000) << c.name;
