@@ -6,6 +6,7 @@
 //   sleep <ms>      pauses
 //   flood <n>       writes n lines "flood line <k>" (LF each)
 //   ignoreterm      ignores TERM from here on
+//   termdelay <ms>  on TERM, lingers that long before ending by it
 //   exit <code>     ends with the code
 //   signal <n>      ends by the signal
 // Without exit or signal it ends with 0.
@@ -16,9 +17,20 @@
 #include <poll.h>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
+
+long g_termDelayMs = 0;
+
+void lingerThenEnd(int sig)
+{
+    const timespec pause{g_termDelayMs / 1000, (g_termDelayMs % 1000) * 1000000L};
+    ::nanosleep(&pause, nullptr);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig); // delivered when this handler returns
+}
 
 void writeAll(const std::string& bytes, int fd = 1)
 {
@@ -105,6 +117,9 @@ int main(int argc, char** argv)
             writeAll(block);
         } else if (command == "ignoreterm") {
             std::signal(SIGTERM, SIG_IGN);
+        } else if (command == "termdelay") {
+            g_termDelayMs = std::atol(rest.c_str());
+            std::signal(SIGTERM, lingerThenEnd);
         } else if (command == "exit") {
             return std::atoi(rest.c_str());
         } else if (command == "signal") {

@@ -348,6 +348,26 @@ TEST_F(TrainingRun, DoneDuringARunAsksAndStopsTheTool)
     EXPECT_EQ(listLines().last(), "Brix Quellar failed (ended by signal 15).");
 }
 
+TEST_F(TrainingRun, ASecondDoneWhileTheRunStopsChangesNothing)
+{
+    // The tool takes a moment to go after TERM; meanwhile the operator presses Done again.
+    ASSERT_TRUE(placeFakeTool(tools, "Brix Quellar", {"termdelay 300", "write <BEGIN>\\r\\n", "sleep 30000", "exit 0"}));
+    QTest::mouseClick(dlg->findChild<QPushButton*>("1002"), Qt::LeftButton);
+    QDeadlineTimer deadline(30000);
+    platform::processEventsUntil([&] { return dlg->stageRunning() || deadline.hasExpired(); });
+    ASSERT_TRUE(dlg->stageRunning());
+
+    hook.messageAnswers.push_back(QMessageBox::Yes);
+    hook.messageAnswers.push_back(QMessageBox::Yes);
+    QPushButton* done = dlg->findChild<QPushButton*>("2");
+    QTimer::singleShot(50, done, [done] { QTest::mouseClick(done, Qt::LeftButton); });
+    QTest::mouseClick(done, Qt::LeftButton);
+    EXPECT_EQ(hook.messages.size(), 1u);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_FALSE(dlg->runActive());
+    EXPECT_EQ(listLines().last(), "Brix Quellar failed (ended by signal 15).");
+}
+
 TEST_F(TrainingRun, NoAnswerLetsTheRunGoOn)
 {
     ASSERT_TRUE(placeFakeTool(tools, "Brix Quellar", {"write <BEGIN>\\r\\n", "sleep 300", "exit 0"}));

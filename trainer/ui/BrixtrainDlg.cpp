@@ -203,8 +203,10 @@ void CBrixtrainDlg::stopRunAndWait()
     if (!m_runThread.joinable())
         return;
     m_stopRun = true;
-    platform::processEventsUntil([this] { return m_runThreadDone.load(); });
-    m_runThread.join();
+    // While events flow here the run's own end call may arrive and join the thread first.
+    platform::processEventsUntil([this] { return m_runThreadDone.load() || !m_runThread.joinable(); });
+    if (m_runThread.joinable())
+        m_runThread.join();
     // What the run posted last (its final lines) is shown before the window goes.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
@@ -260,12 +262,17 @@ void CBrixtrainDlg::OnSaveProject()
 
 void CBrixtrainDlg::reject()
 {
+    // A second Done while the first waits for the run to stop changes nothing.
+    if (m_closing)
+        return;
     if (m_runActive) {
         const auto answer = platform::askMessageBox(this, QMessageBox::Question, QStringLiteral("Brix Trainer"),
                                                     kStopQuestion, QMessageBox::Yes | QMessageBox::No);
         if (answer != QMessageBox::Yes)
             return;
+        m_closing = true;
         stopRunAndWait();
+        m_closing = false;
         RunEnded();
     }
     m_project->SaveRecentLists();

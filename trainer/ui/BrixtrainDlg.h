@@ -85,6 +85,7 @@ private:
     qint64 m_stageStartMs = 0;
     bool m_stageRunning = false;
     bool m_runActive = false;
+    bool m_closing = false; // Done was answered Yes and waits for the run to stop
     QStringList m_toolFolders;
     std::thread m_runThread;
     std::atomic<bool> m_stopRun{false};
