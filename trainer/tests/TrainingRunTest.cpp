@@ -368,6 +368,31 @@ TEST_F(TrainingRun, ASecondDoneWhileTheRunStopsChangesNothing)
     EXPECT_EQ(listLines().last(), "Brix Quellar failed (ended by signal 15).");
 }
 
+TEST_F(TrainingRun, EnterDuringARunAsksBeforeItEndsTheTool)
+{
+    ASSERT_TRUE(placeFakeTool(tools, "Brix Quellar", {"write <BEGIN>\\r\\n", "sleep 30000", "exit 0"}));
+    QTest::mouseClick(dlg->findChild<QPushButton*>("1002"), Qt::LeftButton);
+    QDeadlineTimer deadline(30000);
+    platform::processEventsUntil([&] { return dlg->stageRunning() || deadline.hasExpired(); });
+    ASSERT_TRUE(dlg->stageRunning());
+
+    // Enter in a field of the Project page: answered No, the run goes on.
+    QWidget* nameField = dlg->findChild<QWidget*>("1025")->findChild<QComboBox*>("1028")->lineEdit();
+    hook.messageAnswers.push_back(QMessageBox::No);
+    QTest::keyClick(nameField, Qt::Key_Return);
+    ASSERT_EQ(hook.messages.size(), 1u);
+    EXPECT_EQ(hook.messages[0].text, "Training is under way. Stop it and close?");
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_TRUE(dlg->runActive());
+
+    hook.messageAnswers.push_back(QMessageBox::Yes);
+    QTest::keyClick(dlg.get(), Qt::Key_Return);
+    EXPECT_EQ(hook.messages.size(), 2u);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_FALSE(dlg->runActive());
+}
+
 TEST_F(TrainingRun, NoAnswerLetsTheRunGoOn)
 {
     ASSERT_TRUE(placeFakeTool(tools, "Brix Quellar", {"write <BEGIN>\\r\\n", "sleep 300", "exit 0"}));

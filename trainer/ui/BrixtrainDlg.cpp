@@ -260,30 +260,39 @@ void CBrixtrainDlg::OnSaveProject()
     m_project->SaveProject(record);
 }
 
+bool CBrixtrainDlg::stopRunBeforeClosing()
+{
+    // A second close while the first waits for the run to stop changes nothing.
+    if (m_closing)
+        return false;
+    if (!m_runActive)
+        return true;
+    const auto answer = platform::askMessageBox(this, QMessageBox::Question, QStringLiteral("Brix Trainer"),
+                                                kStopQuestion, QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return false;
+    m_closing = true;
+    stopRunAndWait();
+    m_closing = false;
+    RunEnded();
+    return true;
+}
+
 void CBrixtrainDlg::reject()
 {
-    // A second Done while the first waits for the run to stop changes nothing.
-    if (m_closing)
+    if (!stopRunBeforeClosing())
         return;
-    if (m_runActive) {
-        const auto answer = platform::askMessageBox(this, QMessageBox::Question, QStringLiteral("Brix Trainer"),
-                                                    kStopQuestion, QMessageBox::Yes | QMessageBox::No);
-        if (answer != QMessageBox::Yes)
-            return;
-        m_closing = true;
-        stopRunAndWait();
-        m_closing = false;
-        RunEnded();
-    }
     m_project->SaveRecentLists();
     QDialog::reject();
 }
 
 void CBrixtrainDlg::keyPressEvent(QKeyEvent* event)
 {
-    // Enter ends the dialog the plain way, without storing the recent-items lists.
+    // Enter ends the dialog the plain way, without storing the recent-items lists; during a
+    // run it asks first, as Done does, for closing ends the tools.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        QDialog::accept();
+        if (stopRunBeforeClosing())
+            QDialog::accept();
         return;
     }
     QDialog::keyPressEvent(event);

@@ -74,6 +74,9 @@ private:
     void finishRun();
     // Asks a running training to stop and waits for it while events keep flowing.
     void stopRunAndWait();
+    // Before the window closes: with a run under way, asks, and on Yes stops it. True when
+    // the window may close.
+    bool stopRunBeforeClosing();
 
     QTabWidget* m_tabs = nullptr;
     CProject* m_project = nullptr;
@@ -85,7 +88,7 @@ private:
     qint64 m_stageStartMs = 0;
     bool m_stageRunning = false;
     bool m_runActive = false;
-    bool m_closing = false; // Done was answered Yes and waits for the run to stop
+    bool m_closing = false; // closing was answered Yes and waits for the run to stop
     QStringList m_toolFolders;
     std::thread m_runThread;
     std::atomic<bool> m_stopRun{false};
