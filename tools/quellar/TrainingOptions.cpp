@@ -203,11 +203,6 @@ OptionsResult parseTrainingOptions(const std::vector<std::string>& arguments)
     read.integer("precalcValBufSize", o.precalcValBufSizeMiB, 0, kNoMax);
     read.integer("precalcIdxBufSize", o.precalcIdxBufSizeMiB, 0, kNoMax);
     read.real("acceptanceRatioBreakValue", o.acceptanceRatioBreakValue, 0, false, OptionReader::kNoLimit, false);
-    // Training support so far: Gentle AdaBoost on stumps.
-    if (!read.failed() && o.boostType != BoostType::Gentle)
-        read.fail(std::string("-bt ") + boostTypeWord(o.boostType) + " cannot be trained yet; use GAB.");
-    if (!read.failed() && o.maxDepth != 1)
-        read.fail("-maxDepth " + formatInteger(o.maxDepth) + " cannot be trained yet; use 1.");
     result.ok = !read.failed();
     return result;
 }

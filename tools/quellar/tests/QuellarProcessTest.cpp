@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // A few dozen 12x12 samples and a few small negative images: trains in well under a second.
-TrainingSet tinySet(const TempFolder& folder)
+TrainingSet tinySet(const TempFolder& folder, int copies = 1, double jitter = 0.04)
 {
     synth::SynthOptions options;
     options.seed = 3;
@@ -31,7 +31,7 @@ TrainingSet tinySet(const TempFolder& folder)
     options.negativeSize = cv::Size(160, 120);
     options.minObjectWidth = 16;
     options.maxObjectWidth = 32;
-    return makeTrainingSet(folder.path(), options, 12, 12, 1, 0.04);
+    return makeTrainingSet(folder.path(), options, 12, 12, copies, jitter);
 }
 
 std::vector<std::string> tinyArguments(const TempFolder& folder, const TrainingSet& set,
@@ -289,32 +289,85 @@ TEST(QuellarProcess, ACascadeThatCannotBeWrittenIsAnErrorAndTheEarlierOneStays)
     EXPECT_EQ(readTextFile(folder.file("data/cascade.xml")), "earlier cascade");
 }
 
-TEST(QuellarProcess, SameInputsAndSeedGiveTheSameBytesAndOpenCvAgrees)
+TEST(QuellarProcess, SameInputsAndSeedGiveTheSameBytes)
 {
     TempFolder folder;
     const TrainingSet set = tinySet(folder);
     for (const char* type : {"HAAR", "LBP"}) {
-        const auto data = [&](const char* name) { return folder.file(std::string(name) + type); };
+        std::string first;
         for (const char* name : {"a", "b"}) {
-            auto arguments = quellarArguments(data(name), set.vecPath, set.synth.negativeListPath,
+            const std::string data = folder.file(std::string(name) + type);
+            auto arguments = quellarArguments(data, set.vecPath, set.synth.negativeListPath,
                                               {{"-w", "12"}, {"-h", "12"}, {"-numPos", "36"}, {"-numNeg", "60"},
                                                {"-numStages", "3"}, {"-minHitRate", ".995"}, {"-featureType", type}});
             ASSERT_EQ(runQuellar(arguments).exitCode, 0) << type;
+            const std::string cascade = readTextFile(data + "/cascade.xml");
+            if (first.empty())
+                first = cascade;
+            else
+                EXPECT_EQ(cascade, first) << type;
         }
-        const std::string cascade = readTextFile(data("a") + "/cascade.xml");
-        EXPECT_EQ(cascade, readTextFile(data("b") + "/cascade.xml")) << type;
-
-        CascadeModel model;
-        std::string error;
-        ASSERT_TRUE(readCascadeText(cascade, model, error)) << error;
-        // Windows from the positive images, so some are objects.
-        cv::Mat mosaic(72 * 5, 96 * 6, CV_8UC1);
-        for (int p = 0; p < 30; ++p)
-            cv::imread(set.synth.positives[p].path, cv::IMREAD_GRAYSCALE).copyTo(mosaic(cv::Rect(p % 6 * 96, p / 6 * 72, 96, 72)));
-        const Agreement agreement = compareWithOpenCv(data("a") + "/cascade.xml", model, 3000, 17, mosaic);
-        EXPECT_EQ(agreement.disagreements, 0) << agreement.firstDisagreement;
-        EXPECT_EQ(agreement.weightMismatches, 0);
-        EXPECT_GT(agreement.accepted, 0) << type;
-        EXPECT_GT(agreement.rejected, 0) << type;
     }
 }
+
+namespace {
+
+struct TrainedCase {
+    const char* name;
+    const char* featureType;
+    const char* boostType;
+    int maxDepth;
+};
+
+class TrainedCascade : public ::testing::TestWithParam<TrainedCase> {};
+
+} // namespace
+
+TEST_P(TrainedCascade, OpenCvDecidesEveryWindowAsOurEvaluator)
+{
+    const TrainedCase c = GetParam();
+    TempFolder folder;
+    // Sloppy marks make classes that one split cannot part, so trees grow.
+    const TrainingSet set = tinySet(folder, 2, 0.2);
+    const std::string data = folder.file("data");
+    const RunOutput run = runQuellar(tinyArguments(folder, set,
+                                                   {{"-featureType", c.featureType}, {"-bt", c.boostType},
+                                                    {"-maxDepth", std::to_string(c.maxDepth)}, {"-numPos", "60"},
+                                                    {"-numNeg", "150"}}));
+    ASSERT_EQ(run.exitCode, 0) << run.lines.back();
+    CascadeModel model;
+    std::string error;
+    ASSERT_TRUE(readCascade(data + "/cascade.xml", model, error)) << error;
+    std::size_t deepest = 0;
+    for (const Stage& stage : model.stages)
+        for (const WeakTree& tree : stage.trees)
+            deepest = std::max(deepest, tree.nodes.size());
+    if (c.maxDepth > 1) {
+        EXPECT_GT(deepest, 1u) << "trees of more than one node are meant to be tested";
+    }
+    EXPECT_LE(deepest, static_cast<std::size_t>((1 << c.maxDepth) - 1));
+    const auto parameters = analyzerParameters(data + "/cascade.xml");
+    EXPECT_EQ(parameters.at("boostType"), c.boostType);
+    EXPECT_EQ(parameters.at("maxDepth"), std::to_string(c.maxDepth));
+    EXPECT_EQ(parameters.at("featureType"), c.featureType);
+
+    // Windows from the positive images, so some are objects.
+    cv::Mat mosaic(72 * 5, 96 * 6, CV_8UC1);
+    for (int p = 0; p < 30; ++p)
+        cv::imread(set.synth.positives[p].path, cv::IMREAD_GRAYSCALE).copyTo(mosaic(cv::Rect(p % 6 * 96, p / 6 * 72, 96, 72)));
+    const Agreement agreement = compareWithOpenCv(data + "/cascade.xml", model, 3000, 17, mosaic);
+    EXPECT_EQ(agreement.disagreements, 0) << agreement.firstDisagreement;
+    EXPECT_EQ(agreement.weightMismatches, 0);
+    EXPECT_GT(agreement.accepted, 0);
+    EXPECT_GT(agreement.rejected, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TrainedCascade,
+                         ::testing::Values(TrainedCase{"HaarGentleStumps", "HAAR", "GAB", 1},
+                                           TrainedCase{"LbpGentleStumps", "LBP", "GAB", 1},
+                                           TrainedCase{"HaarDiscreteStumps", "HAAR", "DAB", 1},
+                                           TrainedCase{"HaarGentleDepth2", "HAAR", "GAB", 2},
+                                           TrainedCase{"HaarRealDepth3", "HAAR", "RAB", 3},
+                                           TrainedCase{"LbpLogitDepth2", "LBP", "LB", 2},
+                                           TrainedCase{"LbpRealDepth3", "LBP", "RAB", 3}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -55,3 +55,13 @@ INSTANTIATE_TEST_SUITE_P(GentleStumps, Detection,
                                            DetectionCase{"HaarAll", {{"-featureType", "HAAR"}, {"-mode", "ALL"}}},
                                            DetectionCase{"Lbp", {{"-featureType", "LBP"}}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(OtherBoosts, Detection,
+                         ::testing::Values(DetectionCase{"HaarCoreDiscreteStumps",
+                                                         {{"-featureType", "HAAR"}, {"-mode", "CORE"}, {"-bt", "DAB"}}},
+                                           DetectionCase{"HaarAllRealDepth2",
+                                                         {{"-featureType", "HAAR"}, {"-mode", "ALL"}, {"-bt", "RAB"}, {"-maxDepth", "2"}}},
+                                           DetectionCase{"LbpLogitDepth2", {{"-featureType", "LBP"}, {"-bt", "LB"}, {"-maxDepth", "2"}}},
+                                           DetectionCase{"HaarBasicGentleDepth3",
+                                                         {{"-featureType", "HAAR"}, {"-mode", "BASIC"}, {"-maxDepth", "3"}}}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -58,6 +58,23 @@ TEST(TrainingOptions, TheTrainersCommandLineIsRead)
     EXPECT_EQ(r.defaultLines.size(), 2u);
 }
 
+TEST(TrainingOptions, EveryBoostTypeAndDepthIsTrained)
+{
+    const std::pair<const char*, BoostType> words[] = {
+        {"GAB", BoostType::Gentle}, {"DAB", BoostType::Discrete}, {"RAB", BoostType::Real}, {"LB", BoostType::Logit}};
+    for (const auto& [word, type] : words) {
+        const OptionsResult r = parseTrainingOptions(withValue("-bt", word));
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.options.boostType, type);
+        EXPECT_STREQ(r.options.cascadeParameters().boostType.c_str(), word);
+    }
+    for (int depth = 1; depth <= 8; ++depth) {
+        const OptionsResult r = parseTrainingOptions(withValue("-maxDepth", std::to_string(depth)));
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.options.cascadeParameters().maxDepth, depth);
+    }
+}
+
 TEST(TrainingOptions, EmptyValuesMeanTheSettingsDefaultsWithALineEach)
 {
     std::vector<std::string> arguments = {"-data", "out", "-vec", "pos.vec", "-bg", "neg.txt", "-numPos", "9",
@@ -134,6 +151,4 @@ INSTANTIATE_TEST_SUITE_P(
                         "-acceptanceRatioBreakValue -1e-05 is out of range (at least 0)."},
         OptionErrorCase{withValue("-numThreadz", "2"), "Unknown option \"-numThreadz\"."},
         OptionErrorCase{{"-data", "a", "-data", "b"}, "-data is given more than once."},
-        OptionErrorCase{{"-data", "a", "-vec"}, "-vec needs a value."},
-        OptionErrorCase{withValue("-bt", "DAB"), "-bt DAB cannot be trained yet; use GAB."},
-        OptionErrorCase{withValue("-maxDepth", "2"), "-maxDepth 2 cannot be trained yet; use 1."}));
+        OptionErrorCase{{"-data", "a", "-vec"}, "-vec needs a value."}));

@@ -160,6 +160,109 @@ TEST(GentleBoost, AStumpOnAHandMadeSetHasTheWorkedLeavesAndWeights)
         EXPECT_NEAR(boost.weights()[i], expected[i], 1e-15) << i;
 }
 
+namespace {
+
+// The hand-made set again: codes 255 for samples 0, 1, 2 (positive) and 7 (negative), 127 for
+// sample 3 (positive) and 4, 5, 6 (negative). Weights start at 1/8.
+struct OneStump {
+    SampleSet samples = tinySamples(
+        {{200, true}, {200, true}, {200, true}, {0, true}, {0, false}, {0, false}, {0, false}, {200, false}});
+    FeaturePool pool = FeaturePool::lbp(3, 3);
+    FeatureTable table{pool, samples, 1 << 20, 1 << 20};
+    WeakTree tree;
+    std::vector<double> weights;
+
+    explicit OneStump(BoostType type)
+    {
+        StageBoost boost(samples, table, LearnerSettings{type, 1, 1.0});
+        if (!boost.addWeakTree(tree))
+            throw std::runtime_error("no split");
+        weights = boost.weights();
+    }
+    // Samples 3 and 7 are the ones the stump gets wrong.
+    static bool wrong(std::size_t i) { return i == 3 || i == 7; }
+};
+
+} // namespace
+
+TEST(DiscreteBoost, LeavesArePlusMinusAlphaFromTheWeightedError)
+{
+    const OneStump s(BoostType::Discrete);
+    // err = (1/8 + 1/8) / 1 = 0.25, alpha = ln(0.75 / 0.25) / 2 = ln(3) / 2.
+    const float alpha = static_cast<float>(0.5 * std::log(3.0));
+    EXPECT_EQ(s.tree.leaves, (std::vector<float>{-alpha, alpha}));
+    for (std::size_t i = 0; i < 8; ++i)
+        EXPECT_NEAR(s.weights[i], 0.125 * std::exp(static_cast<double>(OneStump::wrong(i) ? alpha : -alpha)), 1e-15) << i;
+}
+
+TEST(RealBoost, LeavesAreHalfTheLogOfTheClassWeights)
+{
+    const OneStump s(BoostType::Real);
+    // epsilon = 1 / (2 * 8); left (code 127): W+ 1/8, W- 3/8; right: W+ 3/8, W- 1/8.
+    const double e = 1. / 16.;
+    const float left = static_cast<float>(0.5 * std::log((0.125 + e) / (0.375 + e)));
+    const float right = static_cast<float>(0.5 * std::log((0.375 + e) / (0.125 + e)));
+    EXPECT_EQ(s.tree.leaves, (std::vector<float>{left, right}));
+    const std::vector<double> f = {right, right, right, left, left, left, left, right};
+    for (std::size_t i = 0; i < 8; ++i) {
+        const double y = s.samples.isPositive(i) ? 1. : -1.;
+        EXPECT_NEAR(s.weights[i], 0.125 * std::exp(-y * f[i]), 1e-9) << i;
+    }
+}
+
+TEST(LogitBoost, LeavesAreHalfTheMeanWorkingResponse)
+{
+    const OneStump s(BoostType::Logit);
+    // F = 0: p = 1/2, z = (y* - p) / (p (1 - p)) = +-2. Left: (2 - 3 * 2) / 4 = -1; right: +1.
+    EXPECT_EQ(s.tree.leaves, (std::vector<float>{-0.5f, 0.5f}));
+    // After: F = +-0.5 for everyone, p (1 - p) the same for all, times the class weight 1/8.
+    const double p = 1. / (1. + std::exp(-1.));
+    for (std::size_t i = 0; i < 8; ++i)
+        EXPECT_NEAR(s.weights[i], 0.125 * p * (1. - p), 1e-15) << i;
+}
+
+TEST(Trees, GrowLevelByLevelAndStopWhereNothingSplits)
+{
+    // Haar samples 4x4 whose left half is a, right half b; one feature separates by a - b.
+    SampleSet samples(4, 4, FeatureType::Haar);
+    const int levels[][3] = {{200, 40, 1}, {180, 60, 1}, {60, 200, 1}, {40, 180, 0}, {160, 80, 0}, {80, 160, 0},
+                             {210, 30, 0}, {30, 210, 1}};
+    for (const auto& l : levels) {
+        cv::Mat image(4, 4, CV_8UC1, cv::Scalar(l[1]));
+        image(cv::Rect(0, 0, 2, 4)).setTo(cv::Scalar(l[0]));
+        image.at<std::uint8_t>(1, 1) = static_cast<std::uint8_t>(l[0] / 2 + 50); // some variance everywhere
+        ASSERT_TRUE(samples.add(image, l[2] == 1));
+    }
+    const FeaturePool pool = FeaturePool::haar(4, 4, HaarMode::Basic);
+    const FeatureTable table(pool, samples, 1 << 20, 1 << 20);
+    for (int depth : {2, 3, 8}) {
+        StageBoost boost(samples, table, LearnerSettings{BoostType::Gentle, depth, 1.0});
+        WeakTree tree;
+        ASSERT_TRUE(boost.addWeakTree(tree));
+        CascadeModel model;
+        model.width = model.height = 4;
+        for (std::size_t f = 0; f < pool.size(); ++f)
+            model.haarFeatures.push_back(pool.haarFeature(f));
+        model.stages.push_back(Stage{0.f, {tree}});
+        EXPECT_EQ(validateCascade(model), "") << depth;
+        EXPECT_GT(tree.nodes.size(), 1u) << "the samples need more than one split";
+        EXPECT_LE(tree.nodes.size(), static_cast<std::size_t>((1 << depth) - 1));
+        // 8 samples can be split at most 7 times; every node splits something.
+        EXPECT_LE(tree.nodes.size(), 7u);
+        // The tree's leaves, reached by the evaluator, are the stage sums the trainer keeps.
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            cv::Mat image(4, 4, CV_8UC1, cv::Scalar(levels[i][1]));
+            image(cv::Rect(0, 0, 2, 4)).setTo(cv::Scalar(levels[i][0]));
+            image.at<std::uint8_t>(1, 1) = static_cast<std::uint8_t>(levels[i][0] / 2 + 50);
+            const IntegralImage integral(image, true);
+            const CascadeEvaluator evaluator(model, integral.step());
+            float norm = 0.f;
+            ASSERT_TRUE(haarNormFactor(integral, 0, 0, 4, 4, norm));
+            EXPECT_EQ(evaluator.stageSum(0, integral, 0, 0, norm), boost.stageSums()[i]) << depth << " " << i;
+        }
+    }
+}
+
 TEST(NegativeMiner, LevelsShrinkBy1Point1DownToTheWindow)
 {
     const auto sizes = pyramidLevelSizes(cv::Size(100, 50), cv::Size(24, 24));
