@@ -263,24 +263,23 @@ void CProject::OnSelchangeProjectName(const QString& textBeforePick)
     LoadProject();
 }
 
-void CProject::OnGetPositiveList()
+void CProject::pickListFile(QComboBox* box, const QString& title, const QString& filter)
 {
-    const QString chosen = platform::askOpenFileName(nullptr, QStringLiteral("Select a positive file list"), QString(),
-                                                     QStringLiteral("Positives (*.txt)"));
+    const QString chosen = platform::askOpenFileName(nullptr, title, QString(), filter);
     if (chosen.isEmpty())
         return;
-    m_positive->setEditText(chosen);
+    box->setEditText(chosen);
     markEdited();
+}
+
+void CProject::OnGetPositiveList()
+{
+    pickListFile(m_positive, QStringLiteral("Select a positive file list"), QStringLiteral("Positives (*.txt)"));
 }
 
 void CProject::OnGetNegativeList()
 {
-    const QString chosen = platform::askOpenFileName(nullptr, QStringLiteral("Select a negative file list"), QString(),
-                                                     QStringLiteral("Negatives (*.txt)"));
-    if (chosen.isEmpty())
-        return;
-    m_negative->setEditText(chosen);
-    markEdited();
+    pickListFile(m_negative, QStringLiteral("Select a negative file list"), QStringLiteral("Negatives (*.txt)"));
 }
 
 void CProject::OnGetCascadeDirectory()

@@ -49,6 +49,8 @@ private:
     bool loadFrom(const QString& path, const QString& name);
     void showRecord(const trainer::JobRecord& record);
     bool askToContinue(const QString& caption);
+    // A list file chosen in the open dialog into the box.
+    void pickListFile(QComboBox* box, const QString& title, const QString& filter);
     void toast(const QString& text);
 
     QComboBox* m_name = nullptr;
