@@ -79,6 +79,25 @@ VecFileHeader decodeVecHeader(const unsigned char bytes[12])
     return {getLE32(bytes), getLE32(bytes + 4), getLE16(bytes + 8), getLE16(bytes + 10)};
 }
 
+std::FILE* openVecForReading(const std::string& path)
+{
+    // Non-blocking, so that opening a pipe returns at once instead of waiting for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat info {};
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0
+        || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file)
+        ::close(fd);
+    return file;
+}
+
 bool ReadVecHeader(std::FILE* stream, VecFileHeader& header)
 {
     unsigned char bytes[kVecHeaderBytes];
@@ -162,11 +181,11 @@ void VecReader::close()
 bool VecReader::open(const std::string& path)
 {
     close();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = openVecForReading(path);
     if (!file)
         return false;
     struct stat info {};
-    if (::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(::fileno(file), &info) != 0) {
         std::fclose(file);
         return false;
     }

@@ -35,6 +35,10 @@ int sampleSide(std::int32_t vecsize);
 void encodeVecHeader(const VecFileHeader& header, unsigned char bytes[12]);
 VecFileHeader decodeVecHeader(const unsigned char bytes[12]);
 
+// Opens a .vec file for reading ("rb"); null unless the path names a regular file. A named
+// pipe or a device is refused without waiting for a writer, so no caller can hang on one.
+std::FILE* openVecForReading(const std::string& path);
+
 // Reads the 12 header bytes; false when the stream ends before them.
 bool ReadVecHeader(std::FILE* stream, VecFileHeader& header);
 // Writes the 12 header bytes as they are; false on a write error.

@@ -30,7 +30,7 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 File openForReading(const QString& path)
 {
-    return File(std::fopen(QFile::encodeName(path).constData(), "rb"));
+    return File(vectortools::openVecForReading(QFile::encodeName(path).toStdString()));
 }
 
 QString named(const QString& path) { return platform::fileNameOf(path); }

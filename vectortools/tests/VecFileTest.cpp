@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace vectortools;
 using namespace vectortools::testing;
@@ -110,6 +111,16 @@ TEST_F(ReaderFixtures, MissingFileOrFolderDoesNotOpen)
     EXPECT_FALSE(reader.open(local(path("no such file.vec"))));
     EXPECT_FALSE(reader.open(local(s_dir->path())));
     EXPECT_FALSE(reader.next());
+}
+
+TEST(VecReaderOpen, NamedPipeIsRefusedWithoutWaitingForAWriter)
+{
+    QTemporaryDir dir;
+    const std::string pipe = local(dir.filePath("samples.vec"));
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    VecReader reader;
+    EXPECT_FALSE(reader.open(pipe)); // a blocking open would never return here
+    EXPECT_EQ(openVecForReading(pipe), nullptr);
 }
 
 TEST(VecFormat, SideAndHeaderBytes)

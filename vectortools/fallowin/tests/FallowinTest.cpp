@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using vectortools::testing::fileBytes;
 using vectortools::testing::runFixtureScript;
@@ -173,6 +174,15 @@ TEST_F(FallowinMerge, ShortFileIsListedWithZeroesAndRefusedWhenSelected)
     merge(dialog, {"tiny.vec"});
     EXPECT_EQ(m_hook.toastTexts(), QStringList{"No can do! The vector size must be at least 1."});
     EXPECT_FALSE(QFile::exists(merged()));
+}
+
+TEST_F(FallowinMerge, NamedPipeInTheFolderIsLeftOutWithoutBlocking)
+{
+    write({"a.vec", 4, 1, {}});
+    ASSERT_EQ(::mkfifo(QFile::encodeName(m_dir.filePath("pipe.vec")).constData(), 0600), 0);
+    const auto rows = fallowin::listVectorFiles(m_dir.path());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(QFileInfo(rows[0].path).fileName(), "a.vec");
 }
 
 TEST_F(FallowinMerge, WindowRowsToggleAppendSortAndEndAbove304)
