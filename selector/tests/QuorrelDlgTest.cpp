@@ -213,6 +213,38 @@ TEST_F(QuorrelDlgTest, UnsavedWorkIsAskedForBeforeItIsDropped)
     }
 }
 
+TEST_F(QuorrelDlgTest, ANewImageFolderAsksBeforeDroppingUnsavedWork)
+{
+    const QString folder = makeStills();
+    QTemporaryDir other;
+    ASSERT_TRUE(cv::imwrite(native(other.filePath("z.png")), cv::Mat(30, 40, CV_8UC3, cv::Scalar(9, 9, 9))));
+    CQuorrelDlg dlg;
+    chooseFolder(dlg, folder);
+    EXPECT_TRUE(hook.messages.empty()); // nothing to lose yet
+    dlg.state().setRegionText(0, "1  1 2 3 4");
+    dlg.state().saved = false;
+
+    hook.messageAnswers.push_back(QMessageBox::No);
+    chooseFolder(dlg, other.path());
+    ASSERT_EQ(hook.messages.size(), 1u);
+    EXPECT_EQ(hook.messages[0].title, "Quorrel");
+    EXPECT_EQ(hook.messages[0].text, "Project is not saved.  Continue anyway?");
+    EXPECT_EQ(edit(dlg, "1001")->text(), folder);
+    ASSERT_EQ(listRows(dlg), 3);
+    EXPECT_EQ(cell(dlg, 0, 1), "1  1 2 3 4");
+
+    hook.folderAnswers.push_back(""); // a cancelled picker asks nothing
+    click(dlg, "1003");
+    EXPECT_EQ(hook.messages.size(), 1u);
+
+    hook.messageAnswers.push_back(QMessageBox::Yes);
+    chooseFolder(dlg, other.path());
+    EXPECT_EQ(hook.messages.size(), 2u);
+    EXPECT_EQ(edit(dlg, "1001")->text(), other.path());
+    ASSERT_EQ(listRows(dlg), 1);
+    EXPECT_EQ(cell(dlg, 0, 0), other.filePath("z.png"));
+}
+
 TEST_F(QuorrelDlgTest, ComboListsTheStoredProjectsAtStart)
 {
     for (const char* name : {"c.proj", "a.proj", "B.proj", "x.PROJ", "notes.txt"})

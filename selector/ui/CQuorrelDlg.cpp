@@ -190,6 +190,9 @@ void CQuorrelDlg::OnFindRecordDirectory()
     const QString folder = platform::askExistingFolder(this, "Image Directory", m_state.imageFolder());
     if (folder.isEmpty())
         return;
+    // The new listing replaces every row and its marks.
+    if (!mayDropWork())
+        return;
     m_state.setImageFolder(folder);
     m_folderEdit->setText(folder);
     ListImageDirectory();
