@@ -7,6 +7,8 @@
 #include "selector/ui/CQuorrelDlg.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -243,6 +245,51 @@ TEST_F(QuorrelDlgTest, ANewImageFolderAsksBeforeDroppingUnsavedWork)
     EXPECT_EQ(edit(dlg, "1001")->text(), other.path());
     ASSERT_EQ(listRows(dlg), 1);
     EXPECT_EQ(cell(dlg, 0, 0), other.filePath("z.png"));
+}
+
+TEST_F(QuorrelDlgTest, TypingANameNeitherCompletesNorLoadsAnotherProject)
+{
+    const QString folder = makeStills();
+    ASSERT_TRUE(selector::saveProject(dataFolder + "/abcdefg.proj", {24, 24, false, "/elsewhere"},
+                                      {{"/elsewhere/1.png", "1  1 1 1 1"}}));
+    const QByteArray otherBefore = readFile(dataFolder + "/abcdefg.proj");
+    CQuorrelDlg dlg;
+    dlg.show();
+    chooseFolder(dlg, folder);
+    dlg.state().setRegionText(1, "1  5 6 7 8");
+
+    QApplication::setActiveWindow(&dlg);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    QLineEdit* typed = combo(dlg)->lineEdit();
+    typed->setFocus();
+    QTest::keyClicks(typed, "ab");
+    EXPECT_EQ(combo(dlg)->currentText(), "ab");
+
+    click(dlg, "1007"); // the click takes the focus from the combo
+    EXPECT_EQ(edit(dlg, "1001")->text(), folder); // nothing was loaded
+    EXPECT_EQ(hook.toastTexts(), QStringList({"ab saved!"}));
+    EXPECT_EQ(readFile(dataFolder + "/abcdefg.proj"), otherBefore);
+    const selector::LoadedProject saved = selector::loadProject(dataFolder + "/ab.proj");
+    ASSERT_EQ(saved.rows.size(), 3u);
+    EXPECT_EQ(saved.rows[1].regionText, "1  5 6 7 8");
+
+    // The exact name of a stored project, typed, loads nothing either: only a choice from
+    // the list does.
+    typed->setFocus();
+    typed->selectAll();
+    QTest::keyClicks(typed, "abcdefg");
+    QTest::mouseClick(edit(dlg, "1012"), Qt::LeftButton);
+    EXPECT_EQ(edit(dlg, "1001")->text(), folder);
+    EXPECT_EQ(listRows(dlg), 3);
+
+    // Chosen from the drop-down list, it loads.
+    QComboBox* box = combo(dlg);
+    box->showPopup();
+    QAbstractItemView* popup = box->view();
+    const QModelIndex stored = box->model()->index(box->findText("abcdefg"), 0);
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, popup->visualRect(stored).center());
+    EXPECT_EQ(edit(dlg, "1001")->text(), "/elsewhere");
+    EXPECT_EQ(listRows(dlg), 1);
 }
 
 TEST_F(QuorrelDlgTest, ComboListsTheStoredProjectsAtStart)

@@ -68,6 +68,10 @@ CQuorrelDlg::CQuorrelDlg(QWidget* parent) : QDialog(parent)
     platform::setControlId(m_projects, 1002, this);
     m_projects->setEditable(true);
     m_projects->setInsertPolicy(QComboBox::NoInsert);
+    // A typed name stays as typed: no completion to a stored name (Save would then write over
+    // that project), and leaving the edit loads nothing. Only a choice from the list loads.
+    m_projects->setCompleter(nullptr);
+    disconnect(m_projects->lineEdit(), &QLineEdit::editingFinished, m_projects, nullptr);
     m_projects->setGeometry(platform::dluRect(432, 18, 84, 12));
     connect(m_projects, &QComboBox::activated, this, &CQuorrelDlg::OnSelectProject);
 
