@@ -121,6 +121,17 @@ TEST_F(MarkingDlgTest, MarkingTheLastRowEndsTheFiles)
     EXPECT_EQ(cell(1, 1), "1  50 30 100 70");
 }
 
+TEST_F(MarkingDlgTest, AnUnreadableNextImageKeepsItsRowSelected)
+{
+    makeImages({"a.png", "b.png", "c.png"});
+    filetools::testing::writeFile(folder.filePath("b.png"), "not an image");
+    showRow(0);
+    drag({100, 60}, {300, 200});
+    EXPECT_EQ(hook.toastTexts(), QStringList({"No can do! Cannot read " + folder.filePath("b.png")}));
+    EXPECT_FALSE(dlg.state().imageLoaded());
+    EXPECT_EQ(dlg.selectedRow(), 1); // the operator goes on from where the selector stopped
+}
+
 TEST_F(MarkingDlgTest, TheTextGoesToTheShownImageNotTheSelectedRow)
 {
     makeImages({"a.png", "b.png", "c.png"});

@@ -412,8 +412,11 @@ void CQuorrelDlg::OnPaneReleased(QPoint position, selector::MarkButton button)
         m_state = before;
         Toast::Show("No can do! Image operation failed.", 2, this);
     }
+    // The shown image's row; with none shown (a next image that did not read) the row the
+    // selector moved to stays selected.
+    const int row = m_state.imageLoaded() ? m_state.rowOf(m_state.currentPath()) : selectedRow();
     showRowsChanged();
-    selectRow(m_state.rowOf(m_state.currentPath()));
+    selectRow(row);
     update();
 }
 
