@@ -1,5 +1,7 @@
 #include "tools/quellar/Boosting.h"
 
+#include "tools/quellar/Parallel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -180,98 +182,132 @@ double sweepScore(const Running& l, const NodeStats& total)
     }
 }
 
+template <BoostType Type, typename Index>
+void sweepFeature(std::size_t f, const float* values, const Index* order, std::size_t n, const std::vector<int>& activeOf,
+                  const std::vector<SampleTerm>& terms, const std::vector<NodeStats>& totals, std::vector<Running>& left,
+                  std::vector<float>& previous, std::vector<std::uint8_t>& seen, std::vector<BestSplit>& best)
+{
+    std::fill(left.begin(), left.end(), Running{});
+    std::fill(seen.begin(), seen.end(), 0);
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t i = order[k];
+        const int a = activeOf[i];
+        if (a < 0)
+            continue;
+        const float value = values[i];
+        if (seen[a] && value > previous[a]) {
+            const double score = sweepScore<Type>(left[a], totals[a]);
+            if (score > best[a].score) {
+                best[a].score = score;
+                best[a].feature = static_cast<int>(f);
+                best[a].threshold = splitThreshold(previous[a], value);
+            }
+        }
+        const SampleTerm& t = terms[i];
+        left[a].w[t.positive ? 1 : 0] += t.weight;
+        left[a].wr += t.weight * t.response;
+        previous[a] = value;
+        seen[a] = 1;
+    }
+}
+
+// Each thread searches a contiguous range of features; the ranges' bests are then taken in
+// order, a later one only when strictly better, so the lowest feature index wins ties.
+void reduceBest(const std::vector<std::vector<BestSplit>>& perChunk, std::vector<BestSplit>& best)
+{
+    for (const auto& chunk : perChunk)
+        for (std::size_t a = 0; a < best.size(); ++a)
+            if (chunk[a].score > best[a].score)
+                best[a] = chunk[a];
+}
+
 template <BoostType Type>
-void searchHaarOf(const FeatureTable& table, const std::vector<int>& activeOf, const std::vector<SampleTerm>& terms,
-                  const std::vector<NodeStats>& totals, std::vector<BestSplit>& best)
+void searchHaarOf(const FeatureTable& table, int threads, const std::vector<int>& activeOf,
+                  const std::vector<SampleTerm>& terms, const std::vector<NodeStats>& totals, std::vector<BestSplit>& best)
 {
     const std::size_t active = totals.size();
     const std::size_t n = activeOf.size();
-    std::vector<float> valueScratch;
-    std::vector<std::uint32_t> orderScratch;
-    std::vector<Running> left(active);
-    std::vector<float> previous(active);
-    std::vector<std::uint8_t> seen(active);
-    for (std::size_t f = 0; f < table.featureCount(); ++f) {
-        const float* values = table.haarValues(f, valueScratch);
-        const std::uint32_t* order = table.haarOrder(f, values, orderScratch);
-        std::fill(left.begin(), left.end(), Running{});
-        std::fill(seen.begin(), seen.end(), 0);
-        for (std::size_t k = 0; k < n; ++k) {
-            const std::uint32_t i = order[k];
-            const int a = activeOf[i];
-            if (a < 0)
-                continue;
-            const float value = values[i];
-            if (seen[a] && value > previous[a]) {
-                const double score = sweepScore<Type>(left[a], totals[a]);
-                if (score > best[a].score) {
-                    best[a].score = score;
-                    best[a].feature = static_cast<int>(f);
-                    best[a].threshold = splitThreshold(previous[a], value);
-                }
-            }
-            const SampleTerm& t = terms[i];
-            left[a].w[t.positive ? 1 : 0] += t.weight;
-            left[a].wr += t.weight * t.response;
-            previous[a] = value;
-            seen[a] = 1;
+    std::vector<std::vector<BestSplit>> perChunk(static_cast<std::size_t>(std::max(1, threads)), best);
+    parallelChunks(table.featureCount(), threads, [&](std::size_t begin, std::size_t end, int chunk) {
+        std::vector<float> valueScratch;
+        std::vector<std::uint32_t> orderScratch;
+        std::vector<std::uint64_t> sortScratch;
+        std::vector<Running> left(active);
+        std::vector<float> previous(active);
+        std::vector<std::uint8_t> seen(active);
+        std::vector<BestSplit>& mine = perChunk[chunk];
+        for (std::size_t f = begin; f < end; ++f) {
+            const float* values = table.haarValues(f, valueScratch);
+            const OrderView order = table.haarOrder(f, values, orderScratch, sortScratch);
+            if (order.small)
+                sweepFeature<Type>(f, values, order.small, n, activeOf, terms, totals, left, previous, seen, mine);
+            else
+                sweepFeature<Type>(f, values, order.large, n, activeOf, terms, totals, left, previous, seen, mine);
         }
-    }
+    });
+    reduceBest(perChunk, best);
 }
 
-void searchHaar(const FeatureTable& table, BoostType type, const std::vector<int>& activeOf,
+void searchHaar(const FeatureTable& table, BoostType type, int threads, const std::vector<int>& activeOf,
                 const std::vector<SampleTerm>& terms, const std::vector<NodeStats>& totals, std::vector<BestSplit>& best)
 {
     switch (type) {
-    case BoostType::Gentle: return searchHaarOf<BoostType::Gentle>(table, activeOf, terms, totals, best);
-    case BoostType::Logit: return searchHaarOf<BoostType::Logit>(table, activeOf, terms, totals, best);
-    case BoostType::Discrete: return searchHaarOf<BoostType::Discrete>(table, activeOf, terms, totals, best);
-    case BoostType::Real: return searchHaarOf<BoostType::Real>(table, activeOf, terms, totals, best);
+    case BoostType::Gentle: return searchHaarOf<BoostType::Gentle>(table, threads, activeOf, terms, totals, best);
+    case BoostType::Logit: return searchHaarOf<BoostType::Logit>(table, threads, activeOf, terms, totals, best);
+    case BoostType::Discrete: return searchHaarOf<BoostType::Discrete>(table, threads, activeOf, terms, totals, best);
+    case BoostType::Real: return searchHaarOf<BoostType::Real>(table, threads, activeOf, terms, totals, best);
     }
 }
 
-void searchLbp(const FeatureTable& table, BoostType type, const std::vector<int>& activeOf,
+void searchLbp(const FeatureTable& table, BoostType type, int threads, const std::vector<int>& activeOf,
                const std::vector<SampleTerm>& terms, const std::vector<NodeStats>& totals, std::vector<BestSplit>& best)
 {
     const std::size_t active = totals.size();
     const std::size_t n = activeOf.size();
-    std::vector<std::uint8_t> codeScratch;
-    std::vector<NodeStats> histogram(active * 256);
-    std::vector<int> present;
-    present.reserve(256);
-    for (std::size_t f = 0; f < table.featureCount(); ++f) {
-        const std::uint8_t* codes = table.lbpCodes(f, codeScratch);
-        std::fill(histogram.begin(), histogram.end(), NodeStats{});
-        for (std::size_t i = 0; i < n; ++i)
-            if (activeOf[i] >= 0)
-                histogram[activeOf[i] * 256 + codes[i]].add(terms[i].weight, terms[i].response, terms[i].positive);
-        for (std::size_t a = 0; a < active; ++a) {
-            const NodeStats* bins = histogram.data() + a * 256;
-            present.clear();
-            for (int c = 0; c < 256; ++c)
-                if (bins[c].count > 0)
-                    present.push_back(c);
-            const auto mean = [bins](int c) { return bins[c].weight > 0 ? bins[c].weightedResponse / bins[c].weight : 0.; };
-            std::stable_sort(present.begin(), present.end(), [&](int x, int y) { return mean(x) < mean(y); });
-            NodeStats leftStats;
-            for (std::size_t cut = 1; cut < present.size(); ++cut) {
-                const NodeStats& bin = bins[present[cut - 1]];
-                leftStats.positiveWeight += bin.positiveWeight;
-                leftStats.negativeWeight += bin.negativeWeight;
-                leftStats.weightedResponse += bin.weightedResponse;
-                leftStats.weight += bin.weight;
-                leftStats.count += bin.count;
-                const double score = splitScore(type, leftStats, totals[a].minus(leftStats));
-                if (score > best[a].score) {
-                    best[a].score = score;
-                    best[a].feature = static_cast<int>(f);
-                    best[a].subset = LbpSubset{};
-                    for (std::size_t k = 0; k < cut; ++k)
-                        subsetAdd(best[a].subset, present[k]);
+    std::vector<std::vector<BestSplit>> perChunk(static_cast<std::size_t>(std::max(1, threads)), best);
+    parallelChunks(table.featureCount(), threads, [&](std::size_t begin, std::size_t end, int chunk) {
+        std::vector<std::uint8_t> codeScratch;
+        std::vector<NodeStats> histogram(active * 256);
+        std::vector<int> present;
+        present.reserve(256);
+        std::vector<BestSplit>& mine = perChunk[chunk];
+        for (std::size_t f = begin; f < end; ++f) {
+            const std::uint8_t* codes = table.lbpCodes(f, codeScratch);
+            std::fill(histogram.begin(), histogram.end(), NodeStats{});
+            for (std::size_t i = 0; i < n; ++i)
+                if (activeOf[i] >= 0)
+                    histogram[activeOf[i] * 256 + codes[i]].add(terms[i].weight, terms[i].response, terms[i].positive);
+            for (std::size_t a = 0; a < active; ++a) {
+                const NodeStats* bins = histogram.data() + a * 256;
+                present.clear();
+                for (int c = 0; c < 256; ++c)
+                    if (bins[c].count > 0)
+                        present.push_back(c);
+                const auto mean = [bins](int c) {
+                    return bins[c].weight > 0 ? bins[c].weightedResponse / bins[c].weight : 0.;
+                };
+                std::stable_sort(present.begin(), present.end(), [&](int x, int y) { return mean(x) < mean(y); });
+                NodeStats leftStats;
+                for (std::size_t cut = 1; cut < present.size(); ++cut) {
+                    const NodeStats& bin = bins[present[cut - 1]];
+                    leftStats.positiveWeight += bin.positiveWeight;
+                    leftStats.negativeWeight += bin.negativeWeight;
+                    leftStats.weightedResponse += bin.weightedResponse;
+                    leftStats.weight += bin.weight;
+                    leftStats.count += bin.count;
+                    const double score = splitScore(type, leftStats, totals[a].minus(leftStats));
+                    if (score > mine[a].score) {
+                        mine[a].score = score;
+                        mine[a].feature = static_cast<int>(f);
+                        mine[a].subset = LbpSubset{};
+                        for (std::size_t k = 0; k < cut; ++k)
+                            subsetAdd(mine[a].subset, present[k]);
+                    }
                 }
             }
         }
-    }
+    });
+    reduceBest(perChunk, best);
 }
 
 } // namespace
@@ -319,9 +355,9 @@ bool StageBoost::addWeakTree(WeakTree& tree)
                 activeOf[i] = activeIndex[nodeOf[i]];
         std::vector<BestSplit> best(active.size());
         if (haar)
-            searchHaar(table_, settings_.boostType, activeOf, terms, totals, best);
+            searchHaar(table_, settings_.boostType, settings_.threads, activeOf, terms, totals, best);
         else
-            searchLbp(table_, settings_.boostType, activeOf, terms, totals, best);
+            searchLbp(table_, settings_.boostType, settings_.threads, activeOf, terms, totals, best);
 
         std::vector<int> next;
         for (std::size_t a = 0; a < active.size(); ++a) {

@@ -16,6 +16,7 @@ struct LearnerSettings {
     BoostType boostType = BoostType::Gentle;
     int maxDepth = 1;
     double weightTrimRate = 0.95;
+    int threads = 1; // the split search is spread over this many threads; results do not depend on it
 };
 
 // Weighted sums over the samples of one tree node (or one side of a split).

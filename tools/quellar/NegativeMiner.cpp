@@ -1,6 +1,7 @@
 #include "tools/quellar/NegativeMiner.h"
 
 #include "tools/quellar/CascadeEvaluator.h"
+#include "tools/quellar/Parallel.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -44,8 +45,8 @@ std::uint64_t mix(std::uint64_t value)
 
 } // namespace
 
-NegativeMiner::NegativeMiner(NegativeImages& images, int width, int height, unsigned long long seed)
-    : images_(images), width_(width), height_(height)
+NegativeMiner::NegativeMiner(NegativeImages& images, int width, int height, unsigned long long seed, int threads)
+    : images_(images), width_(width), height_(height), threads_(std::max(1, threads))
 {
     pyramids_.resize(images.size());
     for (std::size_t i = 0; i < images.size(); ++i) {
@@ -66,6 +67,52 @@ NegativeMiner::NegativeMiner(NegativeImages& images, int width, int height, unsi
     }
 }
 
+NegativeMiner::Visit NegativeMiner::visit(const CascadeModel& cascade, std::size_t img, const cv::Mat& image,
+                                          std::size_t quota)
+{
+    Visit result;
+    ImageLevels& pyramid = pyramids_[img];
+    const std::size_t levelCount = pyramid.levels.size();
+    const bool haar = cascade.featureType == FeatureType::Haar;
+    const cv::Size window(width_, height_);
+    std::size_t lastTouched = pyramid.nextLevel;
+    for (std::size_t j = 0; j < levelCount && result.kept.size() < quota && !image.empty(); ++j) {
+        const std::size_t l = (pyramid.nextLevel + j) % levelCount;
+        Level& level = pyramid.levels[l];
+        if (level.triedNow >= level.windows)
+            continue;
+        const std::size_t levelsLeft = levelCount - j;
+        const std::size_t levelQuota = (quota - result.kept.size() + levelsLeft - 1) / levelsLeft;
+        lastTouched = l;
+        // One level's integral images at a time: a large photo's whole pyramid never is in memory.
+        const cv::Mat levelImage = pyramidLevel(image, level.size);
+        const IntegralImage integral(levelImage, haar);
+        const CascadeEvaluator evaluator(cascade, integral.step());
+        std::size_t keptInLevel = 0;
+        while (keptInLevel < levelQuota && level.triedNow < level.windows) {
+            const std::uint64_t index = level.cursor % level.windows;
+            const std::uint64_t position = (level.stride * index + level.offset) % level.windows;
+            ++level.cursor;
+            ++level.triedNow;
+            ++result.tried;
+            const int x = static_cast<int>(position % level.columns);
+            const int y = static_cast<int>(position / level.columns);
+            if (evaluator.evaluate(integral, x, y).accepted) {
+                result.kept.push_back(levelImage(cv::Rect(cv::Point(x, y), window)).clone());
+                ++keptInLevel;
+            }
+        }
+    }
+    pyramid.nextLevel = levelCount ? (lastTouched + 1) % levelCount : 0;
+    result.done = image.empty();
+    if (!result.done) {
+        result.done = true;
+        for (const Level& level : pyramid.levels)
+            result.done = result.done && level.triedNow >= level.windows;
+    }
+    return result;
+}
+
 MiningResult NegativeMiner::mine(const CascadeModel& cascade, std::size_t wanted, double breakValue, SampleSet& samples)
 {
     MiningResult result;
@@ -75,80 +122,59 @@ MiningResult NegativeMiner::mine(const CascadeModel& cascade, std::size_t wanted
     const double triedLimit = breakValue > 0 ? static_cast<double>(wanted) / breakValue
                                              : std::numeric_limits<double>::infinity();
     const std::size_t quota = (wanted + imageCount - 1) / imageCount;
-    const bool haar = cascade.featureType == FeatureType::Haar;
-    const cv::Size window(width_, height_);
-    std::map<int, std::unique_ptr<CascadeEvaluator>> evaluators; // by integral step
-    const auto evaluatorFor = [&](int step) -> const CascadeEvaluator& {
-        auto& slot = evaluators[step];
-        if (!slot)
-            slot = std::make_unique<CascadeEvaluator>(cascade, step);
-        return *slot;
-    };
-
     result.keptPerImage.assign(imageCount, 0);
     std::vector<std::uint8_t> imageDone(imageCount, 0);
     for (ImageLevels& pyramid : pyramids_)
         for (Level& level : pyramid.levels)
             level.triedNow = 0;
 
+    // Images are visited in batches on several threads, but their results are taken in image
+    // order, exactly as one thread would take them; visits after the stop are undone.
     bool stop = false;
     while (!stop) {
-        bool anyLeft = false;
-        for (std::size_t img = 0; img < imageCount && !stop; ++img) {
-            if (imageDone[img])
-                continue;
-            ImageLevels& pyramid = pyramids_[img];
-            const std::size_t levelCount = pyramid.levels.size();
-            const std::size_t visitQuota = std::min(quota, wanted - result.kept);
-            const cv::Mat image = images_.image(img);
-            std::size_t keptHere = 0;
-            std::size_t lastTouched = pyramid.nextLevel;
-            for (std::size_t j = 0; j < levelCount && keptHere < visitQuota && !stop; ++j) {
-                const std::size_t l = (pyramid.nextLevel + j) % levelCount;
-                Level& level = pyramid.levels[l];
-                if (level.triedNow >= level.windows || image.empty())
+        std::vector<std::size_t> pass;
+        for (std::size_t img = 0; img < imageCount; ++img)
+            if (!imageDone[img])
+                pass.push_back(img);
+        if (pass.empty()) {
+            result.exhausted = true;
+            break;
+        }
+        for (std::size_t first = 0; first < pass.size() && !stop; first += static_cast<std::size_t>(threads_)) {
+            const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(threads_), pass.size() - first);
+            std::vector<cv::Mat> pixels(count);
+            std::vector<ImageLevels> before(count);
+            for (std::size_t k = 0; k < count; ++k) {
+                pixels[k] = images_.image(pass[first + k]);
+                before[k] = pyramids_[pass[first + k]];
+            }
+            std::vector<Visit> visits(count);
+            parallelChunks(count, static_cast<int>(count), [&](std::size_t begin, std::size_t end, int) {
+                for (std::size_t k = begin; k < end; ++k)
+                    visits[k] = visit(cascade, pass[first + k], pixels[k], quota);
+            });
+            for (std::size_t k = 0; k < count; ++k) {
+                const std::size_t img = pass[first + k];
+                if (stop) {
+                    pyramids_[img] = std::move(before[k]);
                     continue;
-                const std::size_t levelsLeft = levelCount - j;
-                const std::size_t levelQuota = (visitQuota - keptHere + levelsLeft - 1) / levelsLeft;
-                lastTouched = l;
-                const cv::Mat levelImage = pyramidLevel(image, level.size);
-                const IntegralImage integral(levelImage, haar);
-                const CascadeEvaluator& evaluator = evaluatorFor(integral.step());
-                std::size_t keptInLevel = 0;
-                while (keptInLevel < levelQuota && level.triedNow < level.windows) {
-                    const std::uint64_t index = level.cursor % level.windows;
-                    const std::uint64_t position = (level.stride * index + level.offset) % level.windows;
-                    ++level.cursor;
-                    ++level.triedNow;
-                    ++result.tried;
-                    const int x = static_cast<int>(position % level.columns);
-                    const int y = static_cast<int>(position / level.columns);
-                    if (evaluator.evaluate(integral, x, y).accepted &&
-                        samples.add(levelImage(cv::Rect(cv::Point(x, y), window)).clone(), false)) {
-                        ++keptInLevel;
-                        ++keptHere;
+                }
+                Visit& v = visits[k];
+                result.tried += v.tried;
+                for (const cv::Mat& window : v.kept) {
+                    if (result.kept >= wanted)
+                        break;
+                    if (samples.add(window, false)) {
                         ++result.kept;
                         ++result.keptPerImage[img];
                     }
-                    if (result.kept >= wanted || static_cast<double>(result.tried) > triedLimit) {
-                        result.capped = result.kept < wanted;
-                        stop = true;
-                        break;
-                    }
+                }
+                imageDone[img] = v.done ? 1 : 0;
+                if (result.kept >= wanted || static_cast<double>(result.tried) > triedLimit) {
+                    result.capped = result.kept < wanted;
+                    stop = true;
                 }
             }
-            pyramid.nextLevel = levelCount ? (lastTouched + 1) % levelCount : 0;
-            bool levelsLeft = false;
-            for (const Level& level : pyramid.levels)
-                levelsLeft = levelsLeft || level.triedNow < level.windows;
-            if (!levelsLeft || image.empty())
-                imageDone[img] = 1;
-            else
-                anyLeft = true;
-        }
-        if (!stop && !anyLeft) {
-            result.exhausted = true;
-            stop = true;
         }
     }
     return result;

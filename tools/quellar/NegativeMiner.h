@@ -29,13 +29,15 @@ struct MiningResult {
 
 class NegativeMiner {
 public:
-    NegativeMiner(NegativeImages& images, int width, int height, unsigned long long seed);
+    // `threads` images are scanned at once; what is kept does not depend on it.
+    NegativeMiner(NegativeImages& images, int width, int height, unsigned long long seed, int threads = 1);
 
     // Adds up to `wanted` accepted windows to `samples` as negatives. Windows are spread over
     // the images (at most ceil(wanted / images) from one image per pass over them) and over
     // each image's levels; within a level they come in a scattered order that visits every
-    // window once before any twice, resumed where the last call stopped. Mining stops once
-    // more than wanted / breakValue windows were tried (never for a break value of 0).
+    // window once before any twice, resumed where the last call stopped. Mining stops after
+    // the image visit in which more than wanted / breakValue windows were tried (never for a
+    // break value of 0) or the wanted count was reached (that visit's surplus is dropped).
     MiningResult mine(const CascadeModel& cascade, std::size_t wanted, double breakValue, SampleSet& samples);
 
 private:
@@ -52,9 +54,17 @@ private:
         std::vector<Level> levels;
         std::size_t nextLevel = 0;
     };
+    struct Visit {
+        std::vector<cv::Mat> kept;
+        std::size_t tried = 0;
+        bool done = false; // every level of the image tried in this call
+    };
+
+    Visit visit(const CascadeModel& cascade, std::size_t image, const cv::Mat& pixels, std::size_t quota);
 
     NegativeImages& images_;
     int width_, height_;
+    int threads_;
     std::vector<ImageLevels> pyramids_;
 };
 

@@ -1,5 +1,7 @@
 #include "tools/quellar/SampleSet.h"
 
+#include "tools/quellar/Parallel.h"
+
 #include <algorithm>
 #include <cstring>
 #include <numeric>
@@ -88,32 +90,67 @@ bool SampleSet::add(const cv::Mat& grey, bool positive)
     return true;
 }
 
+CachePlan planCaches(FeatureType type, std::size_t features, std::size_t samples, std::size_t valueCapBytes,
+                     std::size_t orderCapBytes)
+{
+    CachePlan plan;
+    if (samples == 0 || features == 0)
+        return plan;
+    const bool haar = type == FeatureType::Haar;
+    const std::size_t valueRow = samples * (haar ? sizeof(float) : sizeof(std::uint8_t));
+    plan.valueFeatures = std::min(features, valueCapBytes / valueRow);
+    plan.valueBytes = plan.valueFeatures * valueRow;
+    if (haar) {
+        plan.orderIndexBytes = samples <= 65535 ? 2 : 4;
+        const std::size_t orderRow = samples * plan.orderIndexBytes;
+        plan.orderFeatures = std::min(features, orderCapBytes / orderRow);
+        plan.orderBytes = plan.orderFeatures * orderRow;
+    }
+    return plan;
+}
+
 FeatureTable::FeatureTable(const FeaturePool& pool, const SampleSet& samples, std::size_t valueCacheBytes,
-                           std::size_t orderCacheBytes)
-    : pool_(pool), samples_(samples)
+                           std::size_t orderCacheBytes, int threads)
+    : FeatureTable(pool, samples, planCaches(pool.type(), pool.size(), samples.size(), valueCacheBytes, orderCacheBytes),
+                   threads)
+{
+}
+
+FeatureTable::FeatureTable(const FeaturePool& pool, const SampleSet& samples, const CachePlan& plan, int threads)
+    : pool_(pool), samples_(samples), plan_(plan)
 {
     const std::size_t n = samples.size();
-    const bool haar = pool.type() == FeatureType::Haar;
     if (n == 0)
         return;
-    const std::size_t valueBytes = n * (haar ? sizeof(float) : sizeof(std::uint8_t));
-    cachedValues_ = std::min(pool.size(), valueCacheBytes / valueBytes);
-    if (haar) {
-        cachedOrders_ = std::min(cachedValues_, orderCacheBytes / (n * sizeof(std::uint32_t)));
-        haarCache_.resize(cachedValues_ * n);
-        std::vector<std::uint64_t> keys;
-        orderCache_.resize(cachedOrders_ * n);
-        for (std::size_t f = 0; f < cachedValues_; ++f) {
-            float* values = haarCache_.data() + f * n;
-            computeHaar(f, values);
-            if (f < cachedOrders_) {
-                sortByValue(values, n, orderCache_.data() + f * n, keys);
+    if (pool.type() == FeatureType::Haar) {
+        haarCache_.resize(plan_.valueFeatures * n);
+        if (plan_.orderIndexBytes == 2)
+            smallOrders_.resize(plan_.orderFeatures * n);
+        else
+            largeOrders_.resize(plan_.orderFeatures * n);
+        const std::size_t filled = std::max(plan_.valueFeatures, plan_.orderFeatures);
+        parallelChunks(filled, threads, [&](std::size_t begin, std::size_t end, int) {
+            std::vector<float> scratch(n);
+            std::vector<std::uint32_t> order(n);
+            std::vector<std::uint64_t> keys;
+            for (std::size_t f = begin; f < end; ++f) {
+                float* values = f < plan_.valueFeatures ? haarCache_.data() + f * n : scratch.data();
+                computeHaar(f, values);
+                if (f >= plan_.orderFeatures)
+                    continue;
+                sortByValue(values, n, order.data(), keys);
+                if (plan_.orderIndexBytes == 2)
+                    std::copy(order.begin(), order.end(), smallOrders_.begin() + static_cast<std::ptrdiff_t>(f * n));
+                else
+                    std::copy(order.begin(), order.end(), largeOrders_.begin() + static_cast<std::ptrdiff_t>(f * n));
             }
-        }
+        });
     } else {
-        lbpCache_.resize(cachedValues_ * n);
-        for (std::size_t f = 0; f < cachedValues_; ++f)
-            computeLbp(f, lbpCache_.data() + f * n);
+        lbpCache_.resize(plan_.valueFeatures * n);
+        parallelChunks(plan_.valueFeatures, threads, [&](std::size_t begin, std::size_t end, int) {
+            for (std::size_t f = begin; f < end; ++f)
+                computeLbp(f, lbpCache_.data() + f * n);
+        });
     }
 }
 
@@ -133,7 +170,7 @@ void FeatureTable::computeLbp(std::size_t f, std::uint8_t* out) const
 
 const float* FeatureTable::haarValues(std::size_t f, std::vector<float>& scratch) const
 {
-    if (f < cachedValues_)
+    if (f < plan_.valueFeatures)
         return haarCache_.data() + f * samples_.size();
     scratch.resize(samples_.size());
     computeHaar(f, scratch.data());
@@ -142,27 +179,30 @@ const float* FeatureTable::haarValues(std::size_t f, std::vector<float>& scratch
 
 const std::uint8_t* FeatureTable::lbpCodes(std::size_t f, std::vector<std::uint8_t>& scratch) const
 {
-    if (f < cachedValues_)
+    if (f < plan_.valueFeatures)
         return lbpCache_.data() + f * samples_.size();
     scratch.resize(samples_.size());
     computeLbp(f, scratch.data());
     return scratch.data();
 }
 
-const std::uint32_t* FeatureTable::haarOrder(std::size_t f, const float* values, std::vector<std::uint32_t>& scratch) const
+OrderView FeatureTable::haarOrder(std::size_t f, const float* values, std::vector<std::uint32_t>& scratch,
+                                  std::vector<std::uint64_t>& sortScratch) const
 {
     const std::size_t n = samples_.size();
-    if (f < cachedOrders_)
-        return orderCache_.data() + f * n;
+    if (f < plan_.orderFeatures) {
+        if (plan_.orderIndexBytes == 2)
+            return OrderView{smallOrders_.data() + f * n, nullptr};
+        return OrderView{nullptr, largeOrders_.data() + f * n};
+    }
     scratch.resize(n);
-    std::vector<std::uint64_t> keys;
-    sortByValue(values, n, scratch.data(), keys);
-    return scratch.data();
+    sortByValue(values, n, scratch.data(), sortScratch);
+    return OrderView{nullptr, scratch.data()};
 }
 
 float FeatureTable::haarValue(std::size_t f, std::size_t sample) const
 {
-    if (f < cachedValues_)
+    if (f < plan_.valueFeatures)
         return haarCache_[f * samples_.size() + sample];
     const PreparedHaarFeature prepared = prepareHaarFeature(pool_.haarFeature(f), samples_.step());
     return haarFeatureValue(prepared, samples_.sumAt(sample), samples_.tiltedAt(sample), samples_.normFactor(sample));
@@ -170,7 +210,7 @@ float FeatureTable::haarValue(std::size_t f, std::size_t sample) const
 
 int FeatureTable::lbpCode(std::size_t f, std::size_t sample) const
 {
-    if (f < cachedValues_)
+    if (f < plan_.valueFeatures)
         return lbpCache_[f * samples_.size() + sample];
     const PreparedLbpFeature prepared = prepareLbpFeature(pool_.lbpFeature(f), samples_.step());
     return quellar::lbpCode(prepared, samples_.sumAt(sample));

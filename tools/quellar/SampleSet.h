@@ -47,23 +47,46 @@ private:
 // Sample indices in ascending order of value, equal values by index (-0 counts as 0).
 void sortByValue(const float* values, std::size_t n, std::uint32_t* order, std::vector<std::uint64_t>& keys);
 
+// How much of a stage's feature table is kept in memory: values of the first `valueFeatures`
+// features and sorted orders of the first `orderFeatures`, never more bytes than the caps.
+struct CachePlan {
+    std::size_t valueFeatures = 0;
+    std::size_t orderFeatures = 0;
+    std::size_t valueBytes = 0;
+    std::size_t orderBytes = 0;
+    std::size_t orderIndexBytes = 4; // 2 while a stage has at most 65,535 samples
+};
+CachePlan planCaches(FeatureType type, std::size_t features, std::size_t samples, std::size_t valueCapBytes,
+                     std::size_t orderCapBytes);
+
+// Samples in ascending order of one feature's value: 16-bit or 32-bit indices.
+struct OrderView {
+    const std::uint16_t* small = nullptr;
+    const std::uint32_t* large = nullptr;
+};
+
 // Feature values of every sample for one feature: Haar values as floats, LBP codes as bytes,
-// and for Haar the samples in ascending order of value (ties by sample index). The first
-// features are kept in memory within the two byte limits; the rest are computed on demand.
+// and for Haar the samples in ascending order of value (ties by sample index). What the plan
+// covers is computed once (on `threads` threads); the rest is computed on demand.
 class FeatureTable {
 public:
+    FeatureTable(const FeaturePool& pool, const SampleSet& samples, const CachePlan& plan, int threads = 1);
+    // The plan that fits the two caps.
     FeatureTable(const FeaturePool& pool, const SampleSet& samples, std::size_t valueCacheBytes,
-                 std::size_t orderCacheBytes);
+                 std::size_t orderCacheBytes, int threads = 1);
 
     std::size_t featureCount() const { return pool_.size(); }
-    std::size_t cachedValues() const { return cachedValues_; }
-    std::size_t cachedOrders() const { return cachedOrders_; }
+    std::size_t sampleCount() const { return samples_.size(); }
+    std::size_t cachedValues() const { return plan_.valueFeatures; }
+    std::size_t cachedOrders() const { return plan_.orderFeatures; }
+    const CachePlan& plan() const { return plan_; }
 
     // The values of feature f, from the cache or computed into `scratch`.
     const float* haarValues(std::size_t f, std::vector<float>& scratch) const;
     const std::uint8_t* lbpCodes(std::size_t f, std::vector<std::uint8_t>& scratch) const;
     // Samples by ascending value of feature f (Haar), from the cache or sorted into `scratch`.
-    const std::uint32_t* haarOrder(std::size_t f, const float* values, std::vector<std::uint32_t>& scratch) const;
+    OrderView haarOrder(std::size_t f, const float* values, std::vector<std::uint32_t>& scratch,
+                        std::vector<std::uint64_t>& sortScratch) const;
 
     // One value, computed directly.
     float haarValue(std::size_t f, std::size_t sample) const;
@@ -75,11 +98,11 @@ private:
 
     const FeaturePool& pool_;
     const SampleSet& samples_;
-    std::size_t cachedValues_ = 0;
-    std::size_t cachedOrders_ = 0;
+    CachePlan plan_;
     std::vector<float> haarCache_;
     std::vector<std::uint8_t> lbpCache_;
-    std::vector<std::uint32_t> orderCache_;
+    std::vector<std::uint16_t> smallOrders_;
+    std::vector<std::uint32_t> largeOrders_;
 };
 
 } // namespace quellar

@@ -165,7 +165,7 @@ OptionsResult parseTrainingOptions(const std::vector<std::string>& arguments)
     const std::vector<std::string> known = {
         "safe",     "acceptanceRatioBreakValue", "maxWeakCount", "weightTrimRate", "maxDepth", "bt",
         "featureType", "data", "vec", "bg", "minHitRate", "numPos", "numNeg", "maxFalseAlarmRate", "w", "h",
-        "mode", "precalcValBufSize", "precalcIdxBufSize", "numStages", "seed"};
+        "mode", "precalcValBufSize", "precalcIdxBufSize", "numStages", "seed", "numThreads"};
     if (!options.parse(arguments, known)) {
         result.error = options.error();
         return result;
@@ -203,6 +203,10 @@ OptionsResult parseTrainingOptions(const std::vector<std::string>& arguments)
     read.integer("precalcValBufSize", o.precalcValBufSizeMiB, 0, kNoMax);
     read.integer("precalcIdxBufSize", o.precalcIdxBufSizeMiB, 0, kNoMax);
     read.real("acceptanceRatioBreakValue", o.acceptanceRatioBreakValue, 0, false, OptionReader::kNoLimit, false);
+    if (options.has("numThreads") && !read.failed()) {
+        o.numThreads = 1;
+        read.integer("numThreads", o.numThreads, 1, 4096);
+    }
     result.ok = !read.failed();
     return result;
 }
@@ -227,6 +231,7 @@ std::vector<std::string> effectiveSettingsLines(const TrainingOptions& o)
         "Pre-calc buffers: values " + formatInteger(o.precalcValBufSizeMiB) + " MiB, orders " +
             formatInteger(o.precalcIdxBufSizeMiB) + " MiB",
         "Seed: " + formatInteger(static_cast<long long>(o.seed)),
+        "Threads: " + formatInteger(o.numThreads),
     };
 }
 

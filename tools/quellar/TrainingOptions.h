@@ -36,6 +36,7 @@ struct TrainingOptions {
     long long precalcValBufSizeMiB = 1024;
     long long precalcIdxBufSizeMiB = 1024;
     double acceptanceRatioBreakValue = 4.12e-5;
+    int numThreads = 0; // 0: every hardware thread
 
     // The parameters written into the cascade file.
     TrainingParameters cascadeParameters() const;

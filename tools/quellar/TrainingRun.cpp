@@ -6,6 +6,7 @@
 #include "tools/quellar/CascadeXml.h"
 #include "tools/quellar/FeaturePool.h"
 #include "tools/quellar/NegativeMiner.h"
+#include "tools/quellar/Parallel.h"
 #include "tools/quellar/SampleSet.h"
 #include "tools/quellar/StageTrainer.h"
 #include "tools/quellar/TrainingInputs.h"
@@ -15,6 +16,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <new>
 #include <map>
 #include <system_error>
 
@@ -25,6 +28,19 @@ using toolcommon::formatReal;
 namespace quellar {
 
 namespace {
+
+// MemAvailable from /proc/meminfo in MiB; -1 where it cannot be read.
+long long availableMemoryMiB()
+{
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    long long kib = 0;
+    std::string unit;
+    while (meminfo >> key >> kib >> unit)
+        if (key == "MemAvailable:")
+            return kib / 1024;
+    return -1;
+}
 
 class Run {
 public:
@@ -49,6 +65,8 @@ private:
         stageOpen_ = false;
     }
     bool prepareDataFolder(std::string& error);
+    void limitCachesToMemory();
+    int train();
     bool takePositives(SampleSet& samples, std::size_t& read);
     int addStage(const Stage& poolStage, const FeaturePool& pool);
 
@@ -61,6 +79,22 @@ private:
     std::string cascadePath_;
     bool stageOpen_ = false;
 };
+
+void Run::limitCachesToMemory()
+{
+    const long long available = availableMemoryMiB();
+    if (available < 0)
+        return;
+    const long long usable = std::max(0LL, available - 512);
+    for (auto [value, name] : {std::pair<long long*, const char*>{&options_.precalcValBufSizeMiB, "-precalcValBufSize"},
+                               std::pair<long long*, const char*>{&options_.precalcIdxBufSizeMiB, "-precalcIdxBufSize"}}) {
+        if (*value > usable) {
+            say(std::string(name) + " " + formatInteger(*value) + " MiB is more than this machine can give; using " +
+                formatInteger(usable) + " MiB.");
+            *value = usable;
+        }
+    }
+}
 
 bool Run::prepareDataFolder(std::string& error)
 {
@@ -108,8 +142,25 @@ int Run::execute(const std::vector<std::string>& arguments)
     if (!parsed.ok)
         return fail(parsed.error);
     options_ = parsed.options;
-    for (const std::string& text : parsed.defaultLines)
-        say(text);
+    try {
+        for (const std::string& text : parsed.defaultLines)
+            say(text);
+        return train();
+    } catch (const std::bad_alloc&) {
+        // The cascade.xml of the last finished stage is whole: it was renamed into place.
+        return fail("Out of memory; lower the pre-calc buffer sizes or use fewer samples.");
+    } catch (const cv::Exception& e) {
+        if (e.code == cv::Error::StsNoMem)
+            return fail("Out of memory; lower the pre-calc buffer sizes or use fewer samples.");
+        return fail("OpenCV: " + e.msg);
+    }
+}
+
+int Run::train()
+{
+    if (options_.numThreads == 0)
+        options_.numThreads = hardwareThreads();
+    limitCachesToMemory();
     for (const std::string& text : effectiveSettingsLines(options_))
         say(text);
 
@@ -145,9 +196,9 @@ int Run::execute(const std::vector<std::string>& arguments)
     cascade_.width = options_.width;
     cascade_.height = options_.height;
     cascade_.parameters = options_.cascadeParameters();
-    NegativeMiner miner(negatives_, options_.width, options_.height, options_.seed);
+    NegativeMiner miner(negatives_, options_.width, options_.height, options_.seed, options_.numThreads);
     StageSettings settings;
-    settings.learner = LearnerSettings{options_.boostType, options_.maxDepth, options_.weightTrimRate};
+    settings.learner = LearnerSettings{options_.boostType, options_.maxDepth, options_.weightTrimRate, options_.numThreads};
     settings.minHitRate = options_.minHitRate;
     settings.maxFalseAlarmRate = options_.maxFalseAlarmRate;
     settings.maxWeakCount = options_.maxWeakCount;
@@ -192,7 +243,9 @@ int Run::execute(const std::vector<std::string>& arguments)
             break;
         }
 
-        const FeatureTable table(pool, samples, mib(options_.precalcValBufSizeMiB), mib(options_.precalcIdxBufSizeMiB));
+        const CachePlan plan = planCaches(pool.type(), pool.size(), samples.size(), mib(options_.precalcValBufSizeMiB),
+                                          mib(options_.precalcIdxBufSizeMiB));
+        const FeatureTable table(pool, samples, plan, options_.numThreads);
         say(protocol::stageTableHeader());
         const StageOutcome outcome =
             trainStage(samples, table, settings, [this](const StageRow& row) { say(protocol::stageTableRow(row)); });
@@ -209,7 +262,7 @@ int Run::execute(const std::vector<std::string>& arguments)
             return result;
         say("Stage " + formatInteger(k) + " took " +
             toolcommon::formatFixed(std::chrono::duration<double>(std::chrono::steady_clock::now() - stageStart).count(), 2) +
-            " s; cache: values for " + formatInteger(static_cast<long long>(table.cachedValues())) + " of " +
+            " s. Cache: values for " + formatInteger(static_cast<long long>(table.cachedValues())) + " of " +
             formatInteger(static_cast<long long>(pool.size())) + " features, orders for " +
             formatInteger(static_cast<long long>(table.cachedOrders())) + " of " +
             formatInteger(static_cast<long long>(pool.size())));

@@ -151,4 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "-acceptanceRatioBreakValue -1e-05 is out of range (at least 0)."},
         OptionErrorCase{withValue("-numThreadz", "2"), "Unknown option \"-numThreadz\"."},
         OptionErrorCase{{"-data", "a", "-data", "b"}, "-data is given more than once."},
-        OptionErrorCase{{"-data", "a", "-vec"}, "-vec needs a value."}));
+        OptionErrorCase{{"-data", "a", "-vec"}, "-vec needs a value."},
+        OptionErrorCase{withValue("-numThreads", "0"), "-numThreads 0 is out of range (1 to 4096)."},
+        OptionErrorCase{withValue("-numThreads", "-2"), "-numThreads -2 is out of range (1 to 4096)."},
+        OptionErrorCase{withValue("-numThreads", "two"), "-numThreads \"two\" is not a whole number."}));

@@ -327,7 +327,8 @@ TEST(NegativeMiner, SpreadsOverImagesAndStopsAtTheBreakValue)
     SampleSet samples(12, 12, FeatureType::Lbp);
     const MiningResult result = miner.mine(acceptAll(FeatureType::Lbp), 10, 0., samples);
     EXPECT_EQ(result.kept, 10u);
-    EXPECT_EQ(result.tried, 10u);
+    // The last visit's surplus is tried and dropped: 3 + 3 + 3 + 3 tried.
+    EXPECT_EQ(result.tried, 12u);
     // ceil(10 / 4) = 3 per image in a pass: 3 + 3 + 3 + 1.
     EXPECT_EQ(result.keptPerImage, (std::vector<std::size_t>{3, 3, 3, 1}));
     // The next call goes on where this one stopped, over every level of each image.
@@ -335,7 +336,8 @@ TEST(NegativeMiner, SpreadsOverImagesAndStopsAtTheBreakValue)
     const MiningResult second = miner.mine(acceptAll(FeatureType::Lbp), 40, 0., more);
     EXPECT_EQ(second.keptPerImage, (std::vector<std::size_t>{10, 10, 10, 10}));
 
-    // A cascade that rejects everything: mining stops once more than 10 / 0.001 windows were tried.
+    // A cascade that rejects everything: mining stops after the visit in which more than
+    // 10 / 0.01 windows were tried.
     CascadeModel rejectAll = acceptAll(FeatureType::Lbp);
     rejectAll.lbpFeatures = {LbpFeature{0, 0, 4, 4}};
     rejectAll.stages = {Stage{1.f, {makeLbpStump(0, LbpSubset{}, -1.f, -1.f)}}};
@@ -343,7 +345,11 @@ TEST(NegativeMiner, SpreadsOverImagesAndStopsAtTheBreakValue)
     NegativeMiner big(fixture.images, 12, 12, 3);
     const MiningResult capped = big.mine(rejectAll, 10, 0.01, none);
     EXPECT_EQ(capped.kept, 0u);
-    EXPECT_EQ(capped.tried, 1001u);
+    std::size_t windowsPerImage = 0;
+    for (const cv::Size level : pyramidLevelSizes(cv::Size(40, 30), cv::Size(12, 12)))
+        windowsPerImage += static_cast<std::size_t>((level.width - 11) * (level.height - 11));
+    EXPECT_GT(capped.tried, 1000u);
+    EXPECT_LE(capped.tried, 1000u + windowsPerImage);
     EXPECT_TRUE(capped.capped);
     EXPECT_DOUBLE_EQ(capped.ratio(), 0.);
 }

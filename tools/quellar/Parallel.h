@@ -1,0 +1,16 @@
+// Work split over threads in a fixed way: [0, count) in contiguous chunks, one per thread, so
+// results gathered chunk by chunk come out in the same order whatever the thread count.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace quellar {
+
+int hardwareThreads();
+
+// Calls body(begin, end, chunk) for `chunks` contiguous ranges covering [0, count), each on its
+// own thread (the first on the calling thread), and waits for all. chunks >= 1.
+void parallelChunks(std::size_t count, int chunks, const std::function<void(std::size_t, std::size_t, int)>& body);
+
+} // namespace quellar
