@@ -69,6 +69,10 @@ CascadeLoad loadCascade(cv::CascadeClassifier& classifier, const QString& cascad
     // A load that "succeeded" on something without stages still cannot detect.
     if (outcome.status == CascadeLoad::Status::Loaded && classifier.empty())
         outcome.status = CascadeLoad::Status::NotLoaded;
+    // OpenCV can throw after it has read the stages, leaving a classifier that looks loaded
+    // but detects with half its data: only a loaded cascade stays in the classifier.
+    if (!outcome.loaded())
+        classifier = cv::CascadeClassifier();
     return outcome;
 }
 

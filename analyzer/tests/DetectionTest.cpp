@@ -217,6 +217,35 @@ TEST(CascadeRule, TruncatedCascadesNeverLoadNorCrash)
     }
 }
 
+TEST(CascadeRule, ALoadThatThrowsHalfWayLeavesNoHalfLoadedCascade)
+{
+    // Well-formed XML whose first feature rectangle holds words: OpenCV throws after it has
+    // read the stages, and its classifier would then look loaded.
+    QFile original(cascadePath(kFaceCascades[0]));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    QByteArray text = original.readAll();
+    const qsizetype rects = text.indexOf("<rects>", text.indexOf("<features>"));
+    const qsizetype rectsEnd = text.indexOf("</rects>", rects);
+    ASSERT_GT(rects, 0);
+    ASSERT_GT(rectsEnd, rects);
+    text.replace(rects, rectsEnd - rects, "<rects><_>a b c d e</_>");
+    QTemporaryDir folder;
+    QFile damaged(folder.filePath("damaged.xml"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(text);
+    damaged.close();
+
+    cv::CascadeClassifier classifier;
+    ASSERT_TRUE(loadCascade(classifier, cascadePath(kFaceCascades[0])).loaded()); // it held a cascade before
+    const CascadeLoad load = loadCascade(classifier, damaged.fileName());
+    EXPECT_EQ(load.status, CascadeLoad::Status::Unparsable);
+    EXPECT_FALSE(load.message.empty());
+    EXPECT_TRUE(classifier.empty());
+    Detections detections;
+    EXPECT_EQ(detectObjects(classifier, cv::Mat(240, 320, CV_8UC1, cv::Scalar(128)), 1.1, 3, detections).status,
+              Outcome::Status::EmptyCascade);
+}
+
 TEST(CascadeRule, NonAsciiPathLoads)
 {
     QTemporaryDir folder;
