@@ -523,19 +523,24 @@ TEST(RunControllerTest, StartOrCloseDuringTheWaitForTheLastWorkerIsSafe)
     state.setSource("slow.avi");
     state.small.video = true;
     Sink sink;
-    struct Slow : FrameSource {
+    // A camera that answers only once the test lets it: the worker is surely inside a read
+    // while the second Start waits for it.
+    std::atomic<bool> answer{false};
+    struct Held : FrameSource {
+        std::atomic<bool>& answer;
+        explicit Held(std::atomic<bool>& a) : answer(a) {}
         bool opened() const override { return true; }
         bool read(cv::Mat& frame) override
         {
-            std::this_thread::sleep_for(std::chrono::milliseconds(60)); // a slow camera
+            while (!answer.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             frame = cv::Mat(240, 320, CV_8UC3, cv::Scalar::all(90));
             return true;
         }
         double framesPerSecond() override { return 15; }
     };
-    RunController controller(state, sink, [](const detection::Source&) { return std::make_unique<Slow>(); });
+    RunController controller(state, sink, [&](const detection::Source&) { return std::make_unique<Held>(answer); });
     ASSERT_TRUE(controller.start());
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     controller.stop();
 
     // While the second Start waits for the first worker, events flow: a further Start is
@@ -543,6 +548,7 @@ TEST(RunControllerTest, StartOrCloseDuringTheWaitForTheLastWorkerIsSafe)
     bool nestedStart = true;
     QObject context;
     platform::postTo(&context, [&] {
+        answer = true;
         nestedStart = controller.start();
         controller.shutdown();
     });
