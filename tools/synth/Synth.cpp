@@ -205,4 +205,28 @@ bool generateSet(const std::string& folder, const SynthOptions& options, SynthSe
            && writeText(set.truthListPath, set.truthList);
 }
 
+std::string jitteredMarkList(const SynthSet& set, const SynthOptions& options, int copies, double jitter,
+                             int& samples)
+{
+    cv::RNG rng(static_cast<std::uint64_t>(options.seed) + 99);
+    std::string list;
+    samples = 0;
+    for (const PlacedImage& placed : set.positives) {
+        const cv::Rect image(0, 0, options.positiveSize.width, options.positiveSize.height);
+        std::vector<positivelist::Region> regions;
+        for (const cv::Rect& exact : placed.objects)
+            for (int copy = 0; copy < copies; ++copy) {
+                const double scale = 1. + rng.uniform(-jitter, jitter);
+                const int w = cvRound(exact.width * scale), h = cvRound(exact.height * scale);
+                cv::Rect r(exact.x + (exact.width - w) / 2 + cvRound(rng.uniform(-jitter, jitter) * exact.width),
+                           exact.y + (exact.height - h) / 2 + cvRound(rng.uniform(-jitter, jitter) * exact.height), w, h);
+                r &= image;
+                regions.push_back({r.x, r.y, r.width, r.height});
+                ++samples;
+            }
+        list += positivelist::buildLine(placed.path, positivelist::markingText(regions));
+    }
+    return list;
+}
+
 } // namespace synth

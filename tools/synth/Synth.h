@@ -54,4 +54,10 @@ cv::Mat pattern(cv::Size size);
 // cannot be written.
 bool generateSet(const std::string& folder, const SynthOptions& options, SynthSet& set);
 
+// The operator's marks of the positives: each object `copies` times, shifted and scaled by
+// up to `jitter` of its size (a rectangle marked by hand is never pixel-exact), as a
+// positive list. `samples` receives the number of marks.
+std::string jitteredMarkList(const SynthSet& set, const SynthOptions& options, int copies, double jitter,
+                             int& samples);
+
 } // namespace synth

@@ -18,25 +18,7 @@ TrainingSet makeTrainingSet(const std::string& folder, const synth::SynthOptions
     TrainingSet set;
     if (!synth::generateSet(folder, options, set.synth))
         throw std::runtime_error("cannot generate the synth set");
-    // The operator's marks: each object `copies` times, shifted and scaled a little, since a
-    // rectangle marked by hand is never pixel-exact.
-    cv::RNG rng(static_cast<std::uint64_t>(options.seed) + 99);
-    std::string list;
-    for (const synth::PlacedImage& placed : set.synth.positives) {
-        const cv::Rect image(0, 0, options.positiveSize.width, options.positiveSize.height);
-        std::vector<positivelist::Region> regions;
-        for (const cv::Rect& exact : placed.objects)
-            for (int copy = 0; copy < copies; ++copy) {
-                const double scale = 1. + rng.uniform(-jitter, jitter);
-                const int w = cvRound(exact.width * scale), h = cvRound(exact.height * scale);
-                cv::Rect r(exact.x + (exact.width - w) / 2 + cvRound(rng.uniform(-jitter, jitter) * exact.width),
-                           exact.y + (exact.height - h) / 2 + cvRound(rng.uniform(-jitter, jitter) * exact.height), w, h);
-                r &= image;
-                regions.push_back({r.x, r.y, r.width, r.height});
-                ++set.samples;
-            }
-        list += positivelist::buildLine(placed.path, positivelist::markingText(regions));
-    }
+    const std::string list = synth::jitteredMarkList(set.synth, options, copies, jitter, set.samples);
     const std::string listPath = folder + "/marked.txt";
     writeTextFile(listPath, list);
     set.vecPath = folder + "/marked.vec";
