@@ -5,6 +5,7 @@
 #include "platform/Threading.h"
 #include "platform/testing/RecordingUiHook.h"
 #include "tools/synth/Synth.h"
+#include "trainer/tests/RunTestSupport.h"
 #include "trainer/tests/TrainerTestSupport.h"
 #include "trainer/ui/BrixtrainDlg.h"
 #include "trainer/ui/Pages.h"
@@ -23,9 +24,7 @@
 TEST(RealVestrelRun, TheSampleFileLandsInTheOutputFolder)
 {
     platform::RecordingUiHook hook;
-    platform::ProfileStore profile;
-    profile.writeBinary("StatusListener", "Address", "127.0.0.1");
-    profile.writeInt("StatusListener", "Port", 0);
+    trainer_testing::listenOnLoopback();
 
     QTemporaryDir work;
     QDir(work.path()).mkpath("set");
@@ -49,22 +48,10 @@ TEST(RealVestrelRun, TheSampleFileLandsInTheOutputFolder)
     CBrixtrainDlg dlg;
     dlg.setToolFolders({work.filePath("fake"), QStringLiteral(VORANDEL_BIN_DIR)});
     dlg.OnResetDefaults();
-    QWidget* project = dlg.findChild<QWidget*>("1025");
-    project->findChild<QComboBox*>("1028")->setEditText("road");
-    project->findChild<QComboBox*>("1030")->setEditText(QString::fromStdString(set.positiveListPath));
-    project->findChild<QComboBox*>("1031")->setEditText(QString::fromStdString(set.negativeListPath));
-    project->findChild<QComboBox*>("1037")->setEditText(work.filePath("out"));
-    project->findChild<QLineEdit*>("1032")->setText("12");
-    project->findChild<QLineEdit*>("1033")->setText("12");
-
-    QPushButton* train = dlg.findChild<QPushButton*>("1002");
-    QTest::mouseClick(train, Qt::LeftButton);
-    QDeadlineTimer deadline(60000);
-    platform::processEventsUntil([&] { return train->isEnabled() || deadline.hasExpired(); });
-    ASSERT_TRUE(train->isEnabled());
-    QStringList lines;
-    for (int i = 0; i < dlg.processPage()->listBox()->count(); ++i)
-        lines << dlg.processPage()->listBox()->item(i)->text();
+    trainer_testing::fillProject(dlg, "road", QString::fromStdString(set.positiveListPath),
+                                 QString::fromStdString(set.negativeListPath), work.filePath("out"), "12", "12");
+    ASSERT_TRUE(trainer_testing::trainUntilTheRunEnds(dlg, 60000));
+    const QStringList lines = trainer_testing::processLines(dlg);
     ASSERT_EQ(dlg.lastRunOutcome(), trainer::RunOutcome::Completed) << lines.join('\n').toStdString();
 
     const QString vec = work.filePath("out/positives.vec");

@@ -7,6 +7,7 @@
 #include "platform/testing/RecordingUiHook.h"
 #include "tools/synth/Synth.h"
 #include "trainer/core/TrainingLog.h"
+#include "trainer/tests/RunTestSupport.h"
 #include "trainer/ui/BrixtrainDlg.h"
 #include "trainer/ui/Pages.h"
 
@@ -80,9 +81,7 @@ TEST(WholeRoad, TrainWithTheRealToolsLeavesACascadeThatFindsThePattern)
     ASSERT_TRUE(QFile::exists(bin + "/Brix Quellar"));
 
     platform::RecordingUiHook hook;
-    platform::ProfileStore profile;
-    profile.writeBinary("StatusListener", "Address", "127.0.0.1");
-    profile.writeInt("StatusListener", "Port", 0);
+    trainer_testing::listenOnLoopback();
 
     QTemporaryDir work;
     QDir(work.path()).mkpath("set");
@@ -118,24 +117,12 @@ TEST(WholeRoad, TrainWithTheRealToolsLeavesACascadeThatFindsThePattern)
     CBrixtrainDlg dlg;
     dlg.setToolFolders({bin});
     dlg.OnResetDefaults();
-    QWidget* project = dlg.findChild<QWidget*>("1025");
-    project->findChild<QComboBox*>("1028")->setEditText("road");
-    project->findChild<QComboBox*>("1030")->setEditText(positiveList);
-    project->findChild<QComboBox*>("1031")->setEditText(QString::fromStdString(set.negativeListPath));
-    project->findChild<QComboBox*>("1037")->setEditText(work.filePath("out"));
-    project->findChild<QLineEdit*>("1032")->setText("16");
-    project->findChild<QLineEdit*>("1033")->setText("16");
+    trainer_testing::fillProject(dlg, "road", positiveList, QString::fromStdString(set.negativeListPath),
+                                 work.filePath("out"), "16", "16");
     QWidget* settings = dlg.findChild<QWidget*>("1027");
     settings->findChild<QLineEdit*>("1030")->setText(".5"); // maximum false alarm rate per stage
-
-    QPushButton* train = dlg.findChild<QPushButton*>("1002");
-    QTest::mouseClick(train, Qt::LeftButton);
-    QDeadlineTimer deadline(240000);
-    platform::processEventsUntil([&] { return train->isEnabled() || deadline.hasExpired(); });
-    ASSERT_TRUE(train->isEnabled()) << "the run did not end in time";
-    QStringList lines;
-    for (int i = 0; i < dlg.processPage()->listBox()->count(); ++i)
-        lines << dlg.processPage()->listBox()->item(i)->text();
+    ASSERT_TRUE(trainer_testing::trainUntilTheRunEnds(dlg, 240000)) << "the run did not end in time";
+    const QStringList lines = trainer_testing::processLines(dlg);
     ASSERT_EQ(dlg.lastRunOutcome(), trainer::RunOutcome::Completed) << lines.join('\n').toStdString();
     EXPECT_EQ(lines.last(), trainer::kTrainingComplete);
 
