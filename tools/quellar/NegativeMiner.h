@@ -18,6 +18,14 @@ namespace quellar {
 std::vector<cv::Size> pyramidLevelSizes(cv::Size image, cv::Size window);
 cv::Mat pyramidLevel(const cv::Mat& image, cv::Size levelSize);
 
+// Every window position of every pyramid level of one image, one pixel apart, run through the
+// cascade on `threads` threads (rows of a level split among them): what mining costs per image.
+struct ScanCounts {
+    std::uint64_t windows = 0;
+    std::uint64_t accepted = 0;
+};
+ScanCounts scanAllWindows(const CascadeModel& cascade, const cv::Mat& grey, int threads);
+
 struct MiningResult {
     std::size_t kept = 0;
     std::size_t tried = 0; // windows failing the variance rule count as tried

@@ -1,0 +1,230 @@
+// "Brix Quellar" at the usual 24x24 window, run as the trainer runs it (a child process):
+// time per stage (from its <BEGIN> and <END> lines), total, peak resident memory and cores;
+// the first 3 stages again on one thread for the speed-up; then negative-mining throughput
+// of Quellar's scan against OpenCV's own detector with the trained cascade.
+// Run by hand: build/bench/quellar_bench [folder to keep the set in]
+#include "tools/quellar/CascadeXml.h"
+#include "tools/quellar/NegativeMiner.h"
+#include "selector/positivelist/PositiveList.h"
+#include "tools/synth/Synth.h"
+
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/objdetect.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct ChildResult {
+    int exitCode = -1;
+    long peakKiB = 0;
+    std::vector<std::pair<std::string, double>> lines; // line and seconds since start
+    double seconds = 0;
+};
+
+ChildResult runTimed(const std::string& program, const std::vector<std::string>& arguments)
+{
+    ChildResult result;
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return result;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (spawned != 0) {
+        ::close(fds[0]);
+        return result;
+    }
+    std::string pending;
+    char buffer[1023];
+    ssize_t got;
+    while ((got = ::read(fds[0], buffer, sizeof buffer)) > 0) {
+        pending.append(buffer, static_cast<std::size_t>(got));
+        std::size_t end;
+        while ((end = pending.find("\r\n")) != std::string::npos) {
+            result.lines.emplace_back(pending.substr(0, end), std::chrono::duration<double>(Clock::now() - start).count());
+            pending.erase(0, end + 2);
+        }
+    }
+    ::close(fds[0]);
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.peakKiB = usage.ru_maxrss;
+    return result;
+}
+
+std::vector<double> stageTimes(const ChildResult& run)
+{
+    std::vector<double> times;
+    double begin = 0;
+    for (const auto& [line, at] : run.lines) {
+        if (line == "<BEGIN>")
+            begin = at;
+        else if (line == "<END>")
+            times.push_back(at - begin);
+    }
+    return times;
+}
+
+std::vector<std::string> quellarArguments(const std::string& data, const std::string& vec, const std::string& bg,
+                                          int stages, int threads)
+{
+    std::vector<std::string> arguments = {"-data", data, "-vec", vec, "-bg", bg, "-w", "24", "-h", "24", "-numPos",
+                                          "1000", "-numNeg", "2000", "-numStages", std::to_string(stages),
+                                          "-featureType", "HAAR", "-mode", "BASIC", "-bt", "GAB", "-maxDepth", "1"};
+    if (threads > 0) {
+        arguments.push_back("-numThreads");
+        arguments.push_back(std::to_string(threads));
+    }
+    return arguments;
+}
+
+// Two stages that accept every window: with 0 neighbours and reject levels off, the detector
+// reports every position it visits.
+quellar::CascadeModel acceptEverything()
+{
+    quellar::CascadeModel model;
+    model.featureType = quellar::FeatureType::Lbp;
+    model.parameters.mode = "BASIC";
+    model.lbpFeatures = {quellar::LbpFeature{0, 0, 8, 8}};
+    for (int s = 0; s < 2; ++s)
+        model.stages.push_back(quellar::Stage{-1.f, {quellar::makeLbpStump(0, quellar::LbpSubset{}, 0.f, 0.f)}});
+    return model;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string folder = argc > 1 ? argv[1] : (fs::temp_directory_path() / "quellar_bench").string();
+    fs::create_directories(folder);
+    const std::string bin = VORANDEL_BIN_DIR;
+    const unsigned cores = std::thread::hardware_concurrency();
+    std::printf("cores: %u\n", cores);
+
+    // 1000 positives (about 670 images with 1-2 objects) and 300 negative images of 320x240.
+    synth::SynthOptions options;
+    options.seed = 24;
+    options.positives = 680;
+    options.negatives = 300;
+    synth::SynthSet set;
+    const std::string vec = folder + "/positives.vec";
+    if (!fs::exists(vec)) {
+        std::printf("generating the set in %s ...\n", folder.c_str());
+        if (!synth::generateSet(folder, options, set))
+            return 1;
+        int objects = 0;
+        for (const auto& p : set.positives)
+            objects += static_cast<int>(p.objects.size());
+        const ChildResult vestrel = runTimed(bin + "/Brix Vestrel", {"-safe", "1", "-num", std::to_string(objects), "-info",
+                                                                      set.positiveListPath, "-vec", vec, "-bg",
+                                                                      set.negativeListPath, "-w", "24", "-h", "24"});
+        if (vestrel.exitCode != 0)
+            return 1;
+    }
+    const std::string negatives = folder + "/negatives.txt";
+
+    const std::string data = folder + "/data";
+    fs::remove_all(data);
+    const ChildResult full = runTimed(bin + "/Brix Quellar", quellarArguments(data, vec, negatives, 10, 0));
+    const auto times = stageTimes(full);
+    double total = 0;
+    for (std::size_t k = 0; k < times.size(); ++k) {
+        std::printf("stage %zu: %.2f s\n", k + 1, times[k]);
+        total += times[k];
+    }
+    std::printf("exit %d, %zu stages, total %.2f s (run %.2f s), average %.2f s per stage, peak memory %.0f MiB\n",
+                full.exitCode, times.size(), total, full.seconds, times.empty() ? 0. : total / times.size(),
+                full.peakKiB / 1024.0);
+    std::printf("target: average stage time x %u threads <= 120 s: %.1f s\n", cores,
+                times.empty() ? 0. : total / times.size() * cores);
+    if (full.exitCode != 0 && !full.lines.empty())
+        std::printf("last line: %s\n", full.lines.back().first.c_str());
+
+    const std::string single = folder + "/data1";
+    fs::remove_all(single);
+    const ChildResult one = runTimed(bin + "/Brix Quellar", quellarArguments(single, vec, negatives, 3, 1));
+    const auto oneTimes = stageTimes(one);
+    double oneTotal = 0, manyTotal = 0;
+    for (std::size_t k = 0; k < oneTimes.size() && k < times.size(); ++k) {
+        oneTotal += oneTimes[k];
+        manyTotal += times[k];
+    }
+    std::printf("first %zu stages: %.2f s on 1 thread, %.2f s on %u: speed-up %.2f (target >= %.1f)\n",
+                oneTimes.size(), oneTotal, manyTotal, cores, manyTotal > 0 ? oneTotal / manyTotal : 0.,
+                0.7 * std::min(cores, 8u));
+
+    // Mining throughput with the trained cascade on 200 negative images of 640x480.
+    quellar::CascadeModel cascade;
+    std::string error;
+    if (!quellar::readCascade(data + "/cascade.xml", cascade, error)) {
+        std::printf("no cascade: %s\n", error.c_str());
+        return 1;
+    }
+    std::vector<cv::Mat> images;
+    for (int i = 0; i < 200; ++i)
+        images.push_back(synth::background(9000 + i, cv::Size(640, 480)));
+    const int threads = static_cast<int>(cores);
+    cv::setNumThreads(threads);
+    cv::CascadeClassifier detector;
+    detector.load(data + "/cascade.xml");
+    std::vector<cv::Rect> objects;
+    auto start = Clock::now();
+    for (const cv::Mat& image : images)
+        detector.detectMultiScale(image, objects, 1.1, 0);
+    const double detectorSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+
+    start = Clock::now();
+    std::uint64_t windows = 0;
+    for (const cv::Mat& image : images)
+        windows += quellar::scanAllWindows(cascade, image, threads).windows;
+    const double scanSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+
+    // The positions the detector visits, counted with a cascade that accepts them all.
+    const std::string everything = folder + "/everything.xml";
+    quellar::writeCascade(acceptEverything(), everything, error);
+    cv::CascadeClassifier counter;
+    counter.load(everything);
+    counter.detectMultiScale(images[0], objects, 1.1, 0);
+    const std::size_t detectorPositions = objects.size();
+    const std::uint64_t ourPositions = quellar::scanAllWindows(acceptEverything(), images[0], threads).windows;
+
+    std::printf("detector: %.1f images/s covering %zu positions per 640x480 image\n", images.size() / detectorSeconds,
+                detectorPositions);
+    std::printf("quellar scan: %.1f images/s covering %llu positions per image, %.0f windows/s\n",
+                images.size() / scanSeconds, static_cast<unsigned long long>(ourPositions), windows / scanSeconds);
+    std::printf("ratio of images per second: %.2f (target >= 0.5)\n", detectorSeconds / scanSeconds);
+    return 0;
+}
