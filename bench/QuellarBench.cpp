@@ -165,9 +165,16 @@ int main(int argc, char** argv)
         std::printf("stage %zu: %.2f s\n", k + 1, times[k]);
         total += times[k];
     }
-    std::printf("exit %d, %zu stages, total %.2f s (run %.2f s), average %.2f s per stage, peak memory %.0f MiB\n",
-                full.exitCode, times.size(), total, full.seconds, times.empty() ? 0. : total / times.size(),
+    int trained = 0;
+    for (const auto& [line, at] : full.lines)
+        trained += line.rfind("Stage ", 0) == 0 && line.find(" weak classifiers") != std::string::npos ? 1 : 0;
+    std::printf("exit %d, %d stages trained (%zu begun), total %.2f s (run %.2f s), average %.2f s per stage, "
+                "peak memory %.0f MiB (caps 2048 MiB + 512)\n",
+                full.exitCode, trained, times.size(), total, full.seconds, times.empty() ? 0. : total / times.size(),
                 full.peakKiB / 1024.0);
+    for (const auto& [line, at] : full.lines)
+        if (line.rfind("Training ends:", 0) == 0)
+            std::printf("%s\n", line.c_str());
     std::printf("target: average stage time x %u threads <= 120 s: %.1f s\n", cores,
                 times.empty() ? 0. : total / times.size() * cores);
     if (full.exitCode != 0 && !full.lines.empty())
