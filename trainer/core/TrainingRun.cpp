@@ -26,14 +26,18 @@ public:
     {
         if (!m_file.isOpen())
             return;
-        m_file.write(text.toUtf8());
-        m_file.write(end);
-        m_file.flush();
+        const QByteArray bytes = text.toUtf8() + end;
+        if (m_file.write(bytes) != bytes.size() || !m_file.flush())
+            m_failed = true;
     }
     void close() { m_file.close(); }
+    // A line that did not reach the disk (a full disk, say): the log is not whole.
+    bool failed() const { return m_failed; }
+    QString path() const { return m_file.fileName(); }
 
 private:
     QFile m_file;
+    bool m_failed = false;
 };
 
 QString absoluteAgainst(const QString& folder, const QString& path)
@@ -62,6 +66,8 @@ public:
         m_sink.activityBar(true);
         const RunOutcome outcome = steps();
         m_log.close();
+        if (m_log.failed())
+            m_sink.addLines({QStringLiteral("No can do! The training log %1 could not be written in full.").arg(m_log.path())});
         m_sink.activityBar(false);
         return outcome;
     }
