@@ -1,6 +1,7 @@
 #include "filetools/FolderPair.h"
 
 #include "filetools/FolderSnapshot.h"
+#include "platform/Paths.h"
 
 namespace filetools {
 
@@ -19,7 +20,7 @@ std::optional<QString> folderPairRefusal(const QString& source, const QString& d
 
 std::optional<QString> prefixRefusal(const QString& prefix)
 {
-    if (prefix.contains(u'/') || prefix.contains(u'\\'))
+    if (platform::holdsFolderSeparator(prefix))
         return QStringLiteral("No can do! The prefix cannot hold a folder separator.");
     return std::nullopt;
 }

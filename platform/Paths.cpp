@@ -36,6 +36,11 @@ QString fileNameOf(const QString& path)
     return path.mid(cut + 1);
 }
 
+bool holdsFolderSeparator(const QString& namePart)
+{
+    return namePart.contains(u'/') || namePart.contains(u'\\');
+}
+
 QString executableFolder() { return QCoreApplication::applicationDirPath(); }
 
 } // namespace platform

@@ -12,6 +12,9 @@ QString productDataFolder();
 QString installFolder();
 // Everything after the last "/" or "\".
 QString fileNameOf(const QString& path);
+// True when a name part (a prefix typed by the operator) holds "/" or "\": put into a path it
+// would lead out of the chosen folder.
+bool holdsFolderSeparator(const QString& namePart);
 // The folder of the running executable.
 QString executableFolder();
 

@@ -69,3 +69,11 @@ TEST(TimeStamp, LeadingBlankThenDateAndTimeWithDashes)
     EXPECT_EQ(platform::fileTimeStamp(time), " 2026-12-13 15-16-17");
     EXPECT_EQ(platform::fileTimeStamp(QDateTime(QDate(2024, 5, 1), QTime(4, 3, 7))), " 2024-05-01 04-03-07");
 }
+
+TEST(Paths, FolderSeparatorsInANamePart)
+{
+    for (const char* part : {"../x", "a/b", "a\\b", "/", "\\"})
+        EXPECT_TRUE(holdsFolderSeparator(QString::fromLatin1(part))) << part;
+    for (const char* part : {"", "img", "still-", "a.b", ".."})
+        EXPECT_FALSE(holdsFolderSeparator(QString::fromLatin1(part))) << part;
+}

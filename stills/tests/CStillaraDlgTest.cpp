@@ -212,6 +212,23 @@ TEST_F(StillaraWindow, StartRefusesAnEmptySourceOrOutputFolder)
     EXPECT_TRUE(QDir(m_out).isEmpty());
 }
 
+TEST_F(StillaraWindow, StartRefusesAPrefixThatLeadsOutOfTheOutputFolder)
+{
+    QDir parent(m_out);
+    parent.cdUp();
+    fill(video(10), m_out);
+    const QStringList before = parent.entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    for (const char* prefix : {"../still", "sub/still", "a\\b"}) {
+        fill(video(10), m_out);
+        control<QLineEdit>("1007")->setText(prefix);
+        clickStart();
+        EXPECT_EQ(m_dlg->workerCount(), 0) << prefix;
+    }
+    EXPECT_EQ(toastsSaying("No can do! The prefix cannot hold a folder separator."), 3);
+    EXPECT_EQ(parent.entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    EXPECT_TRUE(QDir(m_out).isEmpty());
+}
+
 TEST_F(StillaraWindow, AWholeRunShowsTheCountAndPreviewThenStops)
 {
     fill(video(10), m_out, "3");

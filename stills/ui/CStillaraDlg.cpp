@@ -4,6 +4,7 @@
 #include "foundation/Toast.h"
 #include "platform/ControlIds.h"
 #include "platform/DialogUnits.h"
+#include "platform/Paths.h"
 #include "platform/Startup.h"
 #include "platform/TextDraw.h"
 #include "platform/Threading.h"
@@ -248,6 +249,11 @@ void CStillaraDlg::OnStartExtraction()
     const QString outputFolder = m_outputBox->currentText();
     if (outputFolder.isEmpty()) {
         toast(QStringLiteral("No can do! No output directory specified."), this);
+        return;
+    }
+    // A prefix with a folder separator would write (and overwrite) stills outside the folder.
+    if (platform::holdsFolderSeparator(m_prefix->text())) {
+        toast(QStringLiteral("No can do! The prefix cannot hold a folder separator."), this);
         return;
     }
     // The run keeps what the window shows now; a further Start runs beside it.

@@ -1,6 +1,7 @@
 #include "vectortools/scrandle/SampleExtract.h"
 
 #include "platform/CNumbers.h"
+#include "platform/Paths.h"
 #include "vectortools/VecFile.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -30,7 +31,7 @@ ExtractResult extractSamples(const ExtractRequest& request)
         return refuse("No vector file specified.");
     if (request.outputFolder.isEmpty())
         return refuse("No output directory specified.");
-    if (request.prefix.contains('/') || request.prefix.contains('\\'))
+    if (platform::holdsFolderSeparator(request.prefix))
         return refuse("The prefix cannot hold a folder separator.");
 
     vectortools::VecReader reader;
