@@ -4,8 +4,8 @@
 // of Quellar's scan against OpenCV's own detector with the trained cascade.
 // Run by hand: build/bench/quellar_bench [folder to keep the set in]
 #include "tools/quellar/CascadeXml.h"
+#include "tools/quellar/tests/ChildProcess.h"
 #include "tools/quellar/NegativeMiner.h"
-#include "selector/positivelist/PositiveList.h"
 #include "tools/synth/Synth.h"
 
 #include <opencv2/core/utility.hpp>
@@ -19,77 +19,21 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-struct ChildResult {
-    int exitCode = -1;
-    long peakKiB = 0;
-    std::vector<std::pair<std::string, double>> lines; // line and seconds since start
-    double seconds = 0;
-};
+using quellar::testing::ChildRun;
+using quellar::testing::runChild;
 
-ChildResult runTimed(const std::string& program, const std::vector<std::string>& arguments)
-{
-    ChildResult result;
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return result;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    if (spawned != 0) {
-        ::close(fds[0]);
-        return result;
-    }
-    std::string pending;
-    char buffer[1023];
-    ssize_t got;
-    while ((got = ::read(fds[0], buffer, sizeof buffer)) > 0) {
-        pending.append(buffer, static_cast<std::size_t>(got));
-        std::size_t end;
-        while ((end = pending.find("\r\n")) != std::string::npos) {
-            result.lines.emplace_back(pending.substr(0, end), std::chrono::duration<double>(Clock::now() - start).count());
-            pending.erase(0, end + 2);
-        }
-    }
-    ::close(fds[0]);
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.peakKiB = usage.ru_maxrss;
-    return result;
-}
-
-std::vector<double> stageTimes(const ChildResult& run)
+std::vector<double> stageTimes(const ChildRun& run)
 {
     std::vector<double> times;
     double begin = 0;
-    for (const auto& [line, at] : run.lines) {
+    for (std::size_t i = 0; i < run.lines.size(); ++i) {
+        const std::string& line = run.lines[i];
+        const double at = run.lineSeconds[i];
         if (line == "<BEGIN>")
             begin = at;
         else if (line == "<END>")
@@ -130,7 +74,7 @@ int main(int argc, char** argv)
 {
     const std::string folder = argc > 1 ? argv[1] : (fs::temp_directory_path() / "quellar_bench").string();
     fs::create_directories(folder);
-    const std::string bin = VORANDEL_BIN_DIR;
+    const std::string quellar = quellar::testing::quellarProgram();
     const unsigned cores = std::thread::hardware_concurrency();
     std::printf("cores: %u\n", cores);
 
@@ -148,7 +92,7 @@ int main(int argc, char** argv)
         int objects = 0;
         for (const auto& p : set.positives)
             objects += static_cast<int>(p.objects.size());
-        const ChildResult vestrel = runTimed(bin + "/Brix Vestrel", {"-safe", "1", "-num", std::to_string(objects), "-info",
+        const ChildRun vestrel = runChild(quellar::testing::vestrelProgram(), {"-safe", "1", "-num", std::to_string(objects), "-info",
                                                                       set.positiveListPath, "-vec", vec, "-bg",
                                                                       set.negativeListPath, "-w", "24", "-h", "24"});
         if (vestrel.exitCode != 0)
@@ -158,7 +102,7 @@ int main(int argc, char** argv)
 
     const std::string data = folder + "/data";
     fs::remove_all(data);
-    const ChildResult full = runTimed(bin + "/Brix Quellar", quellarArguments(data, vec, negatives, 10, 0));
+    const ChildRun full = runChild(quellar, quellarArguments(data, vec, negatives, 10, 0));
     const auto times = stageTimes(full);
     double total = 0;
     for (std::size_t k = 0; k < times.size(); ++k) {
@@ -166,23 +110,23 @@ int main(int argc, char** argv)
         total += times[k];
     }
     int trained = 0;
-    for (const auto& [line, at] : full.lines)
+    for (const std::string& line : full.lines)
         trained += line.rfind("Stage ", 0) == 0 && line.find(" weak classifiers") != std::string::npos ? 1 : 0;
     std::printf("exit %d, %d stages trained (%zu begun), total %.2f s (run %.2f s), average %.2f s per stage, "
                 "peak memory %.0f MiB (caps 2048 MiB + 512)\n",
                 full.exitCode, trained, times.size(), total, full.seconds, times.empty() ? 0. : total / times.size(),
                 full.peakKiB / 1024.0);
-    for (const auto& [line, at] : full.lines)
+    for (const std::string& line : full.lines)
         if (line.rfind("Training ends:", 0) == 0)
             std::printf("%s\n", line.c_str());
     std::printf("target: average stage time x %u threads <= 120 s: %.1f s\n", cores,
                 times.empty() ? 0. : total / times.size() * cores);
     if (full.exitCode != 0 && !full.lines.empty())
-        std::printf("last line: %s\n", full.lines.back().first.c_str());
+        std::printf("last line: %s\n", full.lines.back().c_str());
 
     const std::string single = folder + "/data1";
     fs::remove_all(single);
-    const ChildResult one = runTimed(bin + "/Brix Quellar", quellarArguments(single, vec, negatives, 3, 1));
+    const ChildRun one = runChild(quellar, quellarArguments(single, vec, negatives, 3, 1));
     const auto oneTimes = stageTimes(one);
     double oneTotal = 0, manyTotal = 0;
     for (std::size_t k = 0; k < oneTimes.size() && k < times.size(); ++k) {
@@ -213,11 +157,16 @@ int main(int argc, char** argv)
         detector.detectMultiScale(image, objects, 1.1, 0);
     const double detectorSeconds = std::chrono::duration<double>(Clock::now() - start).count();
 
-    start = Clock::now();
-    std::uint64_t windows = 0;
-    for (const cv::Mat& image : images)
-        windows += quellar::scanAllWindows(cascade, image, threads).windows;
-    const double scanSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const auto timeScan = [&](quellar::ScanGrid grid, std::uint64_t& windows) {
+        const auto begin = Clock::now();
+        windows = 0;
+        for (const cv::Mat& image : images)
+            windows += quellar::scanAllWindows(cascade, image, threads, grid).windows;
+        return std::chrono::duration<double>(Clock::now() - begin).count();
+    };
+    std::uint64_t windows = 0, gridWindows = 0;
+    const double scanSeconds = timeScan(quellar::ScanGrid::EveryPosition, windows);
+    const double gridSeconds = timeScan(quellar::ScanGrid::DetectorGrid, gridWindows);
 
     // The positions the detector visits, counted with a cascade that accepts them all.
     const std::string everything = folder + "/everything.xml";
@@ -233,5 +182,8 @@ int main(int argc, char** argv)
     std::printf("quellar scan: %.1f images/s covering %llu positions per image, %.0f windows/s\n",
                 images.size() / scanSeconds, static_cast<unsigned long long>(ourPositions), windows / scanSeconds);
     std::printf("ratio of images per second: %.2f (target >= 0.5)\n", detectorSeconds / scanSeconds);
+    std::printf("quellar scan on the detector's grid: %.1f images/s covering %llu positions per image, ratio %.2f\n",
+                images.size() / gridSeconds, static_cast<unsigned long long>(gridWindows / images.size()),
+                detectorSeconds / gridSeconds);
     return 0;
 }

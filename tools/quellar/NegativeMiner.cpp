@@ -33,22 +33,25 @@ cv::Mat pyramidLevel(const cv::Mat& image, cv::Size levelSize)
     return level;
 }
 
-ScanCounts scanAllWindows(const CascadeModel& cascade, const cv::Mat& grey, int threads)
+ScanCounts scanAllWindows(const CascadeModel& cascade, const cv::Mat& grey, int threads, ScanGrid grid)
 {
     ScanCounts counts;
     const cv::Size window(cascade.width, cascade.height);
     const bool haar = cascade.featureType == FeatureType::Haar;
+    double factor = 1.;
     for (const cv::Size size : pyramidLevelSizes(grey.size(), window)) {
+        const int step = grid == ScanGrid::DetectorGrid && factor < 2. ? 2 : 1;
+        factor *= 1.1;
         const cv::Mat level = pyramidLevel(grey, size);
         const IntegralImage integral(level, haar);
         const CascadeEvaluator evaluator(cascade, integral.step());
-        const int rows = size.height - window.height + 1, columns = size.width - window.width + 1;
+        const int rows = (size.height - window.height + step) / step, columns = (size.width - window.width + step) / step;
         std::vector<std::uint64_t> accepted(static_cast<std::size_t>(std::max(1, threads)), 0);
         parallelChunks(static_cast<std::size_t>(rows), threads, [&](std::size_t begin, std::size_t end, int chunk) {
             std::uint64_t found = 0;
-            for (std::size_t y = begin; y < end; ++y)
-                for (int x = 0; x < columns; ++x)
-                    found += evaluator.evaluate(integral, x, static_cast<int>(y)).accepted ? 1 : 0;
+            for (std::size_t row = begin; row < end; ++row)
+                for (int column = 0; column < columns; ++column)
+                    found += evaluator.evaluate(integral, column * step, static_cast<int>(row) * step).accepted ? 1 : 0;
             accepted[static_cast<std::size_t>(chunk)] = found;
         });
         counts.windows += static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(columns);

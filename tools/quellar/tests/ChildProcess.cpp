@@ -1,9 +1,11 @@
 #include "ChildProcess.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +42,8 @@ ChildRun runChild(const std::string& program, const std::vector<std::string>& ar
     for (const std::string& a : arguments)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const auto since = [&start] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -62,6 +66,7 @@ ChildRun runChild(const std::string& program, const std::vector<std::string>& ar
         std::size_t end;
         while ((end = pending.find("\r\n")) != std::string::npos) {
             run.lines.push_back(pending.substr(0, end));
+            run.lineSeconds.push_back(since());
             pending.erase(0, end + 2);
             if (!killed && stopAt && stopAt(run.lines.back())) {
                 ::kill(pid, SIGKILL);
@@ -69,12 +74,17 @@ ChildRun runChild(const std::string& program, const std::vector<std::string>& ar
             }
         }
     }
-    if (!pending.empty())
+    if (!pending.empty()) {
         run.lines.push_back(pending);
+        run.lineSeconds.push_back(since());
+    }
     ::close(fds[0]);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    run.seconds = since();
+    run.peakKiB = usage.ru_maxrss;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }

@@ -1,5 +1,5 @@
 // Runs a tool as a child process the way the trainer does: standard output and error on one
-// pipe, no standard input, read as it comes.
+// pipe, no standard input, read as it comes. Shared by the tools' tests and benchmarks.
 #pragma once
 
 #include <functional>
@@ -12,6 +12,9 @@ struct ChildRun {
     int exitCode = -1;       // -1 when killed
     std::string output;      // every byte read
     std::vector<std::string> lines; // split at CR LF
+    std::vector<double> lineSeconds; // when each line arrived, from the start
+    double seconds = 0;      // start to end
+    long peakKiB = 0;        // the child's peak resident memory
 };
 
 // `stopAt` sees each whole line as it arrives; when it returns true the child is killed at once.

@@ -6,6 +6,7 @@
 #include "tools/quellar/Boosting.h"
 #include "tools/quellar/CascadeEvaluator.h"
 #include "tools/quellar/CascadeValidation.h"
+#include "tools/quellar/CascadeXml.h"
 #include "tools/quellar/FeaturePool.h"
 #include "tools/quellar/NegativeMiner.h"
 #include "tools/quellar/StageTrainer.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/objdetect.hpp>
 
 #include <cmath>
 #include <set>
@@ -391,4 +393,33 @@ TEST(StageTable, HeaderAndRowsLineUp)
     }
     EXPECT_EQ(protocol::acceptanceRatioTag(0.000123456789), "<ACCEPTANCERATIO>0.000123457");
     EXPECT_EQ(protocol::stageTag(3), "<STAGE>3");
+}
+
+TEST(MiningScan, TheDetectorsGridIsThePositionsOpenCvVisits)
+{
+    // Two stages that accept everything: with 0 neighbours and reject levels off, OpenCV
+    // reports every position it visits.
+    CascadeModel all;
+    all.featureType = FeatureType::Lbp;
+    all.width = all.height = 24;
+    all.parameters.mode = "BASIC";
+    all.lbpFeatures = {LbpFeature{0, 0, 8, 8}};
+    all.stages = {Stage{-1.f, {makeLbpStump(0, LbpSubset{}, 0.f, 0.f)}}, Stage{-1.f, {makeLbpStump(0, LbpSubset{}, 0.f, 0.f)}}};
+    TempFolder folder;
+    std::string error;
+    ASSERT_TRUE(writeCascade(all, folder.file("all.xml"), error)) << error;
+    cv::CascadeClassifier opencv;
+    ASSERT_TRUE(opencv.load(folder.file("all.xml")));
+    const cv::Mat image = texturedImage(640, 480, 3);
+    std::vector<cv::Rect> visited;
+    opencv.detectMultiScale(image, visited, 1.1, 0);
+    EXPECT_EQ(visited.size(), 585373u);
+    const ScanCounts grid = scanAllWindows(all, image, 2, ScanGrid::DetectorGrid);
+    EXPECT_EQ(grid.windows, 585373u);
+    EXPECT_EQ(grid.accepted, grid.windows);
+    const ScanCounts every = scanAllWindows(all, image, 3, ScanGrid::EveryPosition);
+    std::uint64_t positions = 0;
+    for (const cv::Size level : pyramidLevelSizes(image.size(), cv::Size(24, 24)))
+        positions += static_cast<std::uint64_t>((level.width - 23) * (level.height - 23));
+    EXPECT_EQ(every.windows, positions);
 }
