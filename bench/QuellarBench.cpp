@@ -159,9 +159,7 @@ int main(int argc, char** argv)
 
     const auto timeScan = [&](quellar::ScanGrid grid, std::uint64_t& windows) {
         const auto begin = Clock::now();
-        windows = 0;
-        for (const cv::Mat& image : images)
-            windows += quellar::scanAllWindows(cascade, image, threads, grid).windows;
+        windows = quellar::scanAllWindows(cascade, images, threads, grid).windows;
         return std::chrono::duration<double>(Clock::now() - begin).count();
     };
     std::uint64_t windows = 0, gridWindows = 0;
@@ -175,12 +173,12 @@ int main(int argc, char** argv)
     counter.load(everything);
     counter.detectMultiScale(images[0], objects, 1.1, 0);
     const std::size_t detectorPositions = objects.size();
-    const std::uint64_t ourPositions = quellar::scanAllWindows(acceptEverything(), images[0], threads).windows;
+    const std::uint64_t ourPositions = quellar::scanAllWindows(acceptEverything(), {images[0]}, 1).windows;
 
     std::printf("detector: %.1f images/s covering %zu positions per 640x480 image\n", images.size() / detectorSeconds,
                 detectorPositions);
     std::printf("quellar scan: %.1f images/s covering %llu positions per image, %.0f windows/s\n",
-                images.size() / scanSeconds, static_cast<unsigned long long>(ourPositions), windows / scanSeconds);
+                images.size() / scanSeconds, static_cast<unsigned long long>(ourPositions), static_cast<double>(windows) / scanSeconds);
     std::printf("ratio of images per second: %.2f (target >= 0.5)\n", detectorSeconds / scanSeconds);
     std::printf("quellar scan on the detector's grid: %.1f images/s covering %llu positions per image, ratio %.2f\n",
                 images.size() / gridSeconds, static_cast<unsigned long long>(gridWindows / images.size()),

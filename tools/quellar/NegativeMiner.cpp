@@ -33,7 +33,9 @@ cv::Mat pyramidLevel(const cv::Mat& image, cv::Size levelSize)
     return level;
 }
 
-ScanCounts scanAllWindows(const CascadeModel& cascade, const cv::Mat& grey, int threads, ScanGrid grid)
+namespace {
+
+ScanCounts scanImage(const CascadeModel& cascade, const cv::Mat& grey, ScanGrid grid)
 {
     ScanCounts counts;
     const cv::Size window(cascade.width, cascade.height);
@@ -45,20 +47,33 @@ ScanCounts scanAllWindows(const CascadeModel& cascade, const cv::Mat& grey, int 
         const cv::Mat level = pyramidLevel(grey, size);
         const IntegralImage integral(level, haar);
         const CascadeEvaluator evaluator(cascade, integral.step());
-        const int rows = (size.height - window.height + step) / step, columns = (size.width - window.width + step) / step;
-        std::vector<std::uint64_t> accepted(static_cast<std::size_t>(std::max(1, threads)), 0);
-        parallelChunks(static_cast<std::size_t>(rows), threads, [&](std::size_t begin, std::size_t end, int chunk) {
-            std::uint64_t found = 0;
-            for (std::size_t row = begin; row < end; ++row)
-                for (int column = 0; column < columns; ++column)
-                    found += evaluator.evaluate(integral, column * step, static_cast<int>(row) * step).accepted ? 1 : 0;
-            accepted[static_cast<std::size_t>(chunk)] = found;
-        });
-        counts.windows += static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(columns);
-        for (std::uint64_t a : accepted)
-            counts.accepted += a;
+        for (int y = 0; y + window.height <= size.height; y += step)
+            for (int x = 0; x + window.width <= size.width; x += step) {
+                ++counts.windows;
+                counts.accepted += evaluator.evaluate(integral, x, y).accepted ? 1 : 0;
+            }
     }
     return counts;
+}
+
+} // namespace
+
+ScanCounts scanAllWindows(const CascadeModel& cascade, const std::vector<cv::Mat>& greys, int threads, ScanGrid grid)
+{
+    std::vector<ScanCounts> perChunk(static_cast<std::size_t>(std::max(1, threads)));
+    parallelChunks(greys.size(), threads, [&](std::size_t begin, std::size_t end, int chunk) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const ScanCounts one = scanImage(cascade, greys[i], grid);
+            perChunk[static_cast<std::size_t>(chunk)].windows += one.windows;
+            perChunk[static_cast<std::size_t>(chunk)].accepted += one.accepted;
+        }
+    });
+    ScanCounts total;
+    for (const ScanCounts& c : perChunk) {
+        total.windows += c.windows;
+        total.accepted += c.accepted;
+    }
+    return total;
 }
 
 namespace {

@@ -18,15 +18,16 @@ namespace quellar {
 std::vector<cv::Size> pyramidLevelSizes(cv::Size image, cv::Size window);
 cv::Mat pyramidLevel(const cv::Mat& image, cv::Size levelSize);
 
-// Window positions of every pyramid level of one image run through the cascade on `threads`
-// threads (rows of a level split among them): what mining costs per image. Every position, or
-// the detector's grid at scale factor 1.1 (2 pixels apart while the level's scale is below 2).
+// Window positions of every pyramid level of the images run through the cascade, the images
+// shared among `threads` threads as mining shares them: what mining costs per image. Every
+// position, or the detector's grid at scale factor 1.1 (2 pixels apart while the level's scale
+// is below 2).
 enum class ScanGrid { EveryPosition, DetectorGrid };
 struct ScanCounts {
     std::uint64_t windows = 0;
     std::uint64_t accepted = 0;
 };
-ScanCounts scanAllWindows(const CascadeModel& cascade, const cv::Mat& grey, int threads,
+ScanCounts scanAllWindows(const CascadeModel& cascade, const std::vector<cv::Mat>& greys, int threads,
                           ScanGrid grid = ScanGrid::EveryPosition);
 
 struct MiningResult {

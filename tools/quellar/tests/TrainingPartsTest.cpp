@@ -414,12 +414,13 @@ TEST(MiningScan, TheDetectorsGridIsThePositionsOpenCvVisits)
     std::vector<cv::Rect> visited;
     opencv.detectMultiScale(image, visited, 1.1, 0);
     EXPECT_EQ(visited.size(), 585373u);
-    const ScanCounts grid = scanAllWindows(all, image, 2, ScanGrid::DetectorGrid);
+    const ScanCounts grid = scanAllWindows(all, {image}, 2, ScanGrid::DetectorGrid);
     EXPECT_EQ(grid.windows, 585373u);
     EXPECT_EQ(grid.accepted, grid.windows);
-    const ScanCounts every = scanAllWindows(all, image, 3, ScanGrid::EveryPosition);
+    const ScanCounts every = scanAllWindows(all, {image, image}, 3, ScanGrid::EveryPosition);
     std::uint64_t positions = 0;
     for (const cv::Size level : pyramidLevelSizes(image.size(), cv::Size(24, 24)))
         positions += static_cast<std::uint64_t>((level.width - 23) * (level.height - 23));
-    EXPECT_EQ(every.windows, positions);
+    EXPECT_EQ(every.windows, 2 * positions);
+    EXPECT_EQ(every.accepted, every.windows);
 }
