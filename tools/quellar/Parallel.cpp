@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -37,9 +38,17 @@ void parallelChunks(std::size_t count, int chunks, const std::function<void(std:
     };
     std::vector<std::thread> threads;
     threads.reserve(static_cast<std::size_t>(chunks - 1));
-    for (int c = 1; c < chunks; ++c)
-        threads.emplace_back(run, c);
+    int started = 1;
+    try {
+        for (; started < chunks; ++started)
+            threads.emplace_back(run, started);
+    } catch (const std::system_error&) {
+        // No more threads to be had (too many asked for, or no memory for their stacks): the
+        // chunks left run here. Chunks stay the same ranges, so results do not change.
+    }
     run(0);
+    for (int c = started; c < chunks; ++c)
+        run(c);
     for (std::thread& t : threads)
         t.join();
     if (failure)

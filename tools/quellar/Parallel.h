@@ -10,7 +10,8 @@ namespace quellar {
 int hardwareThreads();
 
 // Calls body(begin, end, chunk) for `chunks` contiguous ranges covering [0, count), each on its
-// own thread (the first on the calling thread), and waits for all. chunks >= 1.
+// own thread (the first, and any whose thread cannot be made, on the calling thread), and
+// waits for all. chunks >= 1.
 void parallelChunks(std::size_t count, int chunks, const std::function<void(std::size_t, std::size_t, int)>& body);
 
 } // namespace quellar

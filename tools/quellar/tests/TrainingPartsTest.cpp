@@ -9,6 +9,7 @@
 #include "tools/quellar/CascadeXml.h"
 #include "tools/quellar/FeaturePool.h"
 #include "tools/quellar/NegativeMiner.h"
+#include "tools/quellar/Parallel.h"
 #include "tools/quellar/StageTrainer.h"
 #include "tools/quellar/TrainingProtocol.h"
 
@@ -16,7 +17,12 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/objdetect.hpp>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cmath>
+#include <fstream>
 #include <set>
 
 using namespace quellar;
@@ -423,4 +429,38 @@ TEST(MiningScan, TheDetectorsGridIsThePositionsOpenCvVisits)
         positions += static_cast<std::uint64_t>((level.width - 23) * (level.height - 23));
     EXPECT_EQ(every.windows, 2 * positions);
     EXPECT_EQ(every.accepted, every.windows);
+}
+
+namespace {
+
+// Runs 2000 one-item chunks in at most 256 MiB more address space than the process holds now
+// (far less than 2000 default thread stacks need); exits 0 when each chunk ran exactly once.
+[[noreturn]] void runManyChunksInLittleAddressSpace()
+{
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (256u << 20);
+    const rlimit addressSpace{limit, limit};
+    setrlimit(RLIMIT_AS, &addressSpace);
+    constexpr int kChunks = 2000;
+    std::vector<std::atomic<int>> calls(kChunks);
+    parallelChunks(kChunks, kChunks, [&](std::size_t begin, std::size_t end, int chunk) {
+        if (begin == static_cast<std::size_t>(chunk) && end == begin + 1)
+            ++calls[static_cast<std::size_t>(chunk)];
+    });
+    for (const auto& c : calls)
+        if (c != 1)
+            std::_Exit(2);
+    std::_Exit(0);
+}
+
+} // namespace
+
+// With too little memory for the asked-for threads (-numThreads 4096 on a small machine),
+// creating one fails; the chunks it would have run still run, each exactly once, instead of
+// the process aborting with no <ERROR>.
+TEST(ParallelChunksDeathTest, ChunksWhoseThreadCannotBeMadeRunOnTheCallingThread)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(runManyChunksInLittleAddressSpace(), ::testing::ExitedWithCode(0), "");
 }
