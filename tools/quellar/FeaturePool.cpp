@@ -27,10 +27,13 @@ constexpr Shape kShapes[] = {
 
 } // namespace
 
-FeaturePool FeaturePool::haar(int width, int height, HaarMode mode)
+namespace {
+
+// Calls block(shape, dx, dy, xFirst, xEnd, yEnd) for each cell size of each shape of the mode:
+// the feature fits at every x in [xFirst, xEnd] and y in [0, yEnd].
+template <typename Block>
+void forEachHaarBlock(int width, int height, HaarMode mode, Block&& block)
 {
-    FeaturePool pool;
-    pool.type_ = FeatureType::Haar;
     const int shapeCount = mode == HaarMode::Basic ? 5 : mode == HaarMode::Core ? 8 : 15;
     for (int shape = 0; shape < shapeCount; ++shape) {
         const Shape& s = kShapes[shape];
@@ -40,13 +43,54 @@ FeaturePool FeaturePool::haar(int width, int height, HaarMode mode)
                 // A tilted feature (x, y, w, h) fits when x - h >= 0, x + w <= W, y + w + h <= H.
                 const int xFirst = s.tilted ? h : 0;
                 const int yEnd = s.tilted ? height - w - h : height - h;
-                for (int y = 0; y <= yEnd; ++y)
-                    for (int x = xFirst; x + w <= width; ++x)
-                        pool.entries_.push_back(Entry{static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y),
-                                                      static_cast<std::uint16_t>(dx), static_cast<std::uint16_t>(dy),
-                                                      static_cast<std::uint8_t>(shape)});
+                block(shape, dx, dy, xFirst, width - w, yEnd);
             }
     }
+}
+
+template <typename Block>
+void forEachLbpBlock(int width, int height, Block&& block)
+{
+    for (int h = 1; 3 * h <= height; ++h)
+        for (int w = 1; 3 * w <= width; ++w)
+            block(w, h, width - 3 * w, height - 3 * h);
+}
+
+std::size_t positions(int xFirst, int xEnd, int yEnd)
+{
+    return xEnd < xFirst || yEnd < 0 ? 0 : static_cast<std::size_t>(xEnd - xFirst + 1) * static_cast<std::size_t>(yEnd + 1);
+}
+
+} // namespace
+
+std::size_t FeaturePool::count(FeatureType type, int width, int height, HaarMode mode)
+{
+    std::size_t total = 0;
+    if (type == FeatureType::Haar)
+        forEachHaarBlock(width, height, mode,
+                         [&](int, int, int, int xFirst, int xEnd, int yEnd) { total += positions(xFirst, xEnd, yEnd); });
+    else
+        forEachLbpBlock(width, height, [&](int, int, int xEnd, int yEnd) { total += positions(0, xEnd, yEnd); });
+    return total;
+}
+
+std::size_t FeaturePool::bytesFor(std::size_t features)
+{
+    return features * sizeof(Entry);
+}
+
+FeaturePool FeaturePool::haar(int width, int height, HaarMode mode)
+{
+    FeaturePool pool;
+    pool.type_ = FeatureType::Haar;
+    pool.entries_.reserve(count(FeatureType::Haar, width, height, mode));
+    forEachHaarBlock(width, height, mode, [&](int shape, int dx, int dy, int xFirst, int xEnd, int yEnd) {
+        for (int y = 0; y <= yEnd; ++y)
+            for (int x = xFirst; x <= xEnd; ++x)
+                pool.entries_.push_back(Entry{static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y),
+                                              static_cast<std::uint16_t>(dx), static_cast<std::uint16_t>(dy),
+                                              static_cast<std::uint8_t>(shape)});
+    });
     return pool;
 }
 
@@ -54,12 +98,13 @@ FeaturePool FeaturePool::lbp(int width, int height)
 {
     FeaturePool pool;
     pool.type_ = FeatureType::Lbp;
-    for (int h = 1; 3 * h <= height; ++h)
-        for (int w = 1; 3 * w <= width; ++w)
-            for (int y = 0; y + 3 * h <= height; ++y)
-                for (int x = 0; x + 3 * w <= width; ++x)
-                    pool.entries_.push_back(Entry{static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y),
-                                                  static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h), 0});
+    pool.entries_.reserve(count(FeatureType::Lbp, width, height, HaarMode::Basic));
+    forEachLbpBlock(width, height, [&](int w, int h, int xEnd, int yEnd) {
+        for (int y = 0; y <= yEnd; ++y)
+            for (int x = 0; x <= xEnd; ++x)
+                pool.entries_.push_back(Entry{static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y),
+                                              static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h), 0});
+    });
     return pool;
 }
 

@@ -20,6 +20,10 @@ class FeaturePool {
 public:
     static FeaturePool haar(int width, int height, HaarMode mode);
     static FeaturePool lbp(int width, int height);
+    // The size of the pool haar() or lbp() would make, and the memory it takes, without making
+    // it: large windows give pools no machine can hold.
+    static std::size_t count(FeatureType type, int width, int height, HaarMode mode);
+    static std::size_t bytesFor(std::size_t features);
 
     FeatureType type() const { return type_; }
     std::size_t size() const { return entries_.size(); }

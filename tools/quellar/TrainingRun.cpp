@@ -184,6 +184,15 @@ int Run::train()
     if (!skipped.empty())
         say(skipped);
     say("Negative images: " + formatInteger(static_cast<long long>(negatives_.size())) + " usable.");
+    // The pool is held whole; a large window's pool could take more memory than the machine has,
+    // and the system might kill the run before an allocation fails.
+    const std::size_t poolSize = FeaturePool::count(options_.featureType, options_.width, options_.height, options_.mode);
+    const long long available = availableMemoryMiB();
+    const long long poolMiB = static_cast<long long>(std::min<std::size_t>(FeaturePool::bytesFor(poolSize) >> 20, 1ULL << 40));
+    if (available >= 0 && poolMiB > std::max(0LL, available - 512))
+        return fail("The feature pool of " + formatInteger(static_cast<long long>(std::min<std::size_t>(poolSize, 1ULL << 62))) +
+                    " features for -w " + formatInteger(options_.width) + " -h " + formatInteger(options_.height) +
+                    " needs " + formatInteger(poolMiB) + " MiB, more than this machine can give; use a smaller window.");
     if (!prepareDataFolder(error))
         return fail(error);
 

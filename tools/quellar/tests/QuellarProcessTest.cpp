@@ -12,6 +12,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 using namespace quellar;
@@ -256,7 +257,32 @@ INSTANTIATE_TEST_SUITE_P(
                       writeTextFile(f.file("data"), "a file");
                       return std::vector<std::pair<std::string, std::string>>{};
                   },
-                  "Error: The data folder"}),
+                  "Error: The data folder"},
+        ErrorCase{"PoolLargerThanTheMachine",
+                  [](const TempFolder& f) {
+                      // One textured 999 x 999 sample and a negative image of that size: even the
+                      // LBP pool of such a window (the smaller kind) would take some 280 GB.
+                      constexpr int kSide = 999;
+                      const cv::Mat sample = texturedImage(kSide, kSide, 5);
+                      std::ofstream vec(f.file("big.vec"), std::ios::binary);
+                      const std::int32_t header[2] = {1, kSide * kSide};
+                      const std::int16_t range[2] = {0, 0};
+                      vec.write(reinterpret_cast<const char*>(header), sizeof header);
+                      vec.write(reinterpret_cast<const char*>(range), sizeof range);
+                      vec.put('\0');
+                      for (int r = 0; r < kSide; ++r)
+                          for (int c = 0; c < kSide; ++c) {
+                              const std::int16_t value = sample.at<std::uint8_t>(r, c);
+                              vec.write(reinterpret_cast<const char*>(&value), sizeof value);
+                          }
+                      vec.close();
+                      cv::imwrite(f.file("big.png"), sample);
+                      writeTextFile(f.file("big.txt"), "big.png\n");
+                      return std::vector<std::pair<std::string, std::string>>{
+                          {"-w", "999"}, {"-h", "999"}, {"-vec", f.file("big.vec")}, {"-bg", f.file("big.txt")}, {"-numPos", "1"},
+                          {"-featureType", "LBP"}};
+                  },
+                  "Error: The feature pool of"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(QuellarProcess, UnreadableNegativesAreSummedUpInOneLine)

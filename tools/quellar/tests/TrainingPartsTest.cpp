@@ -34,6 +34,14 @@ TEST(FeaturePool, CountsAt24x24)
     EXPECT_EQ(FeaturePool::haar(24, 24, HaarMode::Core).size(), 210400u);
     EXPECT_EQ(FeaturePool::haar(24, 24, HaarMode::All).size(), 263728u);
     EXPECT_EQ(FeaturePool::lbp(24, 24).size(), 8464u);
+    // The count without making the pool agrees, odd and tiny windows included.
+    for (const cv::Size size : {cv::Size(3, 3), cv::Size(5, 4), cv::Size(7, 13), cv::Size(24, 24)}) {
+        for (const HaarMode mode : {HaarMode::Basic, HaarMode::Core, HaarMode::All})
+            EXPECT_EQ(FeaturePool::count(FeatureType::Haar, size.width, size.height, mode),
+                      FeaturePool::haar(size.width, size.height, mode).size());
+        EXPECT_EQ(FeaturePool::count(FeatureType::Lbp, size.width, size.height, HaarMode::All),
+                  FeaturePool::lbp(size.width, size.height).size());
+    }
 }
 
 TEST(FeaturePool, EveryFeatureFitsItsWindowAndTheWholeAreaComesFirst)
