@@ -2,6 +2,7 @@
 // sync and rename. Prints MB/s of both (best of three) and their ratio (target >= 0.8), then
 // merges inputs four times larger and prints the peak resident memory of each merge, which
 // must not grow with the files. Run by hand: build/bench/vec_merge [MB per input file]
+#include "bench/BestOfThree.h"
 #include "vectortools/VecFile.h"
 #include "vectortools/fallowin/VectorMerge.h"
 
@@ -55,17 +56,6 @@ bool plainCopy(const QStringList& inputs, const QString& target)
     return writer.commit();
 }
 
-double bestSeconds(const auto& work)
-{
-    double best = 1e30;
-    for (int run = 0; run < 3; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
-}
-
 long peakResidentKb()
 {
     std::ifstream status("/proc/self/status");
@@ -102,9 +92,9 @@ int main(int argc, char** argv)
     const double bytes = double(QFileInfo(dir.filePath("a.vec")).size() + QFileInfo(dir.filePath("b.vec")).size());
 
     bool merged = true;
-    const double mergeSeconds = bestSeconds([&] { merged &= fallowin::mergeVectorFiles(rows, dir.path()).done; });
+    const double mergeSeconds = bestOfThreeSeconds([&] { merged &= fallowin::mergeVectorFiles(rows, dir.path()).done; });
     bool copied = true;
-    const double copySeconds = bestSeconds(
+    const double copySeconds = bestOfThreeSeconds(
         [&] { copied &= plainCopy({dir.filePath("a.vec"), dir.filePath("b.vec")}, dir.filePath("copy.vec")); });
     if (!merged || !copied) {
         std::printf("the merge or the copy failed\n");

@@ -2,6 +2,7 @@
 // loop over the same list: one imread per row, grey conversion, crop, the same resize, the
 // values written to a file. Prints samples per second of both and their ratio; the target
 // is a ratio of at least 0.9. Run by hand: build/bench/vestrel_bench [images] [rects per image]
+#include "bench/BestOfThree.h"
 #include "tools/synth/Synth.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -32,17 +33,6 @@ struct Row {
     std::string path;
     std::vector<cv::Rect> regions;
 };
-
-double secondsOf(const auto& work)
-{
-    double best = 1e30;
-    for (int run = 0; run < 3; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
-}
 
 long long bareLoop(const std::vector<Row>& rows, const std::string& out)
 {
@@ -128,9 +118,9 @@ int main(int argc, char** argv)
                                              folder + "/pos.txt", "-vec", "bench.vec", "-bg", "", "-w",
                                              std::to_string(kSide), "-h", std::to_string(kSide)};
     int exitCode = 0;
-    const double toolSeconds = secondsOf([&] { exitCode = runTool(tool, arguments, folder); });
+    const double toolSeconds = bestOfThreeSeconds([&] { exitCode = runTool(tool, arguments, folder); });
     long long made = 0;
-    const double bareSeconds = secondsOf([&] { made = bareLoop(rows, folder + "/bare.bin"); });
+    const double bareSeconds = bestOfThreeSeconds([&] { made = bareLoop(rows, folder + "/bare.bin"); });
     if (exitCode != 0 || made != regions) {
         std::printf("Brix Vestrel failed (exit %d) or the loop made %lld of %lld samples\n", exitCode, made, regions);
         return 1;
