@@ -16,6 +16,11 @@ function(vorandel_add_subfolders)
   endforeach()
 endfunction()
 
+# Test code itself needs neither optimisation nor debug information by default: compiling it
+# with -O0 and no -g halves the build, which dominates `make test` on a small machine. The code
+# under test keeps the project's build type. Turn this off to step through a test in a debugger.
+option(VORANDEL_QUICK_TEST_BUILD "Compile test sources with -O0 and without debug information" ON)
+
 # vorandel_add_gtest(NAME name SOURCES ... [LIBS ...] [GUI] [TIMEOUT s])
 # A GoogleTest executable whose tests ctest runs one by one, headless, each with its own
 # temporary HOME, XDG folders, APPDATA and ProgramFiles (set up by the test main), and with
@@ -26,6 +31,9 @@ function(vorandel_add_gtest)
     set(T_TIMEOUT 300)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
+  if(VORANDEL_QUICK_TEST_BUILD)
+    target_compile_options(${T_NAME} PRIVATE -O0 -g0)
+  endif()
   if(T_GUI)
     target_link_libraries(${T_NAME} PRIVATE vorandel_test_main_gui)
   else()
