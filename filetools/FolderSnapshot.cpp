@@ -41,11 +41,4 @@ bool samePath(const QString& a, const QString& b)
     return resolvedPath(a) == resolvedPath(b);
 }
 
-bool renameNoReplace(const QString& from, const QString& to)
-{
-    // Qt's rename refuses an existing target (renameat2 with RENAME_NOREPLACE where the file
-    // system has it, otherwise a checked fallback) for files and folders alike.
-    return QDir().rename(from, to);
-}
-
 } // namespace filetools

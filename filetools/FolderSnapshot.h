@@ -21,8 +21,4 @@ QString resolvedPath(const QString& path);
 // Whether the two paths name the same folder or file.
 bool samePath(const QString& a, const QString& b);
 
-// Renames `from` to `to` only if nothing is at `to`: an existing target is never replaced.
-// Works for files and folders. False when it did not happen.
-bool renameNoReplace(const QString& from, const QString& to);
-
 } // namespace filetools

@@ -43,4 +43,11 @@ bool holdsFolderSeparator(const QString& namePart)
 
 QString executableFolder() { return QCoreApplication::applicationDirPath(); }
 
+bool renameNoReplace(const QString& from, const QString& to)
+{
+    // Qt's rename refuses an existing target (renameat2 with RENAME_NOREPLACE where the file
+    // system has it, otherwise a checked fallback) for files and folders alike.
+    return QDir().rename(from, to);
+}
+
 } // namespace platform

@@ -17,5 +17,8 @@ QString fileNameOf(const QString& path);
 bool holdsFolderSeparator(const QString& namePart);
 // The folder of the running executable.
 QString executableFolder();
+// Renames `from` to `to` only if nothing is at `to`: an existing target is never replaced.
+// Works for files and folders. False when it did not happen.
+bool renameNoReplace(const QString& from, const QString& to);
 
 } // namespace platform

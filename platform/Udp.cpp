@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -28,6 +29,8 @@ UdpSocket::UdpSocket() = default;
 UdpSocket::~UdpSocket() { close(); }
 
 bool UdpSocket::loopbackOnly() { return !qEnvironmentVariableIsEmpty("VORANDEL_LOOPBACK_ONLY"); }
+
+bool UdpSocket::isIPv4Address(const QString& address) { return parseIPv4(address).has_value(); }
 
 bool UdpSocket::addressAllowed(const QString& address)
 {
@@ -81,6 +84,42 @@ bool UdpSocket::enableBroadcast()
         return false;
     const int on = 1;
     return ::setsockopt(m_fd.load(), SOL_SOCKET, SO_BROADCAST, &on, sizeof on) == 0;
+}
+
+bool UdpSocket::setNonBlocking()
+{
+    if (!ensureOpen())
+        return false;
+    const int fd = m_fd.load();
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
+        m_lastError = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+bool UdpSocket::setSendBufferSize(int bytes)
+{
+    if (!ensureOpen())
+        return false;
+    if (::setsockopt(m_fd.load(), SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes) != 0) {
+        m_lastError = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+int UdpSocket::sendBufferSize() const
+{
+    const int fd = m_fd.load();
+    if (fd < 0)
+        return -1;
+    int bytes = 0;
+    socklen_t length = sizeof bytes;
+    if (::getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bytes, &length) != 0)
+        return -1;
+    return bytes;
 }
 
 qint64 UdpSocket::sendTo(const QByteArray& data, const QString& address, quint16 port)

@@ -28,6 +28,12 @@ public:
     bool bind(const QString& address, quint16 port);
     // Allows sending to broadcast addresses.
     bool enableBroadcast();
+    // Sends never wait: a datagram the socket cannot take at once fails with -1 (it is lost).
+    bool setNonBlocking();
+    // Asks for a send buffer of this many bytes; the kernel may grant less (its cap is no
+    // error). sendBufferSize() tells what was granted, -1 when unknown.
+    bool setSendBufferSize(int bytes);
+    int sendBufferSize() const;
     // Sends one datagram; the number of bytes sent, or -1.
     qint64 sendTo(const QByteArray& data, const QString& address, quint16 port);
     // Waits up to timeoutMs for one datagram (at most maxSize bytes are kept); nothing on
@@ -42,6 +48,8 @@ public:
 
     // True when only loopback addresses may be used (the test environment).
     static bool loopbackOnly();
+    // Whether the text is a dotted IPv4 address ("127.0.0.1"; never a host name).
+    static bool isIPv4Address(const QString& address);
     // Whether this address may be used under the current rule.
     static bool addressAllowed(const QString& address);
 

@@ -3,6 +3,7 @@
 #include "filetools/FolderPair.h"
 #include "filetools/FolderSnapshot.h"
 #include "filetools/NumberedName.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -61,7 +62,7 @@ ListResult createNegativeList(const ListJob& job)
         QString path = oldPath;
         if (job.copyAndRename) {
             path = filetools::numberedName(destination, job.prefix, number, name);
-            if (!filetools::renameNoReplace(oldPath, path)) {
+            if (!platform::renameNoReplace(oldPath, path)) {
                 ++result.failures;
                 ++number;
                 continue;

@@ -16,12 +16,6 @@ void writeFile(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 TEST(NumberedName, ExtensionFromTheLastDot)
 {
     const struct {
@@ -71,30 +65,6 @@ TEST(SamePath, ResolvesLinksAndTrailingSlash)
     EXPECT_TRUE(filetools::samePath(a, dir.filePath("b/../a")));
     EXPECT_FALSE(filetools::samePath(a, dir.filePath("b")));
     EXPECT_TRUE(filetools::samePath(dir.filePath("gone"), dir.filePath("gone/")));
-}
-
-TEST(RenameNoReplace, NeverReplacesAnExistingTarget)
-{
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    writeFile(dir.filePath("a"), "A");
-    writeFile(dir.filePath("b"), "B");
-    QDir(dir.path()).mkdir("d");
-    QDir(dir.path()).mkdir("e");
-    writeFile(dir.filePath("d/inner"), "I");
-
-    EXPECT_FALSE(filetools::renameNoReplace(dir.filePath("a"), dir.filePath("b")));
-    EXPECT_EQ(readFile(dir.filePath("a")), "A");
-    EXPECT_EQ(readFile(dir.filePath("b")), "B");
-    EXPECT_FALSE(filetools::renameNoReplace(dir.filePath("a"), dir.filePath("e")));
-    EXPECT_FALSE(filetools::renameNoReplace(dir.filePath("d"), dir.filePath("e")));
-    EXPECT_EQ(readFile(dir.filePath("d/inner")), "I");
-
-    EXPECT_TRUE(filetools::renameNoReplace(dir.filePath("a"), dir.filePath("c")));
-    EXPECT_EQ(readFile(dir.filePath("c")), "A");
-    EXPECT_FALSE(QFile::exists(dir.filePath("a")));
-    EXPECT_TRUE(filetools::renameNoReplace(dir.filePath("d"), dir.filePath("f")));
-    EXPECT_EQ(readFile(dir.filePath("f/inner")), "I");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -77,3 +78,44 @@ TEST(Paths, FolderSeparatorsInANamePart)
     for (const char* part : {"", "img", "still-", "a.b", ".."})
         EXPECT_FALSE(holdsFolderSeparator(QString::fromLatin1(part))) << part;
 }
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+TEST(RenameNoReplace, NeverReplacesAnExistingTarget)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeFile(dir.filePath("a"), "A");
+    writeFile(dir.filePath("b"), "B");
+    QDir(dir.path()).mkdir("d");
+    QDir(dir.path()).mkdir("e");
+    writeFile(dir.filePath("d/inner"), "I");
+
+    EXPECT_FALSE(platform::renameNoReplace(dir.filePath("a"), dir.filePath("b")));
+    EXPECT_EQ(readFile(dir.filePath("a")), "A");
+    EXPECT_EQ(readFile(dir.filePath("b")), "B");
+    EXPECT_FALSE(platform::renameNoReplace(dir.filePath("a"), dir.filePath("e")));
+    EXPECT_FALSE(platform::renameNoReplace(dir.filePath("d"), dir.filePath("e")));
+    EXPECT_EQ(readFile(dir.filePath("d/inner")), "I");
+
+    EXPECT_TRUE(platform::renameNoReplace(dir.filePath("a"), dir.filePath("c")));
+    EXPECT_EQ(readFile(dir.filePath("c")), "A");
+    EXPECT_FALSE(QFile::exists(dir.filePath("a")));
+    EXPECT_TRUE(platform::renameNoReplace(dir.filePath("d"), dir.filePath("f")));
+    EXPECT_EQ(readFile(dir.filePath("f/inner")), "I");
+}
+
+} // namespace

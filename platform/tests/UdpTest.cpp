@@ -22,6 +22,14 @@ TEST(Udp, TestsMayUseLoopbackOnly)
     EXPECT_TRUE(socket.lastError().contains("loopback"));
 }
 
+TEST(Udp, OnlyDottedIPv4AddressesParse)
+{
+    for (const char* good : {"127.0.0.1", "255.255.255.255", "0.0.0.0", " 10.1.2.3 "})
+        EXPECT_TRUE(UdpSocket::isIPv4Address(good)) << good;
+    for (const char* bad : {"", "300.1.1.1", "1.2.3", "localhost", "::1", "1.2.3.4.5", "1.2.3.x"})
+        EXPECT_FALSE(UdpSocket::isIPv4Address(bad)) << bad;
+}
+
 TEST(Udp, DatagramCrossesLoopback)
 {
     UdpSocket receiver;
@@ -70,4 +78,28 @@ TEST(Udp, ALongDatagramIsReportedAsCut)
     ASSERT_TRUE(whole.has_value());
     EXPECT_FALSE(whole->truncated);
     EXPECT_EQ(whole->data, QByteArray(10, 'b'));
+}
+
+TEST(Udp, NonBlockingSenderStillDelivers)
+{
+    UdpSocket receiver;
+    ASSERT_TRUE(receiver.bind("127.0.0.1", 0));
+    UdpSocket sender;
+    ASSERT_TRUE(sender.setNonBlocking());
+    ASSERT_EQ(sender.sendTo("quick", "127.0.0.1", receiver.localPort()), 5);
+    const auto got = receiver.receive(2000);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->data, "quick");
+}
+
+TEST(Udp, SendBufferGrowsAsAskedOrToTheKernelsCap)
+{
+    UdpSocket sender;
+    EXPECT_EQ(sender.sendBufferSize(), -1); // no socket yet
+    ASSERT_TRUE(sender.setSendBufferSize(4096));
+    const int small = sender.sendBufferSize();
+    ASSERT_GT(small, 0);
+    ASSERT_TRUE(sender.setSendBufferSize(1 << 20));
+    // Linux grants up to twice net.core.wmem_max; its default cap is still well above 4 KiB.
+    EXPECT_GT(sender.sendBufferSize(), small);
 }
