@@ -5,7 +5,7 @@
 #include <QEvent>
 #include <QLineEdit>
 
-RecentCombo::RecentCombo(QComboBox* box, std::unique_ptr<CPersist> list, Options options)
+RecentCombo::RecentCombo(QComboBox* box, std::shared_ptr<CPersist> list, Options options)
     : QObject(box), m_box(box), m_list(std::move(list)), m_options(options)
 {
     m_box->setEditable(true);
@@ -28,7 +28,7 @@ RecentCombo::RecentCombo(QComboBox* box, std::unique_ptr<CPersist> list, Options
 }
 
 RecentCombo::RecentCombo(QComboBox* box, const QString& section, PersistShape shape, Options options)
-    : RecentCombo(box, std::make_unique<CPersist>(section, shape), options)
+    : RecentCombo(box, std::make_shared<CPersist>(section, shape), options)
 {
 }
 

@@ -2,6 +2,8 @@
 // Binds one editable combo box to its recent-items list, the way the suite's dialogs use
 // them: typed text is never inserted on Enter, a pick reports the edit text as it stood
 // before the pick, and "is it listed" is the Windows combo box's case-insensitive search.
+// Several boxes may share one list (Nimbrel's six cascade boxes): each has its binding, and
+// the list is loaded once and stored once.
 #include "foundation/CPersist.h"
 
 #include <QObject>
@@ -23,8 +25,8 @@ public:
     };
 
     // The box becomes editable, without insert on Enter and without completer; the binding
-    // is a child of the box and owns the list.
-    RecentCombo(QComboBox* box, std::unique_ptr<CPersist> list, Options options);
+    // is a child of the box and shares the list with every other binding given it.
+    RecentCombo(QComboBox* box, std::shared_ptr<CPersist> list, Options options);
     RecentCombo(QComboBox* box, const QString& section, PersistShape shape, Options options);
     ~RecentCombo() override;
 
@@ -40,6 +42,7 @@ public:
     // Stores the list; true only when the profile write succeeded.
     bool save() { return m_list->Save(); }
     CPersist& list() { return *m_list; }
+    const std::shared_ptr<CPersist>& sharedList() const { return m_list; }
     QComboBox* box() const { return m_box; }
 
 signals:
@@ -54,7 +57,7 @@ private:
     void onActivated();
 
     QComboBox* m_box;
-    std::unique_ptr<CPersist> m_list;
+    std::shared_ptr<CPersist> m_list;
     Options m_options;
     QString m_textBeforeInput;
 };

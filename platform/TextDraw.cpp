@@ -3,7 +3,17 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace platform {
+
+QFont pointFont(const QString& family, double points)
+{
+    QFont font(family);
+    font.setPixelSize(std::max(1, int(std::lround(points * 96.0 / 72.0))));
+    return font;
+}
 
 void drawTextTopLeft(QPainter& painter, const QPointF& topLeft, const QString& text)
 {

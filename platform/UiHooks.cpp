@@ -1,5 +1,6 @@
 #include "platform/UiHooks.h"
 
+#include <QCursor>
 #include <QFileDialog>
 #include <atomic>
 
@@ -30,6 +31,14 @@ QString askExistingFolder(QWidget* parent, const QString& caption, const QString
     if (UiHook* hook = uiHook())
         return hook->existingFolder(caption, folder);
     return QFileDialog::getExistingDirectory(parent, caption, folder);
+}
+
+QPoint pointerPosition()
+{
+    if (UiHook* hook = uiHook())
+        if (const std::optional<QPoint> position = hook->pointerPosition())
+            return *position;
+    return QCursor::pos();
 }
 
 QMessageBox::StandardButton askMessageBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,

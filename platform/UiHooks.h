@@ -1,8 +1,9 @@
 #pragma once
 // Every dialog that waits for the operator (toasts, file and folder pickers, message boxes)
-// goes through these functions. A test installs a hook and answers them without showing
-// anything or waiting.
+// goes through these functions, and so does the pointer's position. A test installs a hook
+// and answers them without showing anything or waiting.
 #include <QMessageBox>
+#include <QPoint>
 #include <QString>
 #include <optional>
 
@@ -22,6 +23,8 @@ public:
     virtual QMessageBox::StandardButton messageBox(QMessageBox::Icon icon, const QString& title,
                                                    const QString& text,
                                                    QMessageBox::StandardButtons buttons) = 0;
+    // The pointer's position on the screen; none leaves it to the real pointer.
+    virtual std::optional<QPoint> pointerPosition() { return std::nullopt; }
 };
 
 // The installed hook, or null in a normal run.
@@ -40,12 +43,18 @@ private:
     UiHook* m_previous;
 };
 
+// The filter of the file dialogs that pick a video source (Nimbrel, Pelvane, Confidence).
+inline constexpr const char* kVideoFileFilter = "Videos (*.avi *.mpg *.mov);;All Files (*)";
+
 // The dialogs, through the hook when one is installed.
 QString askOpenFileName(QWidget* parent, const QString& caption, const QString& folder = {},
                         const QString& filter = {});
 QString askSaveFileName(QWidget* parent, const QString& caption, const QString& folder = {},
                         const QString& filter = {});
 QString askExistingFolder(QWidget* parent, const QString& caption, const QString& folder = {});
+// The pointer's position on the screen (QCursor::pos() unless a hook answers).
+QPoint pointerPosition();
+
 QMessageBox::StandardButton askMessageBox(QWidget* parent, QMessageBox::Icon icon,
                                           const QString& title, const QString& text,
                                           QMessageBox::StandardButtons buttons = QMessageBox::Ok);

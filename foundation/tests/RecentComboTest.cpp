@@ -178,3 +178,28 @@ TEST_F(RecentComboTest, SaveStoresTheList)
     CPersist reloaded(combo->list().section(), PersistShapes::Standard, platform::ProfileStore("ComboTest"));
     EXPECT_EQ(reloaded.entries(), (QStringList{"/one", "/two"}));
 }
+
+TEST(RecentComboShared, OneListServesSeveralBoxes)
+{
+    auto list = std::make_shared<CPersist>(QStringLiteral("Test_Shared"), PersistShapes::Nimbrel,
+                                           platform::ProfileStore("ComboTest"));
+    for (const char* entry : {"/c/second.xml", "/a/first.xml", "/b/third.xml"})
+        list->AddItem(QString::fromLatin1(entry));
+    QComboBox first, second;
+    RecentCombo one(&first, list, {.textLimit = 128, .sorted = false});
+    RecentCombo two(&second, list, {.textLimit = 128, .sorted = false});
+    one.fill();
+    two.fill();
+    const QStringList oldestFirst{"/c/second.xml", "/a/first.xml", "/b/third.xml"};
+    EXPECT_EQ(items(first), oldestFirst);
+    EXPECT_EQ(items(second), oldestFirst);
+    EXPECT_EQ(first.lineEdit()->maxLength(), 128);
+    EXPECT_EQ(second.lineEdit()->maxLength(), 128);
+
+    // An entry added through either binding is stored once, by either binding's save.
+    ASSERT_TRUE(two.list().AddItem(QStringLiteral("/d/fourth.xml")));
+    EXPECT_EQ(&one.list(), &two.list());
+    ASSERT_TRUE(one.save());
+    CPersist reloaded(QStringLiteral("Test_Shared"), PersistShapes::Nimbrel, platform::ProfileStore("ComboTest"));
+    EXPECT_EQ(reloaded.entries(), oldestFirst + QStringList{"/d/fourth.xml"});
+}

@@ -42,6 +42,12 @@ public:
         return answer;
     }
 
+    std::optional<QPoint> pointerPosition() override
+    {
+        std::lock_guard lock(m_mutex);
+        return pointer;
+    }
+
     QStringList toastTexts() const
     {
         std::lock_guard lock(m_mutex);
@@ -56,6 +62,7 @@ public:
     std::deque<QString> fileAnswers;   // next answers of open/save file dialogs ("" = Cancel)
     std::deque<QString> folderAnswers; // next answers of folder pickers ("" = Cancel)
     std::deque<QMessageBox::StandardButton> messageAnswers;
+    std::optional<QPoint> pointer; // where the pointer is said to be; none: the real one
 
 private:
     QString next(std::deque<QString>& answers)

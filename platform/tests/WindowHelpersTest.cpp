@@ -5,6 +5,7 @@
 #include "platform/testing/RecordingUiHook.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QImage>
 #include <QPainter>
@@ -69,6 +70,28 @@ TEST(TextDraw, TopLeftCornerIsTheGivenPoint)
     EXPECT_GE(top, 20);
     EXPECT_LE(top, 26);
     EXPECT_LE(bottom, 20 + 24);
+}
+
+TEST(TextDraw, PointFontsAreSizedAt96Dpi)
+{
+    const struct {
+        double points;
+        int pixels;
+    } cases[] = {{7, 9}, {9, 12}, {10, 13}, {12, 16}, {16, 21}, {0.1, 1}};
+    for (const auto& c : cases) {
+        const QFont font = pointFont("Segoe UI", c.points);
+        EXPECT_EQ(font.pixelSize(), c.pixels) << c.points;
+        EXPECT_EQ(font.family(), "Segoe UI");
+    }
+}
+
+TEST(UiHooks, PointerPositionComesFromTheHookWhenItAnswers)
+{
+    RecordingUiHook hook;
+    hook.pointer = QPoint(321, 123);
+    EXPECT_EQ(pointerPosition(), QPoint(321, 123));
+    hook.pointer.reset();
+    EXPECT_EQ(pointerPosition(), QCursor::pos());
 }
 
 TEST(UiHooks, AnswersComeFromTheHookWithoutShowingAnything)
