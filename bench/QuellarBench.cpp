@@ -3,6 +3,7 @@
 // the first 3 stages again on one thread for the speed-up; then negative-mining throughput
 // of Quellar's scan against OpenCV's own detector with the trained cascade.
 // Run by hand: build/bench/quellar_bench [folder to keep the set in]
+#include "tools/common/ToolProtocol.h"
 #include "tools/quellar/CascadeXml.h"
 #include "tools/quellar/tests/ChildProcess.h"
 #include "tools/quellar/NegativeMiner.h"
@@ -26,6 +27,10 @@ namespace {
 
 using quellar::testing::ChildRun;
 using quellar::testing::runChild;
+namespace protocol = toolcommon::protocol;
+namespace option = toolcommon::protocol::option;
+
+std::string dashed(const char* name) { return std::string("-") + name; }
 
 std::vector<double> stageTimes(const ChildRun& run)
 {
@@ -34,9 +39,9 @@ std::vector<double> stageTimes(const ChildRun& run)
     for (std::size_t i = 0; i < run.lines.size(); ++i) {
         const std::string& line = run.lines[i];
         const double at = run.lineSeconds[i];
-        if (line == "<BEGIN>")
+        if (line == protocol::kBeginTag)
             begin = at;
-        else if (line == "<END>")
+        else if (line == protocol::kEndTag)
             times.push_back(at - begin);
     }
     return times;
@@ -45,11 +50,20 @@ std::vector<double> stageTimes(const ChildRun& run)
 std::vector<std::string> quellarArguments(const std::string& data, const std::string& vec, const std::string& bg,
                                           int stages, int threads)
 {
-    std::vector<std::string> arguments = {"-data", data, "-vec", vec, "-bg", bg, "-w", "24", "-h", "24", "-numPos",
-                                          "1000", "-numNeg", "2000", "-numStages", std::to_string(stages),
-                                          "-featureType", "HAAR", "-mode", "BASIC", "-bt", "GAB", "-maxDepth", "1"};
+    std::vector<std::string> arguments = {dashed(option::kData),        data,
+                                          dashed(option::kVec),         vec,
+                                          dashed(option::kBg),          bg,
+                                          dashed(option::kWidth),       "24",
+                                          dashed(option::kHeight),      "24",
+                                          dashed(option::kNumPos),      "1000",
+                                          dashed(option::kNumNeg),      "2000",
+                                          dashed(option::kNumStages),   std::to_string(stages),
+                                          dashed(option::kFeatureType), protocol::kFeatureHaar,
+                                          dashed(option::kMode),        protocol::kModeBasic,
+                                          dashed(option::kBoostType),   protocol::kBoostGentle,
+                                          dashed(option::kMaxDepth),    "1"};
     if (threads > 0) {
-        arguments.push_back("-numThreads");
+        arguments.push_back(dashed(option::kNumThreads));
         arguments.push_back(std::to_string(threads));
     }
     return arguments;
@@ -61,7 +75,7 @@ quellar::CascadeModel acceptEverything()
 {
     quellar::CascadeModel model;
     model.featureType = quellar::FeatureType::Lbp;
-    model.parameters.mode = "BASIC";
+    model.parameters.mode = protocol::kModeBasic;
     model.lbpFeatures = {quellar::LbpFeature{0, 0, 8, 8}};
     for (int s = 0; s < 2; ++s)
         model.stages.push_back(quellar::Stage{-1.f, {quellar::makeLbpStump(0, quellar::LbpSubset{}, 0.f, 0.f)}});
@@ -92,9 +106,11 @@ int main(int argc, char** argv)
         int objects = 0;
         for (const auto& p : set.positives)
             objects += static_cast<int>(p.objects.size());
-        const ChildRun vestrel = runChild(quellar::testing::vestrelProgram(), {"-safe", "1", "-num", std::to_string(objects), "-info",
-                                                                      set.positiveListPath, "-vec", vec, "-bg",
-                                                                      set.negativeListPath, "-w", "24", "-h", "24"});
+        const ChildRun vestrel = runChild(quellar::testing::vestrelProgram(),
+                                          {dashed(option::kSafe), protocol::kSafeValue, dashed(option::kNum),
+                                           std::to_string(objects), dashed(option::kInfo), set.positiveListPath,
+                                           dashed(option::kVec), vec, dashed(option::kBg), set.negativeListPath,
+                                           dashed(option::kWidth), "24", dashed(option::kHeight), "24"});
         if (vestrel.exitCode != 0)
             return 1;
     }

@@ -2,34 +2,37 @@
 
 #include "tools/common/ToolNumbers.h"
 #include "tools/common/ToolOptions.h"
+#include "tools/common/ToolProtocol.h"
 
 #include <limits>
 #include <optional>
 
 using toolcommon::formatInteger;
 using toolcommon::formatReal;
+namespace protocol = toolcommon::protocol;
+namespace option = toolcommon::protocol::option;
 
 namespace quellar {
 
 const char* boostTypeWord(BoostType type)
 {
     switch (type) {
-    case BoostType::Gentle: return "GAB";
-    case BoostType::Discrete: return "DAB";
-    case BoostType::Real: return "RAB";
-    case BoostType::Logit: return "LB";
+    case BoostType::Gentle: return protocol::kBoostGentle;
+    case BoostType::Discrete: return protocol::kBoostDiscrete;
+    case BoostType::Real: return protocol::kBoostReal;
+    case BoostType::Logit: return protocol::kBoostLogit;
     }
-    return "GAB";
+    return protocol::kBoostGentle;
 }
 
 const char* haarModeWord(HaarMode mode)
 {
     switch (mode) {
-    case HaarMode::Basic: return "BASIC";
-    case HaarMode::Core: return "CORE";
-    case HaarMode::All: return "ALL";
+    case HaarMode::Basic: return protocol::kModeBasic;
+    case HaarMode::Core: return protocol::kModeCore;
+    case HaarMode::All: return protocol::kModeAll;
     }
-    return "ALL";
+    return protocol::kModeAll;
 }
 
 TrainingParameters TrainingOptions::cascadeParameters() const
@@ -162,10 +165,8 @@ OptionsResult parseTrainingOptions(const std::vector<std::string>& arguments)
 {
     OptionsResult result;
     toolcommon::ToolOptions options;
-    const std::vector<std::string> known = {
-        "safe",     "acceptanceRatioBreakValue", "maxWeakCount", "weightTrimRate", "maxDepth", "bt",
-        "featureType", "data", "vec", "bg", "minHitRate", "numPos", "numNeg", "maxFalseAlarmRate", "w", "h",
-        "mode", "precalcValBufSize", "precalcIdxBufSize", "numStages", "seed", "numThreads"};
+    std::vector<std::string> known(std::begin(protocol::kQuellarOptions), std::end(protocol::kQuellarOptions));
+    known.insert(known.end(), std::begin(protocol::kQuellarOwnOptions), std::end(protocol::kQuellarOwnOptions));
     if (!options.parse(arguments, known)) {
         result.error = options.error();
         return result;
@@ -174,38 +175,41 @@ OptionsResult parseTrainingOptions(const std::vector<std::string>& arguments)
     TrainingOptions& o = result.options;
     constexpr long long kNoMax = std::numeric_limits<long long>::max();
 
-    if (const auto v = read.required("data"))
+    if (const auto v = read.required(option::kData))
         o.dataFolder = *v;
-    if (const auto v = read.required("vec"))
+    if (const auto v = read.required(option::kVec))
         o.vecPath = *v;
-    if (const auto v = read.required("bg"))
+    if (const auto v = read.required(option::kBg))
         o.negativeListPath = *v;
-    read.integer("numPos", o.numPos, 1, std::numeric_limits<int>::max(), true);
-    read.integer("numNeg", o.numNeg, 1, std::numeric_limits<int>::max(), true);
-    read.integer("numStages", o.numStages, 2, 100);
-    read.integer("seed", o.seed, 0, kNoMax);
-    read.integer("maxWeakCount", o.maxWeakCount, 1, std::numeric_limits<int>::max());
-    read.real("weightTrimRate", o.weightTrimRate, 0, true, 1, false);
-    read.integer("maxDepth", o.maxDepth, 1, 8);
-    static const std::pair<const char*, BoostType> boostWords[] = {
-        {"GAB", BoostType::Gentle}, {"DAB", BoostType::Discrete}, {"RAB", BoostType::Real}, {"LB", BoostType::Logit}};
-    read.word("bt", o.boostType, "GAB", boostWords);
-    static const std::pair<const char*, FeatureType> featureWords[] = {{"HAAR", FeatureType::Haar},
-                                                                       {"LBP", FeatureType::Lbp}};
-    read.word("featureType", o.featureType, "HAAR", featureWords);
-    read.real("minHitRate", o.minHitRate, 0, true, 1, false);
-    read.real("maxFalseAlarmRate", o.maxFalseAlarmRate, 0, true, 1, true);
-    read.integer("w", o.width, 3, 999);
-    read.integer("h", o.height, 3, 999);
-    static const std::pair<const char*, HaarMode> modeWords[] = {
-        {"ALL", HaarMode::All}, {"CORE", HaarMode::Core}, {"BASIC", HaarMode::Basic}};
-    read.word("mode", o.mode, "ALL", modeWords);
-    read.integer("precalcValBufSize", o.precalcValBufSizeMiB, 0, kNoMax);
-    read.integer("precalcIdxBufSize", o.precalcIdxBufSizeMiB, 0, kNoMax);
-    read.real("acceptanceRatioBreakValue", o.acceptanceRatioBreakValue, 0, false, OptionReader::kNoLimit, false);
-    if (options.has("numThreads") && !read.failed()) {
+    read.integer(option::kNumPos, o.numPos, 1, std::numeric_limits<int>::max(), true);
+    read.integer(option::kNumNeg, o.numNeg, 1, std::numeric_limits<int>::max(), true);
+    read.integer(option::kNumStages, o.numStages, 2, 100);
+    read.integer(option::kSeed, o.seed, 0, kNoMax);
+    read.integer(option::kMaxWeakCount, o.maxWeakCount, 1, std::numeric_limits<int>::max());
+    read.real(option::kWeightTrimRate, o.weightTrimRate, 0, true, 1, false);
+    read.integer(option::kMaxDepth, o.maxDepth, 1, 8);
+    static const std::pair<const char*, BoostType> boostWords[] = {{protocol::kBoostGentle, BoostType::Gentle},
+                                                                   {protocol::kBoostDiscrete, BoostType::Discrete},
+                                                                   {protocol::kBoostReal, BoostType::Real},
+                                                                   {protocol::kBoostLogit, BoostType::Logit}};
+    read.word(option::kBoostType, o.boostType, protocol::kBoostGentle, boostWords);
+    static const std::pair<const char*, FeatureType> featureWords[] = {{protocol::kFeatureHaar, FeatureType::Haar},
+                                                                       {protocol::kFeatureLbp, FeatureType::Lbp}};
+    read.word(option::kFeatureType, o.featureType, protocol::kFeatureHaar, featureWords);
+    read.real(option::kMinHitRate, o.minHitRate, 0, true, 1, false);
+    read.real(option::kMaxFalseAlarmRate, o.maxFalseAlarmRate, 0, true, 1, true);
+    read.integer(option::kWidth, o.width, 3, 999);
+    read.integer(option::kHeight, o.height, 3, 999);
+    static const std::pair<const char*, HaarMode> modeWords[] = {{protocol::kModeAll, HaarMode::All},
+                                                                 {protocol::kModeCore, HaarMode::Core},
+                                                                 {protocol::kModeBasic, HaarMode::Basic}};
+    read.word(option::kMode, o.mode, protocol::kModeAll, modeWords);
+    read.integer(option::kPrecalcValBufSize, o.precalcValBufSizeMiB, 0, kNoMax);
+    read.integer(option::kPrecalcIdxBufSize, o.precalcIdxBufSizeMiB, 0, kNoMax);
+    read.real(option::kAcceptanceRatioBreakValue, o.acceptanceRatioBreakValue, 0, false, OptionReader::kNoLimit, false);
+    if (options.has(option::kNumThreads) && !read.failed()) {
         o.numThreads = 1;
-        read.integer("numThreads", o.numThreads, 1, 4096);
+        read.integer(option::kNumThreads, o.numThreads, 1, 4096);
     }
     result.ok = !read.failed();
     return result;

@@ -10,17 +10,17 @@ namespace quellar::protocol {
 
 std::string stageTag(int stage)
 {
-    return "<STAGE>" + formatInteger(stage);
+    return toolcommon::protocol::kStageTag + formatInteger(stage);
 }
 
 std::string acceptanceRatioTag(double ratio)
 {
-    return "<ACCEPTANCERATIO>" + formatReal(ratio, 6);
+    return toolcommon::protocol::kAcceptanceRatioTag + formatReal(ratio, 6);
 }
 
 std::string stageTableHeader()
 {
-    return "Hit Rate       False Alarm        Positive True             Negative           Num False         Threshold";
+    return toolcommon::protocol::kStageTableHeader;
 }
 
 std::string stageTableRow(const StageRow& row)

@@ -1,15 +1,16 @@
 // The lines Brix Quellar prints for the trainer: tags it acts on and the stage table it logs.
 #pragma once
 
+#include "tools/common/ToolProtocol.h"
 #include "tools/quellar/StageTrainer.h"
 
 #include <string>
 
 namespace quellar::protocol {
 
-inline const char* const kBegin = "<BEGIN>";
-inline const char* const kEnd = "<END>";
-inline const char* const kError = "<ERROR>";
+inline constexpr const char* kBegin = toolcommon::protocol::kBeginTag;
+inline constexpr const char* kEnd = toolcommon::protocol::kEndTag;
+inline constexpr const char* kError = toolcommon::protocol::kErrorTag;
 
 std::string stageTag(int stage);                 // <STAGE>k
 std::string acceptanceRatioTag(double ratio);    // <ACCEPTANCERATIO>r, up to 6 significant digits

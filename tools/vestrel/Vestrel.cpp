@@ -3,6 +3,7 @@
 #include "selector/positivelist/PositiveList.h"
 #include "tools/common/ToolNumbers.h"
 #include "tools/common/ToolOptions.h"
+#include "tools/common/ToolProtocol.h"
 #include "vectortools/VecFile.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -14,27 +15,30 @@
 namespace vestrel {
 namespace {
 
+namespace option = toolcommon::protocol::option;
+
 constexpr int kDefaultSide = 24;
 constexpr int kLargestSide = 999;
 
 // -w and -h: 1 to 999; empty (or absent) means 24, with a note.
 bool readSide(const toolcommon::ToolOptions& options, const char* name, int& side, ParsedOptions& parsed)
 {
-    const std::string option = std::string("-") + name;
+    const std::string dashed = std::string("-") + name;
     const auto text = options.value(name);
     if (!text || text->empty()) {
         side = kDefaultSide;
-        parsed.notes.push_back(option + " is not given: the sample " + (name[0] == 'w' ? "width" : "height")
+        parsed.notes.push_back(dashed + " is not given: the sample " +
+                               (std::string_view(name) == option::kWidth ? "width" : "height")
                                + " is 24.");
         return true;
     }
     const auto number = toolcommon::parseInteger(*text);
     if (!number) {
-        parsed.error = option + " is not a whole number: \"" + *text + "\".";
+        parsed.error = dashed + " is not a whole number: \"" + *text + "\".";
         return false;
     }
     if (*number < 1 || *number > kLargestSide) {
-        parsed.error = option + " must be from 1 to 999, not " + *text + ".";
+        parsed.error = dashed + " must be from 1 to 999, not " + *text + ".";
         return false;
     }
     side = static_cast<int>(*number);
@@ -130,43 +134,44 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments)
 {
     ParsedOptions parsed;
     toolcommon::ToolOptions options;
-    if (!options.parse(arguments, {"safe", "num", "info", "vec", "bg", "w", "h"})) {
+    const auto& names = toolcommon::protocol::kVestrelOptions;
+    if (!options.parse(arguments, std::vector<std::string>(std::begin(names), std::end(names)))) {
         parsed.error = options.error();
         return parsed;
     }
-    for (const char* required : {"num", "info", "vec"}) {
+    for (const char* required : {option::kNum, option::kInfo, option::kVec}) {
         if (!options.has(required)) {
             parsed.error = std::string("-") + required + " is missing.";
             return parsed;
         }
     }
     VestrelOptions result;
-    const std::string numText = *options.value("num");
-    const auto num = toolcommon::parseInteger(numText);
-    if (!num) {
-        parsed.error = "-num is not a whole number: \"" + numText + "\".";
+    const std::string num = std::string("-") + option::kNum;
+    const std::string numText = *options.value(option::kNum);
+    const auto count = toolcommon::parseInteger(numText);
+    if (!count) {
+        parsed.error = num + " is not a whole number: \"" + numText + "\".";
         return parsed;
     }
-    if (*num == 0) {
-        parsed.error = "Nothing to make: -num is 0.";
+    if (*count == 0) {
+        parsed.error = "Nothing to make: " + num + " is 0.";
         return parsed;
     }
-    if (*num < 0) {
-        parsed.error = "-num must be at least 1, not " + numText + ".";
+    if (*count < 0) {
+        parsed.error = num + " must be at least 1, not " + numText + ".";
         return parsed;
     }
-    result.num = *num;
-    result.info = *options.value("info");
-    result.vec = *options.value("vec");
-    if (result.info.empty()) {
-        parsed.error = "-info is empty.";
-        return parsed;
+    result.num = *count;
+    result.info = *options.value(option::kInfo);
+    result.vec = *options.value(option::kVec);
+    for (const auto& [name, value] : {std::pair{option::kInfo, &result.info}, std::pair{option::kVec, &result.vec}}) {
+        if (value->empty()) {
+            parsed.error = std::string("-") + name + " is empty.";
+            return parsed;
+        }
     }
-    if (result.vec.empty()) {
-        parsed.error = "-vec is empty.";
-        return parsed;
-    }
-    if (!readSide(options, "w", result.width, parsed) || !readSide(options, "h", result.height, parsed))
+    if (!readSide(options, option::kWidth, result.width, parsed) ||
+        !readSide(options, option::kHeight, result.height, parsed))
         return parsed;
     parsed.options = result;
     return parsed;
@@ -229,7 +234,7 @@ int run(const std::vector<std::string>& arguments, toolcommon::ToolOutput& out)
     out.line("Sample size: " + sizeText(options.width, options.height));
 
     if (std::filesystem::is_directory(options.info, ignored)) {
-        out.error("-info names a folder: " + options.info);
+        out.error(std::string("-") + option::kInfo + " names a folder: " + options.info);
         return toolcommon::kExitFailure;
     }
     std::ifstream list(options.info, std::ios::binary);

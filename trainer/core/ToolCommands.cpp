@@ -9,6 +9,11 @@
 namespace trainer {
 namespace {
 
+namespace protocol = toolcommon::protocol;
+namespace option = toolcommon::protocol::option;
+
+QString dashed(const char* optionName) { return QLatin1Char('-') + QLatin1String(optionName); }
+
 QString toolValue(const QString& value)
 {
     QString out = value;
@@ -18,15 +23,12 @@ QString toolValue(const QString& value)
 
 struct ArgumentBuilder {
     QStringList arguments;
-    void add(const char* option, const QString& value)
-    {
-        arguments << QString::fromLatin1(option) << toolValue(value);
-    }
+    void add(const char* optionName, const QString& value) { arguments << dashed(optionName) << toolValue(value); }
 };
 
-bool isQuotedOption(const QString& option)
+bool isQuotedOption(const QString& argument)
 {
-    return option == QLatin1String("-info") || option == QLatin1String("-bg") || option == QLatin1String("-data");
+    return argument == dashed(option::kInfo) || argument == dashed(option::kBg) || argument == dashed(option::kData);
 }
 
 } // namespace
@@ -58,13 +60,13 @@ long long quellarPositiveCount(long long positiveCount) { return positiveCount *
 ToolCommand VestrelCommandLine(const JobRecord& job, long long positiveCount, const QString& vecName)
 {
     ArgumentBuilder b;
-    b.add("-safe", QStringLiteral("1"));
-    b.add("-num", QString::number(positiveCount));
-    b.add("-info", job[JobField::PositiveList]);
-    b.add("-vec", vecName);
-    b.add("-bg", job[JobField::NegativeList]);
-    b.add("-w", job[JobField::SampleWidth]);
-    b.add("-h", job[JobField::SampleHeight]);
+    b.add(option::kSafe, QString::fromLatin1(protocol::kSafeValue));
+    b.add(option::kNum, QString::number(positiveCount));
+    b.add(option::kInfo, job[JobField::PositiveList]);
+    b.add(option::kVec, vecName);
+    b.add(option::kBg, job[JobField::NegativeList]);
+    b.add(option::kWidth, job[JobField::SampleWidth]);
+    b.add(option::kHeight, job[JobField::SampleHeight]);
     return {kVestrelProgram, b.arguments};
 }
 
@@ -72,25 +74,25 @@ ToolCommand QuellarCommandLine(const JobRecord& job, long long positiveCount, lo
                                const QString& vecName)
 {
     ArgumentBuilder b;
-    b.add("-safe", QStringLiteral("1"));
-    b.add("-acceptanceRatioBreakValue", QStringLiteral("4.12e-5"));
-    b.add("-maxWeakCount", job[JobField::MaxWeakCount]);
-    b.add("-weightTrimRate", job[JobField::WeightTrimRate]);
-    b.add("-maxDepth", job[JobField::MaxDepth]);
-    b.add("-bt", choiceWord(Choice::BoostType, job[JobField::BoostType]));
-    b.add("-featureType", choiceWord(Choice::FeatureType, job[JobField::FeatureType]));
-    b.add("-data", job[JobField::OutputDirectory]);
-    b.add("-vec", vecName);
-    b.add("-bg", job[JobField::NegativeList]);
-    b.add("-minHitRate", job[JobField::MinHitRate]);
-    b.add("-numPos", QString::number(quellarPositiveCount(positiveCount)));
-    b.add("-numNeg", QString::number(negativeCount));
-    b.add("-maxFalseAlarmRate", job[JobField::MaxFalseAlarmRate]);
-    b.add("-w", job[JobField::SampleWidth]);
-    b.add("-h", job[JobField::SampleHeight]);
-    b.add("-mode", choiceWord(Choice::Mode, job[JobField::Mode]));
-    b.add("-precalcValBufSize", job[JobField::PrecalcValBufSize]);
-    b.add("-precalcIdxBufSize", job[JobField::PrecalcIdxBufSize]);
+    b.add(option::kSafe, QString::fromLatin1(protocol::kSafeValue));
+    b.add(option::kAcceptanceRatioBreakValue, QString::fromLatin1(protocol::kTrainerBreakValue));
+    b.add(option::kMaxWeakCount, job[JobField::MaxWeakCount]);
+    b.add(option::kWeightTrimRate, job[JobField::WeightTrimRate]);
+    b.add(option::kMaxDepth, job[JobField::MaxDepth]);
+    b.add(option::kBoostType, choiceWord(Choice::BoostType, job[JobField::BoostType]));
+    b.add(option::kFeatureType, choiceWord(Choice::FeatureType, job[JobField::FeatureType]));
+    b.add(option::kData, job[JobField::OutputDirectory]);
+    b.add(option::kVec, vecName);
+    b.add(option::kBg, job[JobField::NegativeList]);
+    b.add(option::kMinHitRate, job[JobField::MinHitRate]);
+    b.add(option::kNumPos, QString::number(quellarPositiveCount(positiveCount)));
+    b.add(option::kNumNeg, QString::number(negativeCount));
+    b.add(option::kMaxFalseAlarmRate, job[JobField::MaxFalseAlarmRate]);
+    b.add(option::kWidth, job[JobField::SampleWidth]);
+    b.add(option::kHeight, job[JobField::SampleHeight]);
+    b.add(option::kMode, choiceWord(Choice::Mode, job[JobField::Mode]));
+    b.add(option::kPrecalcValBufSize, job[JobField::PrecalcValBufSize]);
+    b.add(option::kPrecalcIdxBufSize, job[JobField::PrecalcIdxBufSize]);
     return {kQuellarProgram, b.arguments};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the trainer hands to its two tools: the sample file's name, the argument lists of
 // Brix Vestrel and Brix Quellar, and the count of negative images.
+#include "tools/common/ToolProtocol.h"
 #include "trainer/core/JobRecord.h"
 
 #include <QString>
@@ -9,8 +10,8 @@
 
 namespace trainer {
 
-inline const QString kVestrelProgram = QStringLiteral("Brix Vestrel");
-inline const QString kQuellarProgram = QStringLiteral("Brix Quellar");
+inline const QString kVestrelProgram = QString::fromLatin1(toolcommon::protocol::kVestrelProgram);
+inline const QString kQuellarProgram = QString::fromLatin1(toolcommon::protocol::kQuellarProgram);
 
 // The sample vector file's name: the positive list's file name (after the last "/" or "\")
 // cut before its last ".", plus ".vec". A name without "." gives ".vec".

@@ -1,6 +1,7 @@
 #include "trainer/core/ToolOutput.h"
 
 #include "platform/CNumbers.h"
+#include "tools/common/ToolProtocol.h"
 #include "trainer/core/TrainingLog.h"
 
 #include <algorithm>
@@ -140,14 +141,15 @@ QStringList OutputLineSplitter::takeLines(bool atEnd)
 
 ToolOutputAction ToolOutputProtocol(const QString& line)
 {
-    static const QString stageTag = QStringLiteral("<STAGE>");
-    static const QString ratioTag = QStringLiteral("<ACCEPTANCERATIO>");
+    namespace protocol = toolcommon::protocol;
+    const QLatin1String stageTag(protocol::kStageTag);
+    const QLatin1String ratioTag(protocol::kAcceptanceRatioTag);
     ToolOutputAction action;
-    if (line == QLatin1String("<BEGIN>")) {
+    if (line == QLatin1String(protocol::kBeginTag)) {
         action.kind = ToolOutputAction::StageBegin;
-    } else if (line == QLatin1String("<END>")) {
+    } else if (line == QLatin1String(protocol::kEndTag)) {
         action.kind = ToolOutputAction::StageEnd;
-    } else if (line == QLatin1String("<ERROR>")) {
+    } else if (line == QLatin1String(protocol::kErrorTag)) {
         action.kind = ToolOutputAction::DropRest;
     } else if (line.startsWith(stageTag)) {
         action.kind = ToolOutputAction::StageText;
@@ -158,7 +160,7 @@ ToolOutputAction ToolOutputProtocol(const QString& line)
     } else {
         action.kind = ToolOutputAction::ListAndLog;
         action.text = line;
-        action.logText = line.startsWith(QLatin1String("Hit Rate")) ? kHitRateHeader : line;
+        action.logText = line.startsWith(QLatin1String(protocol::kStageTableLead)) ? kHitRateHeader : line;
     }
     return action;
 }

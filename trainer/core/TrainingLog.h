@@ -1,5 +1,6 @@
 #pragma once
 // The fixed texts of a training log and its header.
+#include "tools/common/ToolProtocol.h"
 #include "trainer/core/JobRecord.h"
 
 #include <QDateTime>
@@ -15,8 +16,7 @@ inline const QString kQuellarBeginTraining = QStringLiteral("Brix Quellar Begin 
 // Written with a single LF after it (the doubled word is the line as tools and people know it).
 inline const QString kTrainingComplete = QStringLiteral("Training Is Complete Complete, Exiting");
 // What a "Hit Rate ..." line of Quellar's output is logged as.
-inline const QString kHitRateHeader = QStringLiteral(
-    "Hit Rate       False Alarm        Positive True             Negative           Num False         Threshold");
+inline const QString kHitRateHeader = QString::fromLatin1(toolcommon::protocol::kStageTableHeader);
 
 // The header lines of the log, in order, without line ends (each is written with CR LF):
 // banner, "Brix Vestrel, Starting", the project's four texts, the settings as stored, then

@@ -1,19 +1,30 @@
 #include "trainer/core/WordMaps.h"
 
 #include "platform/CNumbers.h"
+#include "tools/common/ToolProtocol.h"
 
 namespace trainer {
 namespace {
 
+template <std::size_t N>
+QStringList wordList(const char* const (&words)[N])
+{
+    QStringList list;
+    for (const char* word : words)
+        list << QString::fromLatin1(word);
+    return list;
+}
+
 QStringList words(Choice choice)
 {
+    namespace protocol = toolcommon::protocol;
     switch (choice) {
     case Choice::Mode:
-        return {QStringLiteral("ALL"), QStringLiteral("CORE"), QStringLiteral("BASIC")};
+        return wordList(protocol::kModeWords);
     case Choice::FeatureType:
-        return {QStringLiteral("HAAR"), QStringLiteral("LBP")};
+        return wordList(protocol::kFeatureTypeWords);
     case Choice::BoostType:
-        return {QStringLiteral("GAB"), QStringLiteral("DAB"), QStringLiteral("RAB"), QStringLiteral("LB")};
+        return wordList(protocol::kBoostTypeWords);
     }
     return {};
 }
@@ -22,9 +33,11 @@ QStringList words(Choice choice)
 
 QStringList comboEntries(Choice choice)
 {
+    QStringList entries = words(choice);
+    // The combo box has always read "LPB" here, though the word it stands for is "LBP".
     if (choice == Choice::FeatureType)
-        return {QStringLiteral("HAAR"), QStringLiteral("LPB")};
-    return words(choice);
+        entries[1] = QStringLiteral("LPB");
+    return entries;
 }
 
 QString choiceWord(Choice choice, const QString& storedField)

@@ -1,3 +1,4 @@
+#include "tools/common/ToolProtocol.h"
 #include "trainer/core/ToolCommands.h"
 #include "trainer/core/TrainingLog.h"
 #include "trainer/core/WordMaps.h"
@@ -108,6 +109,48 @@ TEST(ToolCommands, QuellarArgumentsAndText)
               "-maxDepth 1 -bt LB -featureType LBP -data \"C:/out dir\" -vec pos list.vec -bg \"C:/data/neg.txt\" "
               "-minHitRate .999 -numPos 13 -numNeg 3 -maxFalseAlarmRate .3 -w 24 -h 32 -mode  "
               "-precalcValBufSize 1024 -precalcIdxBufSize 1024");
+}
+
+// The tools read their options from the shared protocol: the trainer passes exactly those, in
+// that order, and every word it can pass is one of the tools' words.
+TEST(ToolCommands, OptionsAndWordsAreTheToolsOwn)
+{
+    namespace protocol = toolcommon::protocol;
+    const auto optionsOf = [](const trainer::ToolCommand& command) {
+        QStringList names;
+        for (qsizetype i = 0; i < command.arguments.size(); i += 2)
+            names << command.arguments[i];
+        return names;
+    };
+    const auto listOf = [](const auto& texts, const char* lead = "") {
+        QStringList out;
+        for (const char* text : texts)
+            out << QLatin1String(lead) + QLatin1String(text);
+        return out;
+    };
+    const JobRecord job = exampleJob();
+    EXPECT_EQ(optionsOf(trainer::VestrelCommandLine(job, 1, "v.vec")), listOf(protocol::kVestrelOptions, "-"));
+    EXPECT_EQ(optionsOf(trainer::QuellarCommandLine(job, 1, 1, "v.vec")), listOf(protocol::kQuellarOptions, "-"));
+    EXPECT_EQ(trainer::kVestrelProgram, protocol::kVestrelProgram);
+    EXPECT_EQ(trainer::kQuellarProgram, protocol::kQuellarProgram);
+
+    const struct {
+        Choice choice;
+        QStringList words;
+    } choices[] = {
+        {Choice::Mode, listOf(protocol::kModeWords)},
+        {Choice::FeatureType, listOf(protocol::kFeatureTypeWords)},
+        {Choice::BoostType, listOf(protocol::kBoostTypeWords)},
+    };
+    for (const auto& c : choices) {
+        for (int index = 0; index < 10; ++index) {
+            const QString word = trainer::choiceWord(c.choice, QString::number(index));
+            if (index < c.words.size())
+                EXPECT_EQ(word, c.words[index]) << index;
+            else
+                EXPECT_TRUE(word.isEmpty()) << index;
+        }
+    }
 }
 
 TEST(ToolCommands, EmptyValuesStayEmptyArgumentsAndLengthIsNotLimited)

@@ -1,5 +1,6 @@
 // Brix Quellar's command line: defaults for empty or absent values, exact words, ranges and
 // the shared option errors.
+#include "tools/common/ToolProtocol.h"
 #include "tools/quellar/TrainingOptions.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,41 @@ TEST(TrainingOptions, EveryBoostTypeAndDepthIsTrained)
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_EQ(r.options.cascadeParameters().maxDepth, depth);
     }
+}
+
+// The words the trainer passes for the index it stores: word k of each shared list is choice k.
+TEST(TrainingOptions, TheSharedWordsReadAsTheTrainersChoices)
+{
+    namespace protocol = toolcommon::protocol;
+    const HaarMode modes[] = {HaarMode::All, HaarMode::Core, HaarMode::Basic};
+    ASSERT_EQ(std::size(protocol::kModeWords), std::size(modes));
+    for (std::size_t k = 0; k < std::size(modes); ++k) {
+        const OptionsResult r = parseTrainingOptions(withValue("-mode", protocol::kModeWords[k]));
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.options.mode, modes[k]) << k;
+    }
+    const FeatureType features[] = {FeatureType::Haar, FeatureType::Lbp};
+    ASSERT_EQ(std::size(protocol::kFeatureTypeWords), std::size(features));
+    for (std::size_t k = 0; k < std::size(features); ++k) {
+        const OptionsResult r = parseTrainingOptions(withValue("-featureType", protocol::kFeatureTypeWords[k]));
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.options.featureType, features[k]) << k;
+    }
+    const BoostType boosts[] = {BoostType::Gentle, BoostType::Discrete, BoostType::Real, BoostType::Logit};
+    ASSERT_EQ(std::size(protocol::kBoostTypeWords), std::size(boosts));
+    for (std::size_t k = 0; k < std::size(boosts); ++k) {
+        const OptionsResult r = parseTrainingOptions(withValue("-bt", protocol::kBoostTypeWords[k]));
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.options.boostType, boosts[k]) << k;
+    }
+
+    // Every option the trainer passes is known, each with an empty value but the required ones.
+    std::vector<std::string> arguments = withValue("-safe", protocol::kSafeValue);
+    for (const char* name : protocol::kQuellarOptions)
+        if (std::find(arguments.begin(), arguments.end(), std::string("-") + name) == arguments.end())
+            arguments.insert(arguments.end(), {std::string("-") + name, ""});
+    const OptionsResult r = parseTrainingOptions(arguments);
+    EXPECT_TRUE(r.ok) << r.error;
 }
 
 TEST(TrainingOptions, EmptyValuesMeanTheSettingsDefaultsWithALineEach)

@@ -1,3 +1,4 @@
+#include "tools/common/ToolProtocol.h"
 #include "tools/vestrel/Vestrel.h"
 #include "tools/synth/Synth.h"
 #include "trainer/core/PositiveCheck.h"
@@ -319,6 +320,19 @@ TEST(VestrelOptions, EmptySizeMeansTwentyFourWithANote)
     EXPECT_EQ(parsed.options->info, "-l");
     EXPECT_EQ(parsed.options->vec, "-v");
     EXPECT_EQ(parsed.notes, std::vector<std::string>{"-w is not given: the sample width is 24."});
+}
+
+TEST(VestrelOptions, EveryOptionTheTrainerPassesIsKnown)
+{
+    std::vector<std::string> arguments;
+    for (const char* name : toolcommon::protocol::kVestrelOptions)
+        arguments.insert(arguments.end(), {std::string("-") + name, "7"});
+    const auto parsed = vestrel::parseOptions(arguments);
+    ASSERT_TRUE(parsed.options.has_value()) << parsed.error;
+    EXPECT_EQ(parsed.options->num, 7);
+    EXPECT_EQ(parsed.options->width, 7);
+    EXPECT_EQ(parsed.options->height, 7);
+    EXPECT_FALSE(vestrel::parseOptions({"-numStages", "2"}).options.has_value());
 }
 
 TEST(VestrelImages, GreyConversionOfEveryKindOfImage)
