@@ -2,7 +2,7 @@
 // One analysis run of Oskarda, in plain C++: open the source and the cascade, then frame by
 // frame scale the frame into the views, caption it, detect and mark, record, and hand the
 // views on. The thread and the window live elsewhere; tests drive it step by step.
-#include "analyzer/DetectionRules.h"
+#include "detection/DetectionRules.h"
 #include "analyzer/core/Recorder.h"
 #include "analyzer/core/RunState.h"
 

@@ -1,6 +1,6 @@
 #include "analyzer/core/Recorder.h"
 
-#include "analyzer/DetectionRules.h"
+#include "detection/DetectionRules.h"
 #include "platform/TimeStamp.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "analyzer/core/AnalysisRun.h"
 #include "analyzer/core/Recorder.h"
 #include "analyzer/core/RunController.h"
-#include "analyzer/testing/DrawnFace.h"
+#include "detection/testing/DrawnFace.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // Oskarda's main window, offscreen; toasts and dialogs answered through the test hook.
 #include "analyzer/ui/COskardaDlg.h"
 #include "analyzer/ui/CascadeDetails.h"
-#include "analyzer/ui/ViewArea.h"
-#include "analyzer/testing/DrawnFace.h"
+#include "widgets/ViewArea.h"
+#include "detection/testing/DrawnFace.h"
 #include "foundation/CPersist.h"
 #include "platform/DialogUnits.h"
 #include "platform/Profile.h"

@@ -1,7 +1,7 @@
 #include "analyzer/ui/COskardaDlg.h"
 
 #include "analyzer/ui/CascadeDetails.h"
-#include "analyzer/ui/ViewArea.h"
+#include "widgets/ViewArea.h"
 #include "foundation/RecentCombo.h"
 #include "foundation/Toast.h"
 #include "platform/ControlIds.h"

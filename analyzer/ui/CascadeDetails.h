@@ -1,7 +1,7 @@
 #pragma once
 // A modeless window with the 14 training parameters of one cascade file, read once when
 // the window is made. OK, Esc and the window manager's close hide it.
-#include "analyzer/DetectionRules.h"
+#include "detection/DetectionRules.h"
 
 #include <QDialog>
 #include <QFont>

@@ -2,8 +2,8 @@
 // both views with detection: frames per second of each and their ratio, best of three. The
 // worker must reach 0.95 of the bare loop at the default parameters (1.05, 2).
 #include "analyzer/core/AnalysisRun.h"
-#include "analyzer/testing/DrawnFace.h"
-#include "analyzer/ui/ViewArea.h"
+#include "detection/testing/DrawnFace.h"
+#include "widgets/ViewArea.h"
 #include "platform/Threading.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "stills/core/CaptureSource.h"
 
-#include "analyzer/DetectionRules.h"
+#include "detection/DetectionRules.h"
 
 namespace stills {
 

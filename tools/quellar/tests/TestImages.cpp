@@ -1,6 +1,6 @@
 #include "TestImages.h"
 
-#include "analyzer/DetectionRules.h"
+#include "detection/DetectionRules.h"
 #include "tools/quellar/CascadeEvaluator.h"
 #include "tools/synth/Synth.h"
 

@@ -1,5 +1,5 @@
 // The training parameters read from the text of cascade files.
-#include "analyzer/DetectionRules.h"
+#include "detection/DetectionRules.h"
 
 #include <QFile>
 #include <QStringList>

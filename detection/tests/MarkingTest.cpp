@@ -1,5 +1,5 @@
 // Marks and captions, checked on the pixels of blank views.
-#include "analyzer/DetectionRules.h"
+#include "detection/DetectionRules.h"
 
 #include <opencv2/imgproc.hpp>
 

@@ -1,5 +1,5 @@
 // Marking and caption rules.
-#include "analyzer/DetectionRules.h"
+#include "detection/DetectionRules.h"
 
 #include <opencv2/imgproc.hpp>
 

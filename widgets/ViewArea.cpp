@@ -1,4 +1,4 @@
-#include "analyzer/ui/ViewArea.h"
+#include "widgets/ViewArea.h"
 
 #include "platform/Threading.h"
 

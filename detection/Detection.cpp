@@ -1,5 +1,5 @@
 // Cascade rule and detection call.
-#include "analyzer/DetectionRules.h"
+#include "detection/DetectionRules.h"
 
 #include <QFile>
 #include <QFileInfo>

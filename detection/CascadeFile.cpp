@@ -1,5 +1,5 @@
 // The training parameters at the top of a cascade file, cut out of its text.
-#include "analyzer/DetectionRules.h"
+#include "detection/DetectionRules.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "analyzer/testing/DrawnFace.h"
+#include "detection/testing/DrawnFace.h"
 
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>

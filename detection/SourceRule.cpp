@@ -1,5 +1,5 @@
 // Source rule: from the operator's text to an open capture, a still and a frame rate.
-#include "analyzer/DetectionRules.h"
+#include "detection/DetectionRules.h"
 
 #include "platform/CNumbers.h"
 

@@ -1,6 +1,6 @@
 // Prints the 14 training parameters of each cascade file named on the command line, one
 // JSON object per line, for the comparison with Python's XML parser.
-#include "analyzer/DetectionRules.h"
+#include "detection/DetectionRules.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

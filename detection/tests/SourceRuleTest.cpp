@@ -1,6 +1,6 @@
 // Source rule: parsing, frame rate, stills and captures of generated files.
-#include "analyzer/DetectionRules.h"
-#include "analyzer/testing/DrawnFace.h"
+#include "detection/DetectionRules.h"
+#include "detection/testing/DrawnFace.h"
 
 #include <QDir>
 #include <QFile>

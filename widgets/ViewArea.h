@@ -1,7 +1,7 @@
 #pragma once
-// One of Oskarda's two views: paints the last image handed to it. The worker hands images
-// over from its own thread; at most one repaint is pending per view, so frames never pile
-// up in the event queue.
+// A video view of the detecting programs: paints the last image handed to it. A worker hands
+// images over from its own thread; at most one repaint is pending per view, so frames never
+// pile up in the event queue.
 #include <QImage>
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 // The detection call against OpenCV itself, on Debian's cascades and the drawn face.
-#include "analyzer/DetectionRules.h"
-#include "analyzer/testing/DrawnFace.h"
+#include "detection/DetectionRules.h"
+#include "detection/testing/DrawnFace.h"
 
 #include <QDir>
 #include <QFile>
