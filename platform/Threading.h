@@ -30,28 +30,60 @@ void callAndWait(QObject* target, F&& call)
         QMetaObject::invokeMethod(target, std::forward<F>(call), Qt::BlockingQueuedConnection);
 }
 
-// A sleep that Stop cuts short: the frame delay of the video workers.
+// How a StopSleeper wait ended.
+enum class SleepEnd {
+    Elapsed, // the whole duration passed
+    Woken,   // wake() ended it early; the run goes on
+    Stopped, // stop() ended it (or had been called before)
+};
+
+// A wait that Stop cuts short: the pacing waits of the workers (a sample's second, a
+// frame-by-frame step). wake() ends a wait early without stopping the run.
 class StopSleeper {
 public:
+    template <class Rep, class Period>
+    SleepEnd waitFor(std::chrono::duration<Rep, Period> duration)
+    {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait_for(lock, duration, [this] { return m_stopped || m_wakePending; });
+        if (m_stopped)
+            return SleepEnd::Stopped;
+        if (m_wakePending) {
+            m_wakePending = false;
+            return SleepEnd::Woken;
+        }
+        return SleepEnd::Elapsed;
+    }
     // Sleeps up to `duration`; false when stopped before or during the sleep.
     template <class Rep, class Period>
     bool sleepFor(std::chrono::duration<Rep, Period> duration)
     {
-        std::unique_lock lock(m_mutex);
-        return !m_stopped_cv.wait_for(lock, duration, [this] { return m_stopped; });
+        return waitFor(duration) != SleepEnd::Stopped;
     }
+    // Ends every wait now and every later one at once, until reset().
     void stop()
     {
         {
             std::lock_guard lock(m_mutex);
             m_stopped = true;
         }
-        m_stopped_cv.notify_all();
+        m_cv.notify_all();
+    }
+    // Ends the current wait early; when nobody waits, the next wait ends at once instead,
+    // so a step asked for just before the worker starts waiting is not lost.
+    void wake()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_wakePending = true;
+        }
+        m_cv.notify_all();
     }
     void reset()
     {
         std::lock_guard lock(m_mutex);
         m_stopped = false;
+        m_wakePending = false;
     }
     bool stopped() const
     {
@@ -61,8 +93,9 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    std::condition_variable m_stopped_cv;
+    std::condition_variable m_cv;
     bool m_stopped = false;
+    bool m_wakePending = false;
 };
 
 // Keeps the user-interface thread's events flowing until `done()` is true (used when a
