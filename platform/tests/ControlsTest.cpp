@@ -1,0 +1,134 @@
+#include "platform/Controls.h"
+#include "platform/DialogUnits.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace platform;
+
+namespace {
+
+// What a factory call must give: the name, the place (a label may only grow wider, a combo
+// takes the height of its size hint) and whether Enter presses it.
+struct ControlCase {
+    const char* name;
+    std::function<QWidget*(QDialog&)> make;
+    QString objectName;
+    QRect rect;
+    enum class Size { Exact, AtLeastTextWide, ComboHintHigh } size = Size::Exact;
+    bool pressedByEnter = false;
+};
+
+const QRect kNarrow = dluRect(12, 306, 12, 8); // far narrower than the texts below
+
+const ControlCase kCases[] = {
+    {"LabelGrowsToItsText", [](QDialog& d) { return makeLabel(&d, "Record Directory", kNarrow); }, "", kNarrow,
+     ControlCase::Size::AtLeastTextWide},
+    {"LabelKeepsAWiderBox", [](QDialog& d) { return makeLabel(&d, "Ok", dluRect(6, 6, 80, 8), 1040); }, "1040",
+     dluRect(6, 6, 80, 8)},
+    {"EditableComboHasItsHintHeight", [](QDialog& d) { return makeCombo(&d, 1005, dluRect(12, 268, 162, 30)); },
+     "1005", dluRect(12, 268, 162, 30), ControlCase::Size::ComboHintHigh},
+    {"DropListComboHasItsHintHeight",
+     [](QDialog& d) { return makeCombo(&d, 1006, dluRect(12, 291, 180, 30), ComboKind::DropList); }, "1006",
+     dluRect(12, 291, 180, 30), ControlCase::Size::ComboHintHigh},
+    {"PlainButtonIsNeverDefault", [](QDialog& d) { return makeButton(&d, 1008, "...", dluRect(180, 267, 18, 14)); },
+     "1008", dluRect(180, 267, 18, 14)},
+    {"DefaultButtonWhenAsked",
+     [](QDialog& d) { return makeButton(&d, 1, "OK", dluRect(180, 120, 50, 14), ButtonRole::Default); }, "1",
+     dluRect(180, 120, 50, 14), ControlCase::Size::Exact, true},
+    {"ImageButtonIsNeverDefault",
+     [](QDialog& d) {
+         QPixmap image(16, 16);
+         image.fill(Qt::green);
+         return makeImageButton(&d, 1024, QIcon(image), QRect(10, 270, 16, 16), true);
+     },
+     "1024", QRect(10, 270, 16, 16)},
+    {"Edit", [](QDialog& d) { return makeEdit(&d, 1007, dluRect(72, 78, 42, 12)); }, "1007", dluRect(72, 78, 42, 12)},
+    {"CheckBox", [](QDialog& d) { return makeCheckBox(&d, 1010, "Gray", dluRect(36, 67, 31, 10)); }, "1010",
+     dluRect(36, 67, 31, 10)},
+    {"RadioButton", [](QDialog& d) { return makeRadioButton(&d, 1012, "White", dluRect(288, 318, 35, 10)); }, "1012",
+     dluRect(288, 318, 35, 10)},
+    {"PixelRectangle", [](QDialog& d) { return makeEdit(&d, 1032, QRect(10, 230, 50, 22)); }, "1032",
+     QRect(10, 230, 50, 22)},
+};
+
+class Controls : public ::testing::TestWithParam<ControlCase> {};
+
+} // namespace
+
+TEST_P(Controls, NamedPlacedAndPressedByEnterOnlyWhenAsked)
+{
+    const ControlCase& c = GetParam();
+    QDialog dialog;
+    dialog.resize(dluSize(660, 340));
+    // Enter goes to a focused edit: only a default button may take it from there.
+    auto* typing = new QLineEdit(&dialog);
+    QWidget* control = c.make(dialog);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->parentWidget(), &dialog);
+    EXPECT_EQ(control->objectName(), c.objectName);
+    EXPECT_EQ(control->pos(), c.rect.topLeft());
+
+    switch (c.size) {
+    case ControlCase::Size::Exact:
+        EXPECT_EQ(control->size(), c.rect.size());
+        break;
+    case ControlCase::Size::AtLeastTextWide: {
+        auto* label = qobject_cast<QLabel*>(control);
+        ASSERT_NE(label, nullptr);
+        EXPECT_GT(label->width(), c.rect.width());
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+        EXPECT_EQ(label->height(), c.rect.height());
+        break;
+    }
+    case ControlCase::Size::ComboHintHigh: {
+        auto* combo = qobject_cast<QComboBox*>(control);
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(combo->width(), c.rect.width());
+        EXPECT_EQ(combo->height(), combo->sizeHint().height());
+        EXPECT_LT(combo->height(), c.rect.height()); // the template height is the list's
+        EXPECT_EQ(combo->insertPolicy(), QComboBox::NoInsert);
+        break;
+    }
+    }
+
+    if (auto* button = qobject_cast<QPushButton*>(control)) {
+        EXPECT_FALSE(button->autoDefault());
+        bool pressed = false;
+        QObject::connect(button, &QPushButton::clicked, [&] { pressed = true; });
+        dialog.show();
+        // A plain button that had focus once still does not become the default.
+        button->setFocus();
+        typing->setFocus();
+        QTest::keyClick(typing, Qt::Key_Return);
+        EXPECT_EQ(pressed, c.pressedByEnter);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Factory, Controls, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ControlsIds, ARepeatedIdIsNumberedInCreationOrderWithinTheWindow)
+{
+    QDialog dialog;
+    auto* page = new QWidget(&dialog); // controls of a child page count in its window
+    QWidget* first = makeButton(&dialog, 1029, "...", QRect(0, 0, 10, 10));
+    QWidget* second = makeLabel(page, "CPU %", QRect(0, 0, 10, 10), 1029);
+    QWidget* third = makeEdit(&dialog, 1029, QRect(0, 0, 10, 10));
+    QWidget* unnamed = makeLabel(&dialog, "static", QRect(0, 0, 10, 10));
+    EXPECT_EQ(first->objectName(), "1029");
+    EXPECT_EQ(second->objectName(), "1029-2");
+    EXPECT_EQ(third->objectName(), "1029-3");
+    EXPECT_EQ(unnamed->objectName(), "");
+}
