@@ -1,18 +1,12 @@
 #include "filetools/FolderSnapshot.h"
 
+#include "platform/FolderOrder.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 
 namespace filetools {
-
-bool folderOrderLess(const QString& a, const QString& b)
-{
-    const int folded = QString::compare(a, b, Qt::CaseInsensitive);
-    if (folded != 0)
-        return folded < 0;
-    return QString::compare(a, b, Qt::CaseSensitive) < 0;
-}
 
 QStringList folderSnapshot(const QString& folder)
 {
@@ -23,7 +17,7 @@ QStringList folderSnapshot(const QString& folder)
         return {};
     QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                       QDir::Unsorted);
-    std::sort(names.begin(), names.end(), folderOrderLess);
+    platform::sortInFolderOrder(names);
     return names;
 }
 

@@ -6,12 +6,8 @@
 
 namespace filetools {
 
-// The order of folder listings: by name, case-insensitively (names equal but for case keep
-// a fixed order among themselves).
-bool folderOrderLess(const QString& a, const QString& b);
-
 // The names of every entry of `folder` (hidden ones, links, pipes and the like included;
-// "." and ".." left out), sorted by folderOrderLess. A missing folder gives no names.
+// "." and ".." left out), sorted in folder order (platform/FolderOrder.h). A missing folder gives no names.
 QStringList folderSnapshot(const QString& folder);
 
 // The path with links and a trailing "/" resolved, for telling whether two paths name the

@@ -1,5 +1,7 @@
 #include "vectortools/VecFile.h"
 
+#include "platform/RegularFile.h"
+
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -79,24 +81,7 @@ VecFileHeader decodeVecHeader(const unsigned char bytes[12])
     return {getLE32(bytes), getLE32(bytes + 4), getLE16(bytes + 8), getLE16(bytes + 10)};
 }
 
-std::FILE* openVecForReading(const std::string& path)
-{
-    // Non-blocking, so that opening a pipe returns at once instead of waiting for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    struct stat info {};
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0
-        || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        return nullptr;
-    }
-    std::FILE* file = ::fdopen(fd, "rb");
-    if (!file)
-        ::close(fd);
-    return file;
-}
+std::FILE* openVecForReading(const std::string& path) { return platform::openRegularFileStream(path); }
 
 bool ReadVecHeader(std::FILE* stream, VecFileHeader& header)
 {

@@ -1,3 +1,4 @@
+#include "platform/FolderOrder.h"
 #include "platform/Paths.h"
 #include "platform/TimeStamp.h"
 #include "platform/Profile.h"
@@ -119,3 +120,13 @@ TEST(RenameNoReplace, NeverReplacesAnExistingTarget)
 }
 
 } // namespace
+
+TEST(FolderOrder, ByNameIgnoringCaseThenAFixedOrderForCaseTwins)
+{
+    QStringList names = {"b.png", "B.png", "a10.png", "A2.png", "a1.png", "Zeta", "alpha"};
+    platform::sortInFolderOrder(names);
+    EXPECT_EQ(names, QStringList({"a1.png", "a10.png", "A2.png", "alpha", "B.png", "b.png", "Zeta"}));
+    EXPECT_FALSE(platform::folderOrderLess("b", "B"));
+    EXPECT_TRUE(platform::folderOrderLess("B", "b"));
+    EXPECT_FALSE(platform::folderOrderLess("x", "x"));
+}

@@ -1,6 +1,6 @@
 #include "selector/core/ImageListing.h"
 
-#include "filetools/FolderSnapshot.h"
+#include "platform/FolderOrder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,7 +10,7 @@ namespace selector {
 
 bool imagePathLess(const QString& a, const QString& b)
 {
-    return filetools::folderOrderLess(a, b);
+    return platform::folderOrderLess(a, b);
 }
 
 void sortRows(std::vector<ImageRow>& rows)

@@ -3,6 +3,7 @@
 #include "filetools/DialogControls.h"
 #include "filetools/FolderSnapshot.h"
 #include "filetools/WaitCursor.h"
+#include "platform/FolderOrder.h"
 #include "foundation/Toast.h"
 #include "platform/CNumbers.h"
 #include "platform/ControlIds.h"
@@ -132,7 +133,7 @@ CQuorrelDlg::CQuorrelDlg(QWidget* parent) : QDialog(parent)
 
     // The stored projects, sorted without regard to case.
     QStringList names = selector::storedProjectNames(platform::productDataFolder());
-    std::sort(names.begin(), names.end(), filetools::folderOrderLess);
+    platform::sortInFolderOrder(names);
     m_projects->addItems(names);
     m_projects->setCurrentIndex(-1);
     m_projects->setEditText(QString());
@@ -271,7 +272,7 @@ void CQuorrelDlg::addProjectName(const QString& name)
     if (m_projects->findText(name, Qt::MatchStartsWith) >= 0)
         return;
     int at = 0;
-    while (at < m_projects->count() && !filetools::folderOrderLess(name, m_projects->itemText(at)))
+    while (at < m_projects->count() && !platform::folderOrderLess(name, m_projects->itemText(at)))
         ++at;
     const QString text = m_projects->currentText();
     m_projects->insertItem(at, name);

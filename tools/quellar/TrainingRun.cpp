@@ -1,5 +1,7 @@
 #include "tools/quellar/TrainingRun.h"
 
+#include "platform/SystemLoad.h"
+
 #include "tools/common/ToolNumbers.h"
 #include "tools/common/ToolOptions.h"
 #include "tools/quellar/CascadeEvaluator.h"
@@ -16,7 +18,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <new>
 #include <map>
 #include <system_error>
@@ -29,17 +30,11 @@ namespace quellar {
 
 namespace {
 
-// MemAvailable from /proc/meminfo in MiB; -1 where it cannot be read.
+// The memory the machine can give without swapping, in MiB; -1 where it cannot be read.
 long long availableMemoryMiB()
 {
-    std::ifstream meminfo("/proc/meminfo");
-    std::string key;
-    long long kib = 0;
-    std::string unit;
-    while (meminfo >> key >> kib >> unit)
-        if (key == "MemAvailable:")
-            return kib / 1024;
-    return -1;
+    const auto memory = platform::readMemoryFigures();
+    return memory ? static_cast<long long>(memory->availableKiB / 1024) : -1;
 }
 
 class Run {

@@ -1,5 +1,6 @@
 #include "vectortools/fallowin/VectorMerge.h"
 
+#include "platform/FolderOrder.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -67,10 +68,7 @@ std::vector<VectorFileRecord> listVectorFiles(const QString& folder)
     names.erase(std::remove_if(names.begin(), names.end(),
                                [](const QString& name) { return !name.endsWith(".vec", Qt::CaseInsensitive); }),
                 names.end());
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
-    });
+    platform::sortInFolderOrder(names);
     const QString base = folder.endsWith('/') ? folder : folder + '/';
     for (const QString& name : names) {
         VectorFileRecord row;

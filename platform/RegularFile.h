@@ -1,0 +1,16 @@
+#pragma once
+// Opening a file that must be a regular file, without blocking: a named pipe without a
+// writer, a device or a folder is refused at once instead of hanging the caller or being
+// read as data. Plain C++, for the tools as well as the programs.
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+// A read-only descriptor (close-on-exec, blocking reads) of the regular file at `path`, or
+// -1 with errno set: EISDIR for a folder, EINVAL for any other kind that is no regular file.
+int openRegularFile(const std::string& path);
+// The same as a stream opened "rb"; nullptr with errno set.
+std::FILE* openRegularFileStream(const std::string& path);
+
+} // namespace platform
