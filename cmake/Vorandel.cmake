@@ -45,7 +45,11 @@ function(vorandel_add_gtest)
     VORANDEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VORANDEL_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
     VORANDEL_OPENCV_DATA_DIR="/usr/share/opencv4")
+  # Every ctest name starts with its executable; a parameter shows by its generated name,
+  # never as the bytes (and heap addresses) of its value.
   gtest_discover_tests(${T_NAME}
+    TEST_PREFIX "${T_NAME}."
+    NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       TIMEOUT ${T_TIMEOUT}
