@@ -20,6 +20,8 @@ void installFontSubstitutions()
     QFont::insertSubstitution("Segoe UI", "Liberation Sans");
     QFont::insertSubstitution("MS Shell Dlg", "Liberation Sans");
     QFont::insertSubstitution("MS Shell Dlg 2", "Liberation Sans");
+    // Nimbrel's desktop overlay writes its lines in a condensed face.
+    QFont::insertSubstitution("Arial Nova Cond", "DejaVu Sans Condensed");
 }
 
 void applyApplicationDefaults(const QString& applicationName)

@@ -17,7 +17,8 @@ namespace platform {
 void applyApplicationDefaults(const QString& applicationName);
 
 // Maps the Windows font families of the suite ("Segoe UI", "MS Shell Dlg") to
-// "Liberation Sans"; part of applyApplicationDefaults.
+// "Liberation Sans" and "Arial Nova Cond" to "DejaVu Sans Condensed"; part of
+// applyApplicationDefaults.
 void installFontSubstitutions();
 
 // The logging category of this program ("vorandel.<name>"), quiet unless enabled by rules.

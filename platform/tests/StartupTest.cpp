@@ -51,6 +51,15 @@ TEST(Startup, DialogFontsResolveToLiberationSans)
     EXPECT_EQ(QApplication::font().pointSize(), 8);
 }
 
+TEST(Startup, OverlayFontResolvesToDejaVuSansCondensed)
+{
+    runSelfClosingDialog("StartupProbe", 0);
+    // Fails when Debian's fonts-dejavu-extra is missing: the family would fall back elsewhere.
+    const QFontInfo info(QFont("Arial Nova Cond", 8, 600));
+    EXPECT_TRUE(info.family().startsWith("DejaVu Sans")) << info.family().toStdString();
+    EXPECT_TRUE(info.styleName().startsWith("Condensed")) << info.styleName().toStdString();
+}
+
 TEST(Startup, NumbersStayInTheCFormUnderACommaLocale)
 {
     const char* comma = nullptr;
