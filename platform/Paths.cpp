@@ -22,6 +22,12 @@ QString productDataFolder()
     return folder;
 }
 
+QString productDataFolderForFiles()
+{
+    const QString folder = productDataFolder();
+    return folder.isEmpty() ? QDir(applicationDataFolder()).filePath("Vorandel") : folder;
+}
+
 QString installFolder()
 {
     QString programFiles = qEnvironmentVariable("ProgramFiles");

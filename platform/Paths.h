@@ -8,6 +8,9 @@ namespace platform {
 QString applicationDataFolder();
 // applicationDataFolder() + "/Vorandel", created when missing (empty if it cannot be made).
 QString productDataFolder();
+// The same folder for a file path: made when missing, and named even when it cannot be made,
+// so that a file opened in it then fails (never a path joined to "" that lands at the root).
+QString productDataFolderForFiles();
 // $ProgramFiles (else "/opt") + "/Vorandel/".
 QString installFolder();
 // Everything after the last "/" or "\".

@@ -11,10 +11,7 @@ namespace selector {
 
 QString projectPath(const QString& projectName)
 {
-    QString folder = platform::productDataFolder();
-    if (folder.isEmpty()) // it cannot be made: the path still names where it would be
-        folder = platform::applicationDataFolder() + QStringLiteral("/Vorandel");
-    QString path = folder + u'/' + projectName;
+    QString path = platform::productDataFolderForFiles() + u'/' + projectName;
     if (!projectName.contains(QLatin1String(kProjectExtension)))
         path += QLatin1String(kProjectExtension);
     return path;
