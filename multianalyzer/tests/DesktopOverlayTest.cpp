@@ -154,7 +154,8 @@ TEST(DesktopOverlayFont, LinesUseTheCondensedSemiBoldFace)
     const QFontInfo info(overlay.lineFont());
     EXPECT_TRUE(info.family().startsWith("DejaVu Sans")) << info.family().toStdString();
     EXPECT_EQ(info.styleName(), "Condensed Bold") << info.styleName().toStdString();
-    EXPECT_EQ(overlay.lineFont().pointSize(), 8);
+    EXPECT_EQ(overlay.lineFont().pixelSize(), 11); // 8 points at 96 DPI
+    EXPECT_EQ(overlay.lineFont().weight(), QFont::DemiBold);
 }
 
 } // namespace

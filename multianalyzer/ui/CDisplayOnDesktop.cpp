@@ -31,8 +31,9 @@ QPoint CDisplayOnDesktop::placeFor(const QWidget& mainWindow)
 CDisplayOnDesktop::CDisplayOnDesktop(const QPoint& position, QWidget* owner)
     : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       m_image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied),
-      m_lineFont(QStringLiteral("Arial Nova Cond"), 8, 600)
+      m_lineFont(platform::pointFont(QStringLiteral("Arial Nova Cond"), 8))
 {
+    m_lineFont.setWeight(QFont::DemiBold); // 600
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFixedSize(kWidth, kHeight);
