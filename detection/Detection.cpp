@@ -87,6 +87,26 @@ Outcome makeGrey(const cv::Mat& view, cv::Mat& grey)
     return Outcome::success();
 }
 
+Outcome makeView(const cv::Mat& frame, cv::Size size, ViewImages& view)
+{
+    try {
+        cv::resize(frame, view.scaled, size.empty() ? frame.size() : size, 0, 0, cv::INTER_LINEAR);
+        switch (view.scaled.channels()) {
+        case 1:
+            cv::cvtColor(view.scaled, view.image, cv::COLOR_GRAY2BGRA);
+            break;
+        case 4:
+            view.scaled.copyTo(view.image);
+            break;
+        default:
+            cv::cvtColor(view.scaled, view.image, cv::COLOR_BGR2BGRA);
+        }
+    } catch (const cv::Exception& e) {
+        return Outcome::failure(e.what());
+    }
+    return makeGrey(view.image, view.grey);
+}
+
 Outcome detectObjects(cv::CascadeClassifier& classifier, const cv::Mat& grey, double scaleFactor,
                       int minNeighbours, Detections& detections)
 {

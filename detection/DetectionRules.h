@@ -1,7 +1,8 @@
 #pragma once
-// The rules every detecting program of the suite shares: how the operator's source text
-// becomes a capture, how a cascade is loaded and run on a view, how detections and the
-// caption are drawn, and how a cascade file's training parameters are read.
+// The rules every detecting program of the suite shares: how the operator's source text is
+// read, how a frame becomes a view, how a cascade is loaded and run on it, how detections and
+// the caption are drawn, and how a cascade file's training parameters are read. Captures are
+// opened in FrameSource.h, recordings written in Recorder.h.
 //
 // Plain functions on OpenCV and QtCore text: no windows, threads or shared state, so any
 // worker thread may call them. No OpenCV exception leaves this module: every call that
@@ -56,22 +57,6 @@ Source parseSource(const QString& sourceText);
 // The monitor's rule: always a path or URL, never a camera index, never a still.
 Source parseConnectionString(const QString& connectionString);
 
-// Opens the capture with CAP_ANY on the camera index or path. True when it opened.
-bool openCapture(cv::VideoCapture& capture, const Source& source);
-
-// Open and read time-outs in milliseconds for the back ends that take them (OpenCV's FFmpeg
-// back end); 0 leaves the back end's own.
-struct CaptureTimeouts {
-    int openMs = 0;
-    int readMs = 0;
-};
-
-// Opens as above, with the time-outs wherever the back end supports them, so that a dead
-// stream holds its caller no longer than that. Back ends that refuse unknown options refuse
-// the time-outs too: a camera or a local path that does not open with them is opened once
-// more without them. A URL ("://") is not, so a dead stream never waits without a time-out.
-bool openCapture(cv::VideoCapture& capture, const Source& source, const CaptureTimeouts& timeouts);
-
 // The frame rate recordings use, from a CAP_PROP_FPS value: truncated to an integer; a
 // value that is not finite or truncates to 0 or less gives 30, one above 240 gives 240.
 int recordingFrameRate(double capturedFps);
@@ -118,6 +103,18 @@ struct Detections {
 // The grey image of a four-channel (or three-channel) view, made before anything is drawn
 // into the view.
 Outcome makeGrey(const cv::Mat& view, cv::Mat& grey);
+
+// A view of a frame and its grey copy. The images are reused from frame to frame.
+struct ViewImages {
+    cv::Mat image;  // BGRA at the view's size: what is marked, captioned, shown and recorded
+    cv::Mat grey;   // the grey copy of `image`, made before anything is drawn: what is detected on
+    cv::Mat scaled; // the frame at the view's size, as many channels as the frame
+};
+
+// Scales the frame into the view (INTER_LINEAR; an empty `size` keeps the frame's size), makes
+// it four-channel (a grey frame spread over blue, green and red, a four-channel one taken as
+// it is) and makes the grey copy.
+Outcome makeView(const cv::Mat& frame, cv::Size size, ViewImages& view);
 
 // detectMultiScale with reject levels and level weights: the given scale factor and
 // neighbours, flags 0, no size limits, reject-level output on. The lists are replaced.

@@ -6,7 +6,6 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <cmath>
-#include <vector>
 
 namespace detection {
 
@@ -31,39 +30,6 @@ Source parseSource(const QString& sourceText)
     // Compared on the last four characters; a shorter text is compared whole.
     source.isStill = sourceText.endsWith(QLatin1String(".png"), Qt::CaseSensitive);
     return source;
-}
-
-namespace {
-bool openWith(cv::VideoCapture& capture, const Source& source, const std::vector<int>& parameters)
-{
-    try {
-        if (source.isCamera)
-            return capture.open(source.cameraIndex, cv::CAP_ANY, parameters);
-        return capture.open(source.path, cv::CAP_ANY, parameters);
-    } catch (const cv::Exception&) {
-        return false;
-    }
-}
-} // namespace
-
-bool openCapture(cv::VideoCapture& capture, const Source& source)
-{
-    return openWith(capture, source, {});
-}
-
-bool openCapture(cv::VideoCapture& capture, const Source& source, const CaptureTimeouts& timeouts)
-{
-    std::vector<int> parameters;
-    if (timeouts.openMs > 0)
-        parameters.insert(parameters.end(), {cv::CAP_PROP_OPEN_TIMEOUT_MSEC, timeouts.openMs});
-    if (timeouts.readMs > 0)
-        parameters.insert(parameters.end(), {cv::CAP_PROP_READ_TIMEOUT_MSEC, timeouts.readMs});
-    if (openWith(capture, source, parameters))
-        return true;
-    const bool isUrl = !source.isCamera && source.path.find("://") != std::string::npos;
-    if (parameters.empty() || isUrl)
-        return false;
-    return openWith(capture, source, {});
 }
 
 int recordingFrameRate(double capturedFps)

@@ -4,34 +4,6 @@
 
 namespace oskarda {
 
-CaptureFrameSource::CaptureFrameSource(const detection::Source& source)
-    : m_opened(detection::openCapture(m_capture, source))
-{
-}
-
-bool CaptureFrameSource::read(cv::Mat& frame)
-{
-    try {
-        return m_capture.read(frame) && !frame.empty();
-    } catch (const cv::Exception&) {
-        return false;
-    }
-}
-
-double CaptureFrameSource::framesPerSecond()
-{
-    try {
-        return m_capture.get(cv::CAP_PROP_FPS);
-    } catch (const cv::Exception&) {
-        return 0.0;
-    }
-}
-
-std::unique_ptr<FrameSource> openCaptureFrameSource(const detection::Source& source)
-{
-    return std::make_unique<CaptureFrameSource>(source);
-}
-
 QString failureText(RunFailure failure)
 {
     switch (failure) {
@@ -52,7 +24,7 @@ QString cannotRecordText(const QString& recordFolder)
     return QStringLiteral("No can do! Cannot record to %1.").arg(recordFolder);
 }
 
-AnalysisRun::AnalysisRun(RunState& state, RunSink& sink, FrameSourceFactory openSource, RunWait wait)
+AnalysisRun::AnalysisRun(RunState& state, RunSink& sink, detection::FrameSourceFactory openSource, RunWait wait)
     : m_state(state), m_sink(sink), m_openSource(std::move(openSource)), m_wait(std::move(wait))
 {
     m_small.view = View::Small;
@@ -80,7 +52,12 @@ bool AnalysisRun::start()
     m_source = detection::parseSource(m_state.source());
     m_stillPending = m_source.isStill;
 
+    // A stream may take up to its open time-out; Stop meanwhile ends the run as the open returns.
     m_frames = m_openSource(m_source);
+    if (!m_state.running.load()) {
+        m_ended = true;
+        return false;
+    }
     m_recordingFps = detection::recordingFrameRate(m_frames ? m_frames->framesPerSecond() : 0.0);
 
     // Missing, empty and unparsable cascades alike leave the classifier empty; a run that
@@ -127,7 +104,7 @@ bool AnalysisRun::step()
         if (m_state.switches(work->view).video.load() && !processView(*work, m_frame))
             return false;
     }
-    if (!m_state.running.load() || !m_wait(kFramePause)) {
+    if (!m_state.running.load()) {
         m_ended = true;
         return false;
     }
@@ -137,29 +114,18 @@ bool AnalysisRun::step()
 bool AnalysisRun::processView(ViewWork& work, const cv::Mat& frame)
 {
     const ViewSwitches& switches = m_state.switches(work.view);
-    try {
-        cv::resize(frame, work.resized, work.size, 0, 0, cv::INTER_LINEAR);
-        const int channels = work.resized.channels();
-        if (channels == 1)
-            cv::cvtColor(work.resized, work.image, cv::COLOR_GRAY2BGRA);
-        else if (channels == 4)
-            work.resized.copyTo(work.image);
-        else
-            cv::cvtColor(work.resized, work.image, cv::COLOR_BGR2BGRA);
-    } catch (const cv::Exception& e) {
-        return fail(RunFailure::OpenCvError, e.what());
-    }
-    if (const detection::Outcome grey = detection::makeGrey(work.image, work.grey); !grey)
-        return fail(RunFailure::OpenCvError, grey.message);
+    if (const detection::Outcome made = detection::makeView(frame, work.size, work.images); !made)
+        return fail(RunFailure::OpenCvError, made.message);
+    cv::Mat& image = work.images.image;
 
     const std::string caption =
         detection::captionText(m_cascadePath, m_state.scaleFactor.load(), m_state.minNeighbours.load());
-    if (const detection::Outcome drawn = detection::drawCaption(work.image, caption, work.layout); !drawn)
+    if (const detection::Outcome drawn = detection::drawCaption(image, caption, work.layout); !drawn)
         return fail(RunFailure::OpenCvError, drawn.message);
 
     if (switches.detection.load()) {
         const detection::Outcome found = detection::detectObjects(
-            m_classifier, work.grey, m_state.scaleFactor.load(), m_state.minNeighbours.load(), m_detections);
+            m_classifier, work.images.grey, m_state.scaleFactor.load(), m_state.minNeighbours.load(), m_detections);
         if (found.status == detection::Outcome::Status::EmptyCascade)
             return fail(RunFailure::CascadeDoesNotLoad,
                         m_cascadeLoad.message.empty() ? found.message : m_cascadeLoad.message);
@@ -168,7 +134,7 @@ bool AnalysisRun::processView(ViewWork& work, const cv::Mat& frame)
         m_sink.detectionsFound(work.view, m_detections);
         for (std::size_t i = 0; i < m_detections.size(); ++i) {
             const detection::Outcome marked = detection::drawDetectionMarks(
-                work.image, m_detections.rectangles[i], m_detections.levelWeights[i],
+                image, m_detections.rectangles[i], m_detections.levelWeights[i],
                 detection::rectangleColour(m_state.white.load()), detection::DotStyle::Inside);
             if (!marked)
                 return fail(RunFailure::OpenCvError, marked.message);
@@ -177,7 +143,7 @@ bool AnalysisRun::processView(ViewWork& work, const cv::Mat& frame)
 
     if (work.recording) {
         try {
-            cv::cvtColor(work.image, work.forRecording, cv::COLOR_BGRA2BGR);
+            cv::cvtColor(image, work.forRecording, cv::COLOR_BGRA2BGR);
         } catch (const cv::Exception& e) {
             return fail(RunFailure::OpenCvError, e.what());
         }
@@ -186,7 +152,7 @@ bool AnalysisRun::processView(ViewWork& work, const cv::Mat& frame)
     }
     followRecordingSwitch(work);
 
-    m_sink.showView(work.view, work.image);
+    m_sink.showView(work.view, image);
     return true;
 }
 

@@ -2,9 +2,10 @@
 // One analysis run of Oskarda, in plain C++: open the source and the cascade, then frame by
 // frame scale the frame into the views, caption it, detect and mark, record, and hand the
 // views on. The thread and the window live elsewhere; tests drive it step by step.
-#include "detection/DetectionRules.h"
 #include "analyzer/core/Recorder.h"
 #include "analyzer/core/RunState.h"
+#include "detection/DetectionRules.h"
+#include "detection/FrameSource.h"
 
 #include <QString>
 
@@ -13,33 +14,6 @@
 #include <memory>
 
 namespace oskarda {
-
-// Where frames come from: an OpenCV capture in the program, a fake in tests.
-class FrameSource {
-public:
-    virtual ~FrameSource() = default;
-    virtual bool opened() const = 0;
-    // The next frame; false when none came (end of file, nothing from the camera).
-    virtual bool read(cv::Mat& frame) = 0;
-    // CAP_PROP_FPS as the source reports it.
-    virtual double framesPerSecond() = 0;
-};
-
-// The program's frame source: an OpenCV capture opened by the source rule.
-class CaptureFrameSource : public FrameSource {
-public:
-    explicit CaptureFrameSource(const detection::Source& source);
-    bool opened() const override { return m_opened; }
-    bool read(cv::Mat& frame) override;
-    double framesPerSecond() override;
-
-private:
-    cv::VideoCapture m_capture;
-    bool m_opened = false;
-};
-
-using FrameSourceFactory = std::function<std::unique_ptr<FrameSource>(const detection::Source&)>;
-std::unique_ptr<FrameSource> openCaptureFrameSource(const detection::Source& source);
 
 // Why a run ended on its own.
 enum class RunFailure {
@@ -71,20 +45,20 @@ public:
     virtual void recordingClosed(View, const QString& /*path*/) {}
 };
 
-// The run's pauses: the 1 ms between frames and the back-off after a failed read. Returns
-// false when Stop cut the wait short.
+// The run's one pause: the back-off after a failed read. Returns false when Stop cut the wait
+// short. Frames follow each other without a pause: the window paints on its own thread.
 using RunWait = std::function<bool(std::chrono::milliseconds)>;
 
 class AnalysisRun {
 public:
-    static constexpr std::chrono::milliseconds kFramePause{1};
     static constexpr std::chrono::milliseconds kReadBackOff{10};
 
-    AnalysisRun(RunState& state, RunSink& sink, FrameSourceFactory openSource, RunWait wait);
+    AnalysisRun(RunState& state, RunSink& sink, detection::FrameSourceFactory openSource, RunWait wait);
     ~AnalysisRun();
 
     // Run start: takes the source and cascade texts, opens the source and loads the cascade.
-    // A cascade that does not load ends the run only when a view asks for detection.
+    // A cascade that does not load ends the run only when a view asks for detection. False
+    // when Stop came while the source was opening: the run has ended then.
     bool start();
     // One pass of the frame loop (one read attempt). False when the run has ended.
     bool step();
@@ -101,11 +75,9 @@ private:
         View view;
         cv::Size size;
         detection::CaptionLayout layout;
-        cv::Mat resized; // the frame at the view's size, three channels
-        cv::Mat image;   // the view image, BGRA
-        cv::Mat grey;
+        detection::ViewImages images;
         cv::Mat forRecording;
-        std::unique_ptr<Recording> recording;
+        std::unique_ptr<detection::Recording> recording;
         bool recordingRefused = false;
     };
 
@@ -115,12 +87,12 @@ private:
 
     RunState& m_state;
     RunSink& m_sink;
-    FrameSourceFactory m_openSource;
+    detection::FrameSourceFactory m_openSource;
     RunWait m_wait;
 
     QString m_cascadePath;
     detection::Source m_source;
-    std::unique_ptr<FrameSource> m_frames;
+    std::unique_ptr<detection::FrameSource> m_frames;
     cv::CascadeClassifier m_classifier;
     detection::CascadeLoad m_cascadeLoad;
     int m_recordingFps = 30;

@@ -2,7 +2,7 @@
 
 namespace oskarda {
 
-RunController::RunController(RunState& state, RunSink& sink, FrameSourceFactory openSource)
+RunController::RunController(RunState& state, RunSink& sink, detection::FrameSourceFactory openSource)
     : m_state(state), m_sink(sink), m_openSource(std::move(openSource))
 {
 }

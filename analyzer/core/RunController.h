@@ -10,7 +10,8 @@ namespace oskarda {
 
 class RunController {
 public:
-    RunController(RunState& state, RunSink& sink, FrameSourceFactory openSource = openCaptureFrameSource);
+    RunController(RunState& state, RunSink& sink,
+                  detection::FrameSourceFactory openSource = detection::openCaptureFrameSource);
     ~RunController();
     RunController(const RunController&) = delete;
     RunController& operator=(const RunController&) = delete;
@@ -32,7 +33,7 @@ private:
 
     RunState& m_state;
     RunSink& m_sink;
-    FrameSourceFactory m_openSource;
+    detection::FrameSourceFactory m_openSource;
     platform::StopSleeper m_sleeper;
     std::thread m_worker;
     std::atomic<bool> m_workerDone{true};

@@ -2,7 +2,9 @@
 #include "analyzer/core/AnalysisRun.h"
 #include "analyzer/core/Recorder.h"
 #include "analyzer/core/RunController.h"
-#include "detection/testing/DrawnFace.h"
+#include "detection/testing/DeadStream.h"
+#include "detection/testing/FakeFrameSource.h"
+#include "detection/testing/Samples.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,37 +27,15 @@
 #include <tuple>
 
 using namespace oskarda;
+using detection::FrameSource;
+using detection::FrameSourceFactory;
+using detection::testing::FakeFrameSource;
 using detection::samples::drawnFace;
 using detection::samples::viewOf;
 
 namespace {
 
 const QString kFaceCascade = QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/haarcascades/haarcascade_frontalface_default.xml");
-
-class FakeSource : public FrameSource {
-public:
-    FakeSource(std::vector<cv::Mat> frames, double fps, bool opened, int& reads)
-        : reads(reads), m_frames(std::move(frames)), m_fps(fps), m_opened(opened)
-    {
-    }
-    bool opened() const override { return m_opened; }
-    bool read(cv::Mat& frame) override
-    {
-        ++reads;
-        if (!m_opened || m_next >= m_frames.size())
-            return false;
-        m_frames[m_next++].copyTo(frame);
-        return true;
-    }
-    double framesPerSecond() override { return m_fps; }
-    int& reads; // outlives the source, which the run releases at its end
-
-private:
-    std::vector<cv::Mat> m_frames;
-    std::size_t m_next = 0;
-    double m_fps;
-    bool m_opened;
-};
 
 std::vector<cv::Mat> movingFaces(int count, cv::Size size = {320, 240})
 {
@@ -132,7 +112,9 @@ protected:
     FrameSourceFactory fake(std::vector<cv::Mat> frames, double fps = 25, bool opened = true)
     {
         return [this, frames = std::move(frames), fps, opened](const detection::Source&) {
-            return std::make_unique<FakeSource>(frames, fps, opened, reads);
+            auto source = std::make_unique<FakeFrameSource>(FakeFrameSource::inOrder(frames), fps, opened);
+            source->afterAccess = [this](long long) { ++reads; }; // outlives the source the run releases
+            return source;
         };
     }
     QStringList recordings() const { return QDir(m_folder.path()).entryList({"*.avi"}, QDir::Files, QDir::Name); }
@@ -228,7 +210,7 @@ TEST_F(RunFixture, SwitchesAreReadPerFrame)
     run.finish();
     EXPECT_EQ(sink.shown[View::Large].size(), 1u);
     EXPECT_EQ(sink.shown[View::Small].size(), 2u);
-    EXPECT_EQ(waits.asked, std::vector<std::chrono::milliseconds>(3, AnalysisRun::kFramePause));
+    EXPECT_TRUE(waits.asked.empty()); // no pause between frames
 }
 
 TEST_F(RunFixture, NoSpinningAfterTheEndAndStopDuringTheBackOffEndsTheRun)
@@ -249,8 +231,7 @@ TEST_F(RunFixture, NoSpinningAfterTheEndAndStopDuringTheBackOffEndsTheRun)
     // Two frames, then three failed reads, each followed by its back-off; none after Stop.
     EXPECT_EQ(reads, 2 + 3);
     EXPECT_EQ(backOffs, 3);
-    ASSERT_EQ(waits.asked.size(), 5u);
-    EXPECT_EQ(waits.asked[2], AnalysisRun::kReadBackOff);
+    EXPECT_EQ(waits.asked, std::vector<std::chrono::milliseconds>(3, AnalysisRun::kReadBackOff));
     EXPECT_EQ(sink.shown[View::Small].size(), 2u);
     EXPECT_TRUE(sink.failures.empty());
 }
@@ -285,6 +266,51 @@ TEST_F(RunFixture, SourceThatDoesNotOpenGivesOneNoticeAndBacksOff)
     EXPECT_TRUE(sink.shown[View::Small].empty());
     EXPECT_TRUE(sink.failures.empty());
 }
+
+TEST_F(RunFixture, StopWhileTheSourceOpensEndsTheRunAsTheOpenReturns)
+{
+    state.small.video = true;
+    int opens = 0;
+    AnalysisRun run(state, sink,
+                    [&](const detection::Source&) {
+                        ++opens;
+                        state.running = false; // Stop pressed while the stream was still opening
+                        return std::make_unique<FakeFrameSource>(FakeFrameSource::inOrder(movingFaces(3)));
+                    },
+                    waits.fn());
+    EXPECT_FALSE(run.start());
+    EXPECT_FALSE(run.step());
+    run.finish();
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(sink.sourceNotOpened, 0); // no toast for a run the operator stopped
+    EXPECT_TRUE(sink.shown[View::Small].empty());
+    EXPECT_TRUE(waits.asked.empty());
+}
+
+// A stream that accepts the connection and never sends: the run's open ends within the
+// time-out, the operator is told, and Stop then ends the run.
+TEST_F(RunFixture, ADeadStreamEndsItsOpenWithinTheTimeout)
+{
+    detection::testing::DeadStream stream;
+    ASSERT_TRUE(stream.listening());
+    state.setSource(stream.url());
+    state.small.video = true;
+    AnalysisRun run(state, sink, detection::captureFrameSources({std::chrono::milliseconds(300), std::chrono::milliseconds(300)}),
+                    waits.fn());
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_TRUE(run.start());
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10)); // FFmpeg's own wait is 30 s
+    EXPECT_TRUE(stream.waitForClient(std::chrono::milliseconds(0)));
+    EXPECT_EQ(sink.sourceNotOpened, 1);
+    waits.onWait = [this](std::chrono::milliseconds) {
+        state.running = false;
+        return false;
+    };
+    EXPECT_FALSE(run.step());
+    run.finish();
+    EXPECT_TRUE(sink.shown[View::Small].empty());
+}
+
 
 TEST_F(RunFixture, GarbageCascadeEndsTheRunOnlyWhenDetecting)
 {
@@ -404,7 +430,7 @@ TEST_F(RunFixture, RecordingOfAGeneratedVideo)
     state.small.video = state.large.video = true;
     state.small.detection = true;
     state.small.recording = true;
-    runToEnd(openCaptureFrameSource);
+    runToEnd(detection::openCaptureFrameSource);
 
     ASSERT_TRUE(sink.failures.empty()) << sink.failureMessage.toStdString();
     EXPECT_EQ(sink.shown[View::Small].size(), std::size_t(kFrames));
@@ -501,6 +527,7 @@ TEST(RunControllerTest, StopEndsABackingOffRunAndShutdownJoins)
         explicit Counting(std::atomic<int>& r) : reads(r) {}
         bool opened() const override { return false; }
         bool read(cv::Mat&) override { ++reads; return false; }
+        bool grab() override { return false; }
         double framesPerSecond() override { return 0; }
     };
     RunController controller(state, sink, [&](const detection::Source&) { return std::make_unique<Counting>(reads); });
@@ -537,6 +564,7 @@ TEST(RunControllerTest, StartOrCloseDuringTheWaitForTheLastWorkerIsSafe)
             frame = cv::Mat(240, 320, CV_8UC3, cv::Scalar::all(90));
             return true;
         }
+        bool grab() override { return false; }
         double framesPerSecond() override { return 15; }
     };
     RunController controller(state, sink, [&](const detection::Source&) { return std::make_unique<Held>(answer); });
@@ -555,4 +583,29 @@ TEST(RunControllerTest, StartOrCloseDuringTheWaitForTheLastWorkerIsSafe)
     EXPECT_FALSE(controller.start());
     EXPECT_FALSE(nestedStart);
     EXPECT_FALSE(controller.workerActive());
+}
+
+// Stop and close while the worker is inside the open of a dead stream: the worker ends as
+// soon as its open gives up, with no notice, and closing waits no longer than that.
+TEST(RunControllerTest, CloseDuringTheOpenOfADeadStreamWaitsOnlyForItsTimeout)
+{
+    detection::testing::DeadStream stream;
+    ASSERT_TRUE(stream.listening());
+    RunState state;
+    state.setCascade(kFaceCascade);
+    state.setSource(stream.url());
+    state.small.video = true;
+    Sink sink;
+    RunController controller(state, sink,
+                             detection::captureFrameSources({std::chrono::milliseconds(500), std::chrono::milliseconds(500)}));
+    ASSERT_TRUE(controller.start());
+    ASSERT_TRUE(stream.waitForClient(std::chrono::seconds(20))); // the worker is inside its open
+    const auto began = std::chrono::steady_clock::now();
+    controller.stop();
+    controller.shutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
+    EXPECT_FALSE(controller.workerActive());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sink.sourceNotOpened, 0);
+    EXPECT_TRUE(sink.failures.empty());
 }

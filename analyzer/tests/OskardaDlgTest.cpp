@@ -1,14 +1,15 @@
 // Oskarda's main window, offscreen; toasts and dialogs answered through the test hook.
 #include "analyzer/ui/COskardaDlg.h"
 #include "analyzer/ui/CascadeDetails.h"
-#include "widgets/ViewArea.h"
-#include "detection/testing/DrawnFace.h"
+#include "detection/testing/FakeFrameSource.h"
+#include "detection/testing/Samples.h"
 #include "foundation/CPersist.h"
 #include "platform/DialogUnits.h"
 #include "platform/Profile.h"
 #include "platform/testing/RecordingUiHook.h"
 #include "widgets/ButtonHoverProc.h"
 #include "widgets/CMeterChart.h"
+#include "widgets/ViewArea.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -49,21 +50,14 @@ void clearRecentLists()
 }
 
 // A source of a few drawn faces, then nothing (like the end of a file).
-struct FaceFrames : oskarda::FrameSource {
-    explicit FaceFrames(int count, bool open = true) : m_left(count), m_open(open) {}
-    bool opened() const override { return m_open; }
-    bool read(cv::Mat& frame) override
-    {
-        if (!m_open || m_left <= 0)
-            return false;
-        --m_left;
-        frame = detection::samples::drawnFace(m_left % 20 - 10, 0);
-        return true;
-    }
-    double framesPerSecond() override { return 25; }
-    int m_left;
-    bool m_open;
-};
+std::unique_ptr<detection::FrameSource> faceFrames(int count, bool open = true)
+{
+    return std::make_unique<detection::testing::FakeFrameSource>(
+        [count](long long k) {
+            return k < count ? detection::samples::drawnFace(int((count - 1 - k) % 20) - 10, 0) : cv::Mat();
+        },
+        25.0, open);
+}
 
 class OskardaWindow : public ::testing::Test {
 protected:
@@ -78,9 +72,7 @@ protected:
     void click(int id) { control<QPushButton>(*dialog, QString::number(id))->click(); }
     void useFakeFrames(int count, bool open = true)
     {
-        dialog->setFrameSourceFactory([count, open](const detection::Source&) {
-            return std::make_unique<FaceFrames>(count, open);
-        });
+        dialog->setFrameSourceFactory([count, open](const detection::Source&) { return faceFrames(count, open); });
     }
     void waitForToast(const QString& text)
     {

@@ -1,7 +1,6 @@
 #include "analyzer/ui/COskardaDlg.h"
 
 #include "analyzer/ui/CascadeDetails.h"
-#include "widgets/ViewArea.h"
 #include "foundation/RecentCombo.h"
 #include "foundation/Toast.h"
 #include "platform/ControlIds.h"
@@ -12,6 +11,7 @@
 #include "platform/WinRect.h"
 #include "widgets/ButtonHoverProc.h"
 #include "widgets/CMeterChart.h"
+#include "widgets/ViewArea.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -86,7 +86,7 @@ private:
 COskardaDlg::COskardaDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_sink(std::make_unique<WindowSink>(this)),
-      m_frameSources(oskarda::openCaptureFrameSource)
+      m_frameSources(detection::openCaptureFrameSource)
 {
     registerOskardaImages();
     setWindowTitle(QStringLiteral("Brix Oskarda"));
@@ -253,7 +253,7 @@ CViewArea* COskardaDlg::viewArea(View view) const { return view == View::Small ?
 
 void COskardaDlg::presentFrame(View view, const cv::Mat& bgra) { viewArea(view)->presentFrame(bgra); }
 
-void COskardaDlg::setFrameSourceFactory(oskarda::FrameSourceFactory factory) { m_frameSources = std::move(factory); }
+void COskardaDlg::setFrameSourceFactory(detection::FrameSourceFactory factory) { m_frameSources = std::move(factory); }
 
 bool COskardaDlg::workerActive() const { return m_controller->workerActive(); }
 

@@ -48,7 +48,7 @@ public:
     int bitmapOf(int buttonId) const;
 
     // Tests replace the capture with a fake before Start.
-    void setFrameSourceFactory(oskarda::FrameSourceFactory factory);
+    void setFrameSourceFactory(detection::FrameSourceFactory factory);
     bool workerActive() const;
 
 public slots:
@@ -92,7 +92,7 @@ private:
     oskarda::RunState m_state;
     std::unique_ptr<WindowSink> m_sink;
     std::unique_ptr<oskarda::RunController> m_controller;
-    oskarda::FrameSourceFactory m_frameSources;
+    detection::FrameSourceFactory m_frameSources;
 
     QComboBox* m_cascadeCombo = nullptr;
     QComboBox* m_sourceCombo = nullptr;

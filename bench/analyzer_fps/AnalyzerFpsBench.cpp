@@ -2,9 +2,8 @@
 // both views with detection: frames per second of each and their ratio, best of three. The
 // worker must reach 0.95 of the bare loop at the default parameters (1.05, 2).
 #include "analyzer/core/AnalysisRun.h"
-#include "detection/testing/DrawnFace.h"
+#include "detection/testing/Samples.h"
 #include "widgets/ViewArea.h"
-#include "platform/Threading.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -98,13 +97,10 @@ Rate workerLoop(const QString& video, double scaleFactor, int neighbours)
     state.small.detection = state.large.detection = true;
     state.running = true;
     ConvertingSink sink;
-    platform::StopSleeper sleeper;
-    // The real pauses; the end of the file ends the run instead of backing off until Stop.
-    oskarda::AnalysisRun run(state, sink, oskarda::openCaptureFrameSource, [&](std::chrono::milliseconds wait) {
-        if (wait == oskarda::AnalysisRun::kReadBackOff)
-            return false;
-        return sleeper.sleepFor(wait);
-    });
+    // The run's one wait is the back-off after a failed read: the end of the file ends the run
+    // there instead of backing off until Stop.
+    oskarda::AnalysisRun run(state, sink, detection::openCaptureFrameSource,
+                             [](std::chrono::milliseconds) { return false; });
     // Opening the source and loading the cascade stay outside the timing, as in the bare loop.
     if (!run.start())
         return {};
@@ -164,7 +160,7 @@ int main(int argc, char** argv)
     std::printf("%d frames of 640 x 480, both views with detection, OpenCV threads %d\n", kFrames,
                 cv::getNumThreads());
     const Rates defaults = measure(video, 1.05, 2);
-    measure(video, 1.15, 12); // for information: the 1 ms pause weighs more here
+    measure(video, 1.15, 12); // for information: the worker's own costs weigh more here
     const double ratio = defaults.worker.wall / defaults.bare.wall;
     std::printf("%s: worker/bare at (1.05, 2) = %.3f (required %.2f)\n", ratio >= kRequiredRatio ? "PASS" : "FAIL",
                 ratio, kRequiredRatio);

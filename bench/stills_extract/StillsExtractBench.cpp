@@ -1,7 +1,7 @@
 // Stillara's extraction against a bare OpenCV loop on the same video: stills per second for
 // both and their ratio, for png and jpg at a step of 1 and 10. Fails when ours is slower
 // than 0.9 of the bare loop in any case.
-#include "stills/core/CaptureSource.h"
+#include "detection/FrameSource.h"
 #include "stills/core/ExtractionThread.h"
 
 #include <QDir>
@@ -107,7 +107,7 @@ long long runOurs(const QString& folder, bool png, int step)
     settings.step = step;
     KeepNewestSink sink;
     {
-        stills::ExtractionThread worker(settings, stills::openCaptureSource, sink);
+        stills::ExtractionThread worker(settings, detection::openCaptureFrameSource, sink);
         worker.join();
     }
     if (sink.outcome().end != stills::ExtractionOutcome::End::EndOfInput)

@@ -1,6 +1,7 @@
 // Source rule: parsing, frame rate, stills and captures of generated files.
 #include "detection/DetectionRules.h"
-#include "detection/testing/DrawnFace.h"
+#include "detection/FrameSource.h"
+#include "detection/testing/Samples.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,12 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -164,49 +159,4 @@ TEST_F(GeneratedFiles, CaptureOfNonAsciiFolderWithBackslashesDeliversItsFrames)
         ++frames;
     }
     EXPECT_EQ(frames, kFrames);
-}
-
-TEST_F(GeneratedFiles, SourcesThatDoNotOpenSayNotOpened)
-{
-    cv::VideoCapture capture;
-    EXPECT_FALSE(openCapture(capture, parseSource(QString::fromStdString(path("missing.avi")))));
-    EXPECT_FALSE(openCapture(capture, parseSource("")));
-    EXPECT_EQ(recordingFrameRate(capture), 30);
-}
-
-TEST_F(GeneratedFiles, TimeoutsStillOpenFilesAndStills)
-{
-    const CaptureTimeouts timeouts{10000, 10000};
-    ASSERT_TRUE(samples::writeFaceVideo(path("clip.avi"), 3, {320, 240}, 25.0));
-    ASSERT_TRUE(cv::imwrite(path("one.png"), samples::drawnFace()));
-    for (const char* name : {"clip.avi", "one.png"}) {
-        cv::VideoCapture capture;
-        ASSERT_TRUE(openCapture(capture, parseSource(QString::fromStdString(path(name))), timeouts)) << name;
-        cv::Mat frame;
-        EXPECT_TRUE(capture.read(frame)) << name;
-    }
-    cv::VideoCapture capture;
-    EXPECT_FALSE(openCapture(capture, parseSource(QString::fromStdString(path("missing.avi"))), timeouts));
-}
-
-// A stream that accepts the connection and never answers gives up after the open time-out
-// (without one, FFmpeg waits 30 s).
-TEST(SourceRule, OpenTimeoutEndsADeadStream)
-{
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const QString url = QStringLiteral("http://127.0.0.1:%1/clip.avi").arg(ntohs(address.sin_port));
-
-    cv::VideoCapture capture;
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(openCapture(capture, parseSource(url), CaptureTimeouts{300, 300}));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    ::close(listener);
 }

@@ -4,7 +4,8 @@
 
 namespace stills {
 
-ExtractionThread::ExtractionThread(ExtractionSettings settings, SourceOpener openSource, ExtractionSink& sink)
+ExtractionThread::ExtractionThread(ExtractionSettings settings, detection::FrameSourceFactory openSource,
+                                   ExtractionSink& sink)
 {
     m_thread = std::thread(&ExtractionThread::run, this, std::move(settings), std::move(openSource),
                            std::ref(sink));
@@ -22,12 +23,14 @@ void ExtractionThread::join()
         m_thread.join();
 }
 
-void ExtractionThread::run(ExtractionSettings settings, SourceOpener openSource, ExtractionSink& sink)
+void ExtractionThread::run(ExtractionSettings settings, detection::FrameSourceFactory openSource,
+                           ExtractionSink& sink)
 {
-    std::unique_ptr<FrameSource> source;
+    std::unique_ptr<detection::FrameSource> source;
     QString openError;
     try {
-        source = openSource(settings.source);
+        // The suite's source rule; a ".png" goes through the capture like a video.
+        source = openSource(detection::parseSource(settings.source));
     } catch (const std::exception& e) {
         openError = QString::fromLocal8Bit(e.what());
     }

@@ -13,12 +13,9 @@ namespace stills {
 
 class ExtractionThread {
 public:
-    // Opens the source text on the worker thread (a stream may take a while to answer).
-    // Never null: a source that does not open yields no frames.
-    using SourceOpener = std::function<std::unique_ptr<FrameSource>(const QString& source)>;
-
-    // Starts at once. The sink must outlive the thread (join or destroy this object first).
-    ExtractionThread(ExtractionSettings settings, SourceOpener openSource, ExtractionSink& sink);
+    // Starts at once and opens the source on the worker thread (a stream may take up to its
+    // open time-out). The sink must outlive the thread (join or destroy this object first).
+    ExtractionThread(ExtractionSettings settings, detection::FrameSourceFactory openSource, ExtractionSink& sink);
     // Stops and joins.
     ~ExtractionThread();
     ExtractionThread(const ExtractionThread&) = delete;
@@ -31,7 +28,7 @@ public:
     void join();
 
 private:
-    void run(ExtractionSettings settings, SourceOpener openSource, ExtractionSink& sink);
+    void run(ExtractionSettings settings, detection::FrameSourceFactory openSource, ExtractionSink& sink);
 
     std::stop_source m_stop;
     std::atomic<bool> m_finished{false};

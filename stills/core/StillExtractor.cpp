@@ -87,7 +87,7 @@ bool writeStill(const QString& path, const cv::Mat& still)
 }
 } // namespace
 
-StillExtractor::StillExtractor(ExtractionSettings settings, FrameSource& source, ExtractionSink& sink,
+StillExtractor::StillExtractor(ExtractionSettings settings, detection::FrameSource& source, ExtractionSink& sink,
                                std::stop_token stopToken)
     : m_settings(std::move(settings)), m_source(source), m_sink(sink), m_stop(std::move(stopToken))
 {

@@ -1,6 +1,8 @@
 #pragma once
 // Cutting every N-th frame of a source into numbered stills, without any window: the worker
 // of Stillara runs it on its own thread, tests run it directly with fake sources.
+#include "detection/FrameSource.h"
+
 #include <QString>
 #include <opencv2/core.hpp>
 
@@ -32,16 +34,6 @@ ExtractionSettings settingsFromForm(const QString& source, const QString& output
 // "<folder>/<prefix><n>.png" (or ".jpg"); the folder is used as typed.
 QString stillPath(const ExtractionSettings& settings, long long number);
 
-// Where frames come from: a capture in the program, fakes in tests.
-class FrameSource {
-public:
-    virtual ~FrameSource() = default;
-    // Decodes the next frame into `frame`; false (or an empty frame) when none comes.
-    virtual bool read(cv::Mat& frame) = 0;
-    // Moves past the next frame without handing it out; false when none comes.
-    virtual bool grab() = 0;
-};
-
 struct ExtractionOutcome {
     enum class End {
         Stopped,     // the run's stop token was found set
@@ -70,7 +62,7 @@ inline constexpr int kPreviewHeight = 60;
 
 class StillExtractor {
 public:
-    StillExtractor(ExtractionSettings settings, FrameSource& source, ExtractionSink& sink,
+    StillExtractor(ExtractionSettings settings, detection::FrameSource& source, ExtractionSink& sink,
                    std::stop_token stopToken);
 
     // Runs until the stop token is set, the source has no more frames or a still fails;
@@ -83,7 +75,7 @@ private:
     bool nextFrame(ExtractionOutcome& outcome);
 
     ExtractionSettings m_settings;
-    FrameSource& m_source;
+    detection::FrameSource& m_source;
     ExtractionSink& m_sink;
     std::stop_token m_stop;
     cv::Mat m_frame;

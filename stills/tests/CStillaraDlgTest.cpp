@@ -1,6 +1,9 @@
+#include "detection/testing/FakeFrameSource.h"
+#include "detection/testing/Samples.h"
 #include "foundation/CPersist.h"
 #include "foundation/RecentCombo.h"
 #include "platform/DialogUnits.h"
+#include "platform/Profile.h"
 #include "platform/testing/RecordingUiHook.h"
 #include "stills/tests/StillsFixtures.h"
 #include "stills/ui/CStillaraDlg.h"
@@ -23,7 +26,7 @@
 
 #include <climits>
 
-using stills::testing::FakeFrameSource;
+using detection::testing::FakeFrameSource;
 
 namespace {
 
@@ -47,16 +50,19 @@ bool waitUntil(Done done)
 }
 
 // Real captures for files, a source that never ends for "endless".
-std::unique_ptr<stills::FrameSource> openForTest(const QString& source)
+std::unique_ptr<detection::FrameSource> openForTest(const detection::Source& source)
 {
-    if (source == kEndless)
+    if (source.path == kEndless.toStdString())
         return std::make_unique<FakeFrameSource>(
             [](long long) { return cv::Mat(48, 64, CV_8UC3, cv::Scalar(0, 100, 200)); });
-    return stills::openCaptureSource(source);
+    return detection::openCaptureFrameSource(source);
 }
 
+// A stored list of exactly these entries (the profile carries over when the tests share one
+// process).
 void seed(const QString& section, const QStringList& entries)
 {
+    platform::ProfileStore().writeBinary(section, "Data", QByteArray());
     CPersist list(section, PersistShapes::Standard);
     for (const QString& entry : entries)
         list.AddItem(entry);
@@ -80,6 +86,8 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_out = m_dir.filePath("stills");
         ASSERT_TRUE(QDir().mkpath(m_out));
+        seed("CStillaraDlg_Source", {});
+        seed("CStillaraDlg_OutputDirectory", {});
         m_dlg = std::make_unique<CStillaraDlg>(nullptr, openForTest);
     }
     void TearDown() override { m_dlg.reset(); }
@@ -88,7 +96,7 @@ protected:
     {
         const QString path = m_dir.filePath(QStringLiteral("clip%1.avi").arg(frames));
         if (!QFile::exists(path)) {
-            EXPECT_TRUE(stills::testing::writeGreyLevelVideo(path, frames));
+            EXPECT_TRUE(detection::samples::writeGreyLevelVideo(path, frames));
         }
         return path;
     }

@@ -1,4 +1,5 @@
-#include "stills/core/CaptureSource.h"
+#include "detection/testing/FakeFrameSource.h"
+#include "detection/testing/Samples.h"
 #include "stills/core/ExtractionThread.h"
 #include "stills/core/StillExtractor.h"
 #include "stills/tests/StillsFixtures.h"
@@ -15,7 +16,8 @@
 #include <thread>
 
 using namespace stills;
-using stills::testing::FakeFrameSource;
+using detection::FrameSource;
+using detection::testing::FakeFrameSource;
 using stills::testing::RecordingSink;
 using End = ExtractionOutcome::End;
 
@@ -29,7 +31,7 @@ protected:
         m_out = m_dir.filePath("out");
         ASSERT_TRUE(QDir().mkpath(m_out));
         m_video = m_dir.filePath("levels.avi");
-        ASSERT_TRUE(stills::testing::writeGreyLevelVideo(m_video, 10));
+        ASSERT_TRUE(detection::samples::writeGreyLevelVideo(m_video, 10));
     }
 
     ExtractionSettings settings(const QString& start = "0", const QString& step = "1", bool png = true,
@@ -41,7 +43,7 @@ protected:
     // Through the program's own way of opening a source.
     ExtractionOutcome runOnVideo(const ExtractionSettings& s, RecordingSink& sink)
     {
-        const std::unique_ptr<FrameSource> source = openCaptureSource(s.source);
+        const std::unique_ptr<FrameSource> source = detection::openCaptureFrameSource(detection::parseSource(s.source));
         std::stop_source stop;
         return StillExtractor(s, *source, sink, stop.get_token()).run();
     }
@@ -374,8 +376,8 @@ TEST_F(StillExtractorTest, TheThreadRunsUntilStoppedAndJoinsOnDestruction)
     {
         ExtractionThread worker(
             settings("0", "1"),
-            [&](const QString& text) {
-                EXPECT_EQ(text, m_video);
+            [&](const detection::Source& source) {
+                EXPECT_EQ(source.path, m_video.toStdString());
                 ++opened;
                 return std::make_unique<FakeFrameSource>(frames(CV_8UC3, LLONG_MAX));
             },
@@ -395,7 +397,7 @@ TEST_F(StillExtractorTest, TheThreadRunsUntilStoppedAndJoinsOnDestruction)
     // Destroying a running worker stops it and waits for it.
     RecordingSink second;
     {
-        ExtractionThread worker(settings("0", "1"), [&](const QString&) {
+        ExtractionThread worker(settings("0", "1"), [&](const detection::Source&) {
             return std::make_unique<FakeFrameSource>(frames(CV_8UC3, LLONG_MAX));
         }, second);
     }
@@ -407,8 +409,8 @@ TEST_F(StillExtractorTest, ASourceThatCannotBeMadeEndsTheRun)
 {
     RecordingSink none, failing;
     {
-        ExtractionThread a(settings(), [](const QString&) { return std::unique_ptr<FrameSource>(); }, none);
-        ExtractionThread b(settings(), [](const QString&) -> std::unique_ptr<FrameSource> {
+        ExtractionThread a(settings(), [](const detection::Source&) { return std::unique_ptr<FrameSource>(); }, none);
+        ExtractionThread b(settings(), [](const detection::Source&) -> std::unique_ptr<FrameSource> {
             throw std::runtime_error("no back end");
         }, failing);
         a.join();

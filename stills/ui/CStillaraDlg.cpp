@@ -48,7 +48,7 @@ QFont countFont()
 class CStillaraDlg::Worker : public stills::ExtractionSink {
 public:
     Worker(CStillaraDlg* window, quint64 id, const stills::ExtractionSettings& settings,
-           const stills::ExtractionThread::SourceOpener& openSource)
+           const detection::FrameSourceFactory& openSource)
         : m_window(window), m_id(id), m_thread(settings, openSource, *this)
     {
     }
@@ -69,7 +69,7 @@ private:
     stills::ExtractionThread m_thread;
 };
 
-CStillaraDlg::CStillaraDlg(QWidget* parent, stills::ExtractionThread::SourceOpener openSource)
+CStillaraDlg::CStillaraDlg(QWidget* parent, detection::FrameSourceFactory openSource)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
       m_openSource(std::move(openSource))

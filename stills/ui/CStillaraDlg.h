@@ -1,7 +1,7 @@
 #pragma once
 // Stillara's window: source and output folder with their recent lists, format, grey, blur,
 // prefix, first number and step, Start and Stop, and the newest still's preview and count.
-#include "stills/core/CaptureSource.h"
+#include "detection/FrameSource.h"
 #include "stills/core/ExtractionThread.h"
 
 #include <QDialog>
@@ -25,9 +25,9 @@ class RecentCombo;
 class CStillaraDlg : public QDialog {
     Q_OBJECT
 public:
-    // `openSource` turns a source text into frames on the worker's thread; tests pass fakes.
+    // `openSource` turns the source into frames on the worker's thread; tests pass fakes.
     explicit CStillaraDlg(QWidget* parent = nullptr,
-                          stills::ExtractionThread::SourceOpener openSource = stills::openCaptureSource);
+                          detection::FrameSourceFactory openSource = detection::openCaptureFrameSource);
     ~CStillaraDlg() override;
 
     void OnFindSource();
@@ -68,7 +68,7 @@ private:
     // Stops every worker and waits for them while events keep flowing.
     void stopAndJoinWorkers();
 
-    stills::ExtractionThread::SourceOpener m_openSource;
+    detection::FrameSourceFactory m_openSource;
 
     QComboBox* m_sourceBox = nullptr;
     QComboBox* m_outputBox = nullptr;

@@ -1,9 +1,29 @@
-#include "detection/testing/DrawnFace.h"
+#include "detection/testing/Samples.h"
+
+#include <QFile>
 
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
+#include <functional>
+
 namespace detection::samples {
+namespace {
+
+// `frameCount` frames from `frameAt` as an MJPG .avi.
+bool writeVideo(const std::string& path, int frameCount, cv::Size size, double fps,
+                const std::function<cv::Mat(int)>& frameAt)
+{
+    cv::VideoWriter writer(path, cv::CAP_FFMPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), fps, size, true);
+    if (!writer.isOpened())
+        return false;
+    for (int i = 0; i < frameCount; ++i)
+        writer.write(frameAt(i));
+    writer.release();
+    return true;
+}
+
+} // namespace
 
 cv::Mat drawnFace(int dx, int dy)
 {
@@ -33,17 +53,19 @@ cv::Mat viewOf(const cv::Mat& frame, cv::Size size)
 
 bool writeFaceVideo(const std::string& path, int frameCount, cv::Size size, double fps, int step)
 {
-    cv::VideoWriter writer(path, cv::CAP_FFMPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), fps, size, true);
-    if (!writer.isOpened())
-        return false;
     cv::Mat scaled;
-    for (int i = 0; i < frameCount; ++i) {
+    return writeVideo(path, frameCount, size, fps, [&](int i) {
         const int dx = (i * step) % 60 - 30; // stays well inside the canvas
         cv::resize(drawnFace(dx, 0), scaled, size, 0, 0, cv::INTER_LINEAR);
-        writer.write(scaled);
-    }
-    writer.release();
-    return true;
+        return scaled;
+    });
+}
+
+bool writeGreyLevelVideo(const QString& path, int frames, int width, int height)
+{
+    const bool written = writeVideo(QFile::encodeName(path).toStdString(), frames, {width, height}, 25,
+                                    [&](int k) { return cv::Mat(height, width, CV_8UC3, cv::Scalar::all(20 * k)); });
+    return written && QFile::exists(path);
 }
 
 } // namespace detection::samples

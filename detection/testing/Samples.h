@@ -1,6 +1,8 @@
 #pragma once
 // Test material for the detecting programs: a drawn face that Debian's frontal-face cascades
-// find, its views, and small MJPG videos of it. Never a camera.
+// find, its views, and small MJPG videos of it or of plain grey levels. Never a camera.
+#include <QString>
+
 #include <opencv2/core.hpp>
 
 #include <string>
@@ -17,5 +19,9 @@ cv::Mat viewOf(const cv::Mat& frame, cv::Size size);
 // scaled to `size`, as an MJPG .avi through OpenCV's FFmpeg writer. False when the writer
 // did not open.
 bool writeFaceVideo(const std::string& path, int frameCount, cv::Size size, double fps, int step = 2);
+
+// An MJPG .avi of `frames` frames at 25 per second, 64 x 48 unless said otherwise, frame k
+// filled with grey level 20 k (k from 0). False when the writer did not open.
+bool writeGreyLevelVideo(const QString& path, int frames, int width = 64, int height = 48);
 
 } // namespace detection::samples

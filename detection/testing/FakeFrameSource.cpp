@@ -1,0 +1,35 @@
+#include "detection/testing/FakeFrameSource.h"
+
+namespace detection::testing {
+
+FakeFrameSource::FakeFrameSource(FrameAt frameAt, double framesPerSecond, bool opened)
+    : m_frameAt(std::move(frameAt)), m_framesPerSecond(framesPerSecond), m_opened(opened)
+{
+}
+
+FakeFrameSource::FrameAt FakeFrameSource::inOrder(std::vector<cv::Mat> frames)
+{
+    return [frames = std::move(frames)](long long k) {
+        return k >= 0 && k < (long long)frames.size() ? frames[std::size_t(k)].clone() : cv::Mat();
+    };
+}
+
+bool FakeFrameSource::read(cv::Mat& frame)
+{
+    frame = m_opened ? m_frameAt(accesses()) : cv::Mat();
+    ++reads;
+    if (afterAccess)
+        afterAccess(accesses());
+    return !frame.empty();
+}
+
+bool FakeFrameSource::grab()
+{
+    const bool got = m_opened && !m_frameAt(accesses()).empty();
+    ++grabs;
+    if (afterAccess)
+        afterAccess(accesses());
+    return got;
+}
+
+} // namespace detection::testing

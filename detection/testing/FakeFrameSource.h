@@ -1,0 +1,39 @@
+#pragma once
+// A frame source for tests: frames made on demand, never a camera or a file.
+#include "detection/FrameSource.h"
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+namespace detection::testing {
+
+class FakeFrameSource : public FrameSource {
+public:
+    // The frame for the k-th access (read or grab, from 0); an empty image for none.
+    using FrameAt = std::function<cv::Mat(long long access)>;
+
+    explicit FakeFrameSource(FrameAt frameAt, double framesPerSecond = 25.0, bool opened = true);
+
+    // The frames in order, then none.
+    static FrameAt inOrder(std::vector<cv::Mat> frames);
+
+    bool opened() const override { return m_opened; }
+    // A source that did not open gives nothing, but the access still counts.
+    bool read(cv::Mat& frame) override;
+    bool grab() override;
+    double framesPerSecond() override { return m_framesPerSecond; }
+
+    // Runs after each read or grab with the number of accesses so far (on the reading thread).
+    std::function<void(long long accesses)> afterAccess;
+    std::atomic<long long> reads{0};
+    std::atomic<long long> grabs{0};
+    long long accesses() const { return reads + grabs; }
+
+private:
+    FrameAt m_frameAt;
+    double m_framesPerSecond;
+    bool m_opened;
+};
+
+} // namespace detection::testing
