@@ -4,6 +4,55 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
+#include <QValidator>
+
+#include <algorithm>
+
+namespace {
+
+// Holds what the operator types, pastes or drops to a number of units, and nothing else: a
+// text that code puts in the field (a path from a file dialog, an item of the list) reaches
+// it whole. A line edit's own maximum length would cut that text too.
+class TypingLimit : public QValidator {
+public:
+    TypingLimit(QLineEdit* edit, int limit) : QValidator(edit), m_edit(edit), m_limit(limit)
+    {
+        connect(edit, &QLineEdit::textChanged, this, [this] {
+            if (!typed())
+                m_givenLength = m_edit->text().size();
+        });
+    }
+
+    int limit() const { return m_limit; }
+
+    State validate(QString& input, int& pos) const override
+    {
+        // Up to the limit, or up to the length of what code last put there: deleting from a
+        // long text and undoing that deletion stay possible.
+        const qsizetype room = std::max<qsizetype>(m_limit, m_givenLength);
+        if (!typed() || input.size() <= room)
+            return Acceptable;
+        // What was just put in ends at the cursor: its tail goes, as a maximum length cuts it.
+        const qsizetype excess = input.size() - room;
+        const qsizetype from = std::max<qsizetype>(0, pos - excess);
+        input.remove(from, pos - from);
+        pos = static_cast<int>(from);
+        if (input.size() > room)
+            input.truncate(room);
+        return Acceptable;
+    }
+
+private:
+    // Setting the text from code clears the field's undo history; what the operator puts in
+    // is recorded there.
+    bool typed() const { return m_edit->isUndoAvailable(); }
+
+    QLineEdit* m_edit;
+    int m_limit;
+    qsizetype m_givenLength = 0;
+};
+
+} // namespace
 
 RecentCombo::RecentCombo(QComboBox* box, std::shared_ptr<CPersist> list, Options options)
     : QObject(box), m_box(box), m_list(std::move(list)), m_options(options)
@@ -15,7 +64,7 @@ RecentCombo::RecentCombo(QComboBox* box, std::shared_ptr<CPersist> list, Options
     QObject::disconnect(m_box->lineEdit(), &QLineEdit::editingFinished, m_box, nullptr);
     m_box->setCompleter(nullptr);
     if (m_options.textLimit > 0)
-        m_box->lineEdit()->setMaxLength(m_options.textLimit);
+        m_box->lineEdit()->setValidator(new TypingLimit(m_box->lineEdit(), m_options.textLimit));
 
     // Every choice the operator makes arrives as an input event to one of these; the edit
     // text is noted before the event is handled, so it is the text before the choice.
@@ -33,6 +82,13 @@ RecentCombo::RecentCombo(QComboBox* box, const QString& section, PersistShape sh
 }
 
 RecentCombo::~RecentCombo() = default;
+
+int RecentCombo::typingLimit(const QComboBox* box)
+{
+    const QLineEdit* edit = box ? box->lineEdit() : nullptr;
+    const auto* limit = edit ? dynamic_cast<const TypingLimit*>(edit->validator()) : nullptr;
+    return limit ? limit->limit() : 0;
+}
 
 bool RecentCombo::eventFilter(QObject* watched, QEvent* event)
 {

@@ -20,7 +20,9 @@ public:
         Exact,  // an item equals the text, ignoring case
     };
     struct Options {
-        int textLimit = 0;   // units the edit field takes; 0 = no limit
+        // Units the operator may type (or paste) into the edit field; 0 = no limit. A text
+        // that code puts there (a picked file, a list item) is never cut.
+        int textLimit = 0;
         bool sorted = false; // items kept in case-insensitive alphabetical order
     };
 
@@ -29,6 +31,9 @@ public:
     RecentCombo(QComboBox* box, std::shared_ptr<CPersist> list, Options options);
     RecentCombo(QComboBox* box, const QString& section, PersistShape shape, Options options);
     ~RecentCombo() override;
+
+    // The typing limit of a box bound to a list (0: none).
+    static int typingLimit(const QComboBox* box);
 
     // Adds the list's entries to the box, oldest first (a sorted box orders them itself).
     void fill();

@@ -4,6 +4,7 @@
 #include "detection/testing/FakeFrameSource.h"
 #include "detection/testing/Samples.h"
 #include "foundation/CPersist.h"
+#include "foundation/RecentCombo.h"
 #include "platform/DialogUnits.h"
 #include "platform/Profile.h"
 #include "platform/testing/RecordingUiHook.h"
@@ -130,7 +131,7 @@ TEST_F(OskardaWindow, ControlTable)
         ASSERT_NE(combo, nullptr) << id;
         EXPECT_EQ(combo->pos(), rect.topLeft()) << id;
         EXPECT_EQ(combo->width(), rect.width()) << id;
-        EXPECT_EQ(combo->lineEdit()->maxLength(), 509) << id;
+        EXPECT_EQ(RecentCombo::typingLimit(combo), 509) << id;
     }
     const struct {
         const char* text;

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCompleter>
 #include <QLineEdit>
@@ -162,12 +163,47 @@ TEST_F(RecentComboTest, APickCarriesTheTextFromBeforeThePick)
     EXPECT_EQ(combo->list().entries().last(), "/videos/c.avi");
 }
 
-TEST_F(RecentComboTest, TextLimitCapsTheEditField)
+TEST_F(RecentComboTest, TheTextLimitHoldsTypingOnly)
 {
-    bind({}, {.textLimit = 509, .sorted = false});
-    EXPECT_EQ(m_box.lineEdit()->maxLength(), 509);
+    RecentCombo* combo = bind({}, {.textLimit = 509, .sorted = false});
+    EXPECT_EQ(RecentCombo::typingLimit(&m_box), 509);
+    QLineEdit* edit = m_box.lineEdit();
+
+    // Typing and pasting stop at the limit; a paste keeps its head.
     type(QString(600, 'a'));
-    EXPECT_EQ(m_box.currentText().size(), 509);
+    EXPECT_EQ(m_box.currentText(), QString(509, 'a'));
+    edit->clear();
+    QTest::keyClicks(edit, "ab");
+    QApplication::clipboard()->setText(QString(600, 'p'));
+    edit->paste();
+    EXPECT_EQ(m_box.currentText(), "ab" + QString(507, 'p'));
+
+    // Text from code reaches the field whole: a picked file and a list item alike.
+    const QString picked = "/" + QString(900, 'f');
+    m_box.setEditText(picked);
+    EXPECT_EQ(m_box.currentText(), picked);
+    ASSERT_TRUE(combo->remember(picked, RecentCombo::Search::Exact));
+    m_box.setEditText("short");
+    m_box.setCurrentIndex(0);
+    EXPECT_EQ(m_box.currentText(), picked);
+
+    // The operator may shorten such a text, but not make it longer.
+    edit->end(false);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_EQ(m_box.currentText(), picked.chopped(1));
+    QTest::keyClicks(edit, "xyz");
+    EXPECT_EQ(m_box.currentText(), picked.chopped(1) + "x");
+    edit->selectAll();
+    QTest::keyClicks(edit, "new");
+    EXPECT_EQ(m_box.currentText(), "new");
+}
+
+TEST_F(RecentComboTest, NoLimitMeansNone)
+{
+    bind({});
+    EXPECT_EQ(RecentCombo::typingLimit(&m_box), 0);
+    type(QString(2000, 'a'));
+    EXPECT_EQ(m_box.currentText().size(), 2000);
 }
 
 TEST_F(RecentComboTest, SaveStoresTheList)
@@ -193,8 +229,8 @@ TEST(RecentComboShared, OneListServesSeveralBoxes)
     const QStringList oldestFirst{"/c/second.xml", "/a/first.xml", "/b/third.xml"};
     EXPECT_EQ(items(first), oldestFirst);
     EXPECT_EQ(items(second), oldestFirst);
-    EXPECT_EQ(first.lineEdit()->maxLength(), 128);
-    EXPECT_EQ(second.lineEdit()->maxLength(), 128);
+    EXPECT_EQ(RecentCombo::typingLimit(&first), 128);
+    EXPECT_EQ(RecentCombo::typingLimit(&second), 128);
 
     // An entry added through either binding is stored once, by either binding's save.
     ASSERT_TRUE(two.list().AddItem(QStringLiteral("/d/fourth.xml")));

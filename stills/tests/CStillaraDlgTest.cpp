@@ -143,7 +143,7 @@ TEST_F(StillaraWindow, ControlsByIdWithTheirTextsAndPlaces)
         EXPECT_TRUE(control<QLineEdit>(id)->text().isEmpty()) << id;
     for (QComboBox* box : {sourceBox(), outputBox()}) {
         EXPECT_TRUE(box->isEditable());
-        EXPECT_EQ(box->lineEdit()->maxLength(), 509);
+        EXPECT_EQ(RecentCombo::typingLimit(box), 509);
         EXPECT_EQ(box->x(), platform::dluX(6));
         EXPECT_EQ(box->width(), platform::dluRect(6, 18, 198, 30).width());
     }
