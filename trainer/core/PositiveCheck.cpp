@@ -2,7 +2,7 @@
 
 #include "platform/CNumbers.h"
 #include "selector/positivelist/PositiveList.h"
-#include "trainer/core/BlurTest.h"
+#include "trainer/core/RegionBlur.h"
 
 #include <QFile>
 #include <QFileInfo>

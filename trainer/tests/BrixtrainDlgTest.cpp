@@ -43,7 +43,6 @@ TEST(BrixtrainDlg, TabsAtTheBottomWithThreePages)
     EXPECT_EQ(tabs->widget(1)->objectName(), "1026");
     EXPECT_EQ(tabs->widget(2)->objectName(), "1027");
     EXPECT_EQ(tabs->geometry().height(), dlg.height() - 34);
-    EXPECT_EQ(g_pTrainerDlg, &dlg);
 }
 
 TEST(BrixtrainDlg, TrainShowsTheToastStartsTheTimerAndRefusesASecondRun)

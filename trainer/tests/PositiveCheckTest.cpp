@@ -1,4 +1,4 @@
-#include "trainer/core/BlurTest.h"
+#include "trainer/core/RegionBlur.h"
 #include "trainer/core/PositiveCheck.h"
 
 #include <QDir>
@@ -57,7 +57,7 @@ protected:
 
 } // namespace
 
-TEST(BlurTest, StepHeightAgainstTheThreshold)
+TEST(RegionBlur, StepHeightAgainstTheThreshold)
 {
     const cv::Rect whole(0, 0, 20, 20);
     EXPECT_EQ(trainer::sharpestEdgeResponse(step(100, 55), whole), 55);
@@ -71,7 +71,7 @@ TEST(BlurTest, StepHeightAgainstTheThreshold)
     EXPECT_EQ(trainer::sharpestEdgeResponse(step(100, 80), cv::Rect(5, 5, 10, 10)), 80);
 }
 
-TEST(BlurTest, OddImagesAreBroughtToEightBits)
+TEST(RegionBlur, OddImagesAreBroughtToEightBits)
 {
     const struct {
         const char* name;

@@ -1,4 +1,5 @@
 #include "foundation/CAESNoWnd.h"
+#include "foundation/RecentCombo.h"
 #include "foundation/tests/OpenSslTool.h"
 #include "platform/Paths.h"
 #include "platform/testing/RecordingUiHook.h"
@@ -97,8 +98,9 @@ TEST_F(ProjectPages, ControlsByIdInTheirPages)
         EXPECT_TRUE(combo(project(), id)->isEditable()) << id;
     for (const char* id : {"1032", "1033"})
         EXPECT_EQ(edit(project(), id)->maxLength(), 3) << id;
-    EXPECT_EQ(combo(project(), "1028")->lineEdit()->maxLength(), 127);
-    EXPECT_EQ(combo(project(), "1030")->lineEdit()->maxLength(), 128);
+    EXPECT_EQ(RecentCombo::typingLimit(combo(project(), "1028")), 127);
+    for (const char* id : {"1030", "1031", "1037"})
+        EXPECT_EQ(RecentCombo::typingLimit(combo(project(), id)), 128) << id;
     for (const char* id : {"1029", "1034", "1035", "1038"}) {
         auto* button = project()->findChild<QPushButton*>(id);
         ASSERT_NE(button, nullptr) << id;
@@ -200,10 +202,23 @@ TEST_F(ProjectPages, RefusalsWriteNothing)
                   QStringList({"keep.cvproj"}))
             << c.name;
     }
-    // An overlong text from a dialog reaches the field whole (it is refused at Save, not cut).
-    hook.fileAnswers.push_back(longPath + "x");
+    // Texts from the dialogs reach their fields whole, however long; Save refuses them.
+    fillProject("keep");
+    const QString picked = "/" + QString(199, 'q');
+    hook.fileAnswers.push_back(picked);
     press(project(), "1034");
-    EXPECT_EQ(combo(project(), "1030")->currentText(), longPath + "x");
+    hook.fileAnswers.push_back(picked + ".neg");
+    press(project(), "1035");
+    hook.folderAnswers.push_back(picked + ".out");
+    press(project(), "1038");
+    EXPECT_EQ(combo(project(), "1030")->currentText(), picked);
+    EXPECT_EQ(combo(project(), "1031")->currentText(), picked + ".neg");
+    EXPECT_EQ(combo(project(), "1037")->currentText(), picked + ".out");
+    EXPECT_EQ(pagesRecord()[JobField::OutputDirectory], picked + ".out");
+    hook.toasts.clear();
+    press(dlg.get(), "1004");
+    EXPECT_EQ(hook.toastTexts(), QStringList({"No can do! Positive Image File List is longer than 126 characters."}));
+    EXPECT_EQ(fileBytes(projectFile("keep")), kept);
 }
 
 TEST_F(ProjectPages, ADataFolderThatCannotBeMadeFailsSaveAndLoad)
@@ -374,6 +389,21 @@ TEST_F(ProjectPages, RecentListsAreKeptAcrossDialogs)
     pickName(1);
     EXPECT_TRUE(hook.toasts.empty()) << hook.toastTexts().join("|").toStdString();
     EXPECT_EQ(combo(project(), "1030")->currentText(), "/lists/a.txt");
+}
+
+TEST_F(ProjectPages, EnterInAFieldClosesTheWayDoneDoes)
+{
+    fillProject("entered");
+    press(dlg.get(), "1004");
+    dlg->projectPage()->LoadProject(); // lists the name and the paths
+    type(combo(project(), "1028"), "edited");
+    QTest::keyClick(combo(project(), "1028")->lineEdit(), Qt::Key_Return);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+
+    open();
+    EXPECT_EQ(combo(project(), "1028")->itemText(0), "entered");
+    EXPECT_EQ(combo(project(), "1030")->itemText(0), "/data/pos.txt");
 }
 
 TEST_F(ProjectPages, NewProjectAndResetDefaults)

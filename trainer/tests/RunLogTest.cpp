@@ -1,7 +1,7 @@
 // The training log is the operator's record of a run: one that could not be written in full
 // is said so in the list, never passed off as whole.
 #include "trainer/core/TrainingLog.h"
-#include "trainer/core/TrainingRun.h"
+#include "trainer/core/JobRun.h"
 #include "trainer/tests/TrainerTestSupport.h"
 
 #include <QDir>
@@ -62,7 +62,7 @@ TEST(RunLog, AWholeLogEndsWithTheCompletionLine)
     RunFixture f;
     CollectingSink sink;
     std::atomic<bool> stop{false};
-    ASSERT_EQ(trainer::runTraining(f.snapshot, sink, stop), trainer::RunOutcome::Completed);
+    ASSERT_EQ(trainer::runJob(f.snapshot, sink, stop), trainer::RunOutcome::Completed);
     EXPECT_EQ(sink.lines.last(), trainer::kTrainingComplete);
     const QByteArray log = trainer_testing::fileBytes(f.logPath());
     EXPECT_TRUE(log.endsWith(trainer::kTrainingComplete.toUtf8() + "\n"));
@@ -77,7 +77,7 @@ TEST(RunLog, ALogThatCannotBeWrittenIsReportedAfterTheRun)
     ASSERT_TRUE(QFile::link("/dev/full", f.logPath()));
     CollectingSink sink;
     std::atomic<bool> stop{false};
-    const auto outcome = trainer::runTraining(f.snapshot, sink, stop);
+    const auto outcome = trainer::runJob(f.snapshot, sink, stop);
     EXPECT_EQ(outcome, trainer::RunOutcome::Completed); // the tools themselves ran to their end
     ASSERT_GE(sink.lines.size(), 2);
     EXPECT_EQ(sink.lines.at(sink.lines.size() - 2), trainer::kTrainingComplete);

@@ -119,7 +119,8 @@ protected:
 
 TEST_F(StatusListening, DatagramsThroughTheSocket)
 {
-    CStatusListener listener(dlg->processPage());
+    CStatusListener listener;
+    QObject::connect(&listener, &CStatusListener::statusText, dlg->processPage(), &CProcess::AddLine);
     ASSERT_TRUE(listener.start());
     ASSERT_NE(listener.port(), 0);
     QStringList expected;
@@ -160,7 +161,8 @@ TEST_F(StatusListening, DefaultsAndTheTakenPort)
     ASSERT_TRUE(holder.bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress));
     profile.writeBinary("StatusListener", "Address", "127.0.0.1");
     profile.writeInt("StatusListener", "Port", holder.localPort());
-    CStatusListener listener(dlg->processPage());
+    CStatusListener listener;
+    QObject::connect(&listener, &CStatusListener::statusText, dlg->processPage(), &CProcess::AddLine);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(listener.start());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not bind name to socket.\n");

@@ -10,6 +10,7 @@
 #include "trainer/core/RunClock.h"
 #include "trainer/core/ToolRunner.h"
 #include "trainer/ui/Pages.h"
+#include "trainer/core/StatusDatagram.h"
 #include "trainer/ui/StatusListener.h"
 
 #include <QCoreApplication>
@@ -18,8 +19,6 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
-
-CBrixtrainDlg* g_pTrainerDlg = nullptr;
 
 namespace {
 constexpr int kButtonRowY = 192;
@@ -114,17 +113,19 @@ CBrixtrainDlg::CBrixtrainDlg(QWidget* parent) : QDialog(parent)
     m_tabs->setTabsClosable(false);
     m_tabs->setGeometry(0, 0, width(), height() - 34);
 
-    m_project = new CProject(this, m_tabs);
+    m_project = new CProject(m_tabs);
     platform::setControlId(m_project, 1025, this);
-    m_process = new CProcess(this, m_tabs);
+    m_process = new CProcess(m_tabs);
     platform::setControlId(m_process, 1026, this);
-    m_settings = new CSettings(this, m_tabs);
+    m_settings = new CSettings(m_tabs);
     platform::setControlId(m_settings, 1027, this);
     m_tabs->addTab(m_project, "Project");
     m_tabs->addTab(m_process, "Process");
     m_tabs->addTab(m_settings, "Settings");
     // An edit on the Settings page makes the project unsaved, as one on the Project page does.
     connect(m_settings, &CSettings::operatorEdited, m_project, &CProject::markEdited);
+    // A loaded project fills the Settings page.
+    connect(m_project, &CProject::recordLoaded, this, &CBrixtrainDlg::OnFillSettings);
     // Switching tabs repaints the page being shown.
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (QWidget* page = m_tabs->widget(index))
@@ -134,16 +135,12 @@ CBrixtrainDlg::CBrixtrainDlg(QWidget* parent) : QDialog(parent)
     m_toolFolders = trainer::defaultToolFolders();
     m_runTimer.setInterval(kRunTimerMs);
     connect(&m_runTimer, &QTimer::timeout, this, &CBrixtrainDlg::OnTimer);
-
-    g_pTrainerDlg = this;
 }
 
 CBrixtrainDlg::~CBrixtrainDlg()
 {
     // However the window ends, the run's thread is stopped and gone before the window.
     stopRunAndWait();
-    if (g_pTrainerDlg == this)
-        g_pTrainerDlg = nullptr;
 }
 
 void CBrixtrainDlg::OnTrain()
@@ -157,7 +154,9 @@ void CBrixtrainDlg::OnTrain()
     // The status listener, unless one from an earlier Train still listens.
     if (!m_listener || !m_listener->isListening()) {
         delete m_listener;
-        m_listener = new CStatusListener(m_process, this);
+        m_listener = new CStatusListener(this);
+        connect(m_listener, &CStatusListener::statusText, m_process, &CProcess::AddLine);
+        connect(m_listener, &CStatusListener::endReceived, this, &CBrixtrainDlg::OnStatusEnd);
         m_listener->start();
     }
     m_runStart = QDateTime::currentDateTime();
@@ -182,7 +181,7 @@ void CBrixtrainDlg::startRun()
     m_runThreadDone = false;
     m_runThread = std::thread([this, snapshot = std::move(snapshot)] {
         DialogRunSink sink(this);
-        const trainer::RunOutcome outcome = trainer::runTraining(snapshot, sink, m_stopRun);
+        const trainer::RunOutcome outcome = trainer::runJob(snapshot, sink, m_stopRun);
         m_runThreadDone = true;
         platform::postTo(this, [this, outcome] {
             m_lastOutcome = outcome;
@@ -278,20 +277,32 @@ bool CBrixtrainDlg::stopRunBeforeClosing()
     return true;
 }
 
-void CBrixtrainDlg::reject()
+void CBrixtrainDlg::OnStatusEnd()
+{
+    m_process->StopActivityBar();
+    m_process->AddLine(trainer::kTerminatingLine);
+}
+
+bool CBrixtrainDlg::closeTheDoneWay()
 {
     if (!stopRunBeforeClosing())
-        return;
+        return false;
     m_project->SaveRecentLists();
-    QDialog::reject();
+    return true;
+}
+
+void CBrixtrainDlg::reject()
+{
+    if (closeTheDoneWay())
+        QDialog::reject();
 }
 
 void CBrixtrainDlg::keyPressEvent(QKeyEvent* event)
 {
-    // Enter ends the dialog the plain way, without storing the recent-items lists; during a
-    // run it asks first, as Done does, for closing ends the tools.
+    // Enter ends the dialog, as it always has, but the way Done does: a run is asked about
+    // and the recent-items lists are stored.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (stopRunBeforeClosing())
+        if (closeTheDoneWay())
             QDialog::accept();
         return;
     }

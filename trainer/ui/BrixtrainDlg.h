@@ -2,7 +2,7 @@
 // Brixtrain's main window: five buttons and the tab control with the three pages; the run
 // state (one run at a time) and the run timer.
 #include "trainer/core/JobRecord.h"
-#include "trainer/core/TrainingRun.h"
+#include "trainer/core/JobRun.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -50,6 +50,8 @@ public:
 
     // A loaded record into the Settings page.
     void OnFillSettings(const trainer::JobRecord& record);
+    // The status listener received its end code: the activity bar stops.
+    void OnStatusEnd();
 
     // Where the tools are looked for (the program's folder, then PATH, unless set).
     void setToolFolders(const QStringList& folders) { m_toolFolders = folders; }
@@ -77,6 +79,9 @@ private:
     // Before the window closes: with a run under way, asks, and on Yes stops it. True when
     // the window may close.
     bool stopRunBeforeClosing();
+    // What Done does before the window closes (Enter too): the run asked about, the recent
+    // lists stored. False when the window stays.
+    bool closeTheDoneWay();
 
     QTabWidget* m_tabs = nullptr;
     CProject* m_project = nullptr;
@@ -96,6 +101,3 @@ private:
     std::optional<trainer::RunOutcome> m_lastOutcome;
     CStatusListener* m_listener = nullptr;
 };
-
-// The one trainer window.
-extern CBrixtrainDlg* g_pTrainerDlg;

@@ -3,7 +3,7 @@
 #include "platform/ControlIds.h"
 #include "platform/Startup.h"
 #include "platform/TextDraw.h"
-#include "trainer/core/ToolOutput.h"
+#include "trainer/core/ToolOutputReader.h"
 
 #include <QListWidget>
 #include <QPainter>
@@ -47,7 +47,7 @@ QImage makeBarImage()
 }
 } // namespace
 
-CProcess::CProcess(CBrixtrainDlg* dialog, QWidget* parent) : CTrainerPage(dialog, parent), m_barImage(makeBarImage())
+CProcess::CProcess(QWidget* parent) : CTrainerPage(parent), m_barImage(makeBarImage())
 {
     m_list = new QListWidget(this);
     platform::setControlId(m_list, 1036, this);

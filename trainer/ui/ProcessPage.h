@@ -25,7 +25,7 @@ ActivityBarState stepActivityBar(ActivityBarState state);
 class CProcess : public CTrainerPage {
     Q_OBJECT
 public:
-    CProcess(CBrixtrainDlg* dialog, QWidget* parent);
+    explicit CProcess(QWidget* parent);
 
     // The total time at (340, 12), kept for repainting.
     void DrawTotalTime(const QString& text);

@@ -1,13 +1,12 @@
 #include "trainer/ui/ProjectPage.h"
 
-#include "foundation/CFlatFileEx.h"
 #include "foundation/RecentCombo.h"
 #include "foundation/Toast.h"
 #include "platform/ControlIds.h"
 #include "platform/Paths.h"
 #include "platform/Startup.h"
 #include "platform/UiHooks.h"
-#include "trainer/ui/BrixtrainDlg.h"
+#include "trainer/core/JobFile.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -17,7 +16,6 @@ using trainer::JobField;
 
 namespace {
 
-constexpr int kLongestText = 126;
 constexpr double kRefusalSeconds = 4.0;
 
 QComboBox* makeCombo(QWidget* page, int id, int left, int top, int right)
@@ -43,7 +41,7 @@ QString orDefaultSize(const QString& text) { return text.isEmpty() ? QStringLite
 
 } // namespace
 
-CProject::CProject(CBrixtrainDlg* dialog, QWidget* parent) : CTrainerPage(dialog, parent)
+CProject::CProject(QWidget* parent) : CTrainerPage(parent)
 {
     m_name = makeCombo(this, 1028, 10, 30, 360);
     m_positive = makeCombo(this, 1030, 10, 80, 360);
@@ -114,96 +112,34 @@ void CProject::GetProjectFields(trainer::JobRecord& record) const
 
 bool CProject::SaveProject(trainer::JobRecord& record)
 {
-    const struct {
-        QComboBox* box;
-        JobField field;
-        const char* emptyRefusal;
-    } texts[] = {
-        {m_name, JobField::ProjectName, "No can do! Needs a project name."},
-        {m_positive, JobField::PositiveList, "No can do! Needs a positive image directory"},
-        {m_negative, JobField::NegativeList, "No can do! Needs a negative image directory"},
-        {m_output, JobField::OutputDirectory, "No can do! Needs a directory for the cascade"},
-    };
-    for (const auto& t : texts) {
-        const QString text = t.box->currentText();
-        if (text.isEmpty()) {
-            toast(QString::fromLatin1(t.emptyRefusal));
-            return false;
-        }
-        if (text.size() > kLongestText) {
-            toast(QStringLiteral("No can do! %1 is longer than %2 characters.")
-                      .arg(QString::fromLatin1(trainer::jobFieldLayout(t.field).name))
-                      .arg(kLongestText));
-            return false;
-        }
-        if (t.field == JobField::ProjectName && !trainer::projectNameIsSafe(text)) {
-            toast(trainer::kProjectNameSlashRefusal);
-            return false;
-        }
-        record[t.field] = text;
-    }
-    record[JobField::SampleWidth] = orDefaultSize(m_width->text());
-    record[JobField::SampleHeight] = orDefaultSize(m_height->text());
-
-    const QString name = record[JobField::ProjectName];
-    JobField tooLong = JobField::ProjectName;
-    const auto bytes = trainer::encodeJobRecord(record, &tooLong);
-    if (!bytes) {
-        const auto& layout = trainer::jobFieldLayout(tooLong);
-        toast(QStringLiteral("No can do! %1 is longer than %2 characters.")
-                  .arg(QString::fromLatin1(layout.name))
-                  .arg(layout.maxLength()));
-        return false;
-    }
-    const QString folder = platform::productDataFolder();
-    const auto path = trainer::projectFilePath(folder, name);
-    bool written = false;
-    if (!folder.isEmpty() && path) {
-        CFlatFileEx file(*path, trainer::kJobRecordSize, CipherKeyKind::RecordFile, CFlatFileEx::OpenMode::ReadOnly);
-        written = file.writeAll({*bytes});
-    }
-    if (!written) {
-        toast(QStringLiteral("No can do! Cannot save %1.").arg(name));
+    GetProjectFields(record);
+    const trainer::SaveJobOutcome outcome = trainer::saveJob(platform::productDataFolder(), record);
+    if (!outcome.saved()) {
+        toast(outcome.message());
         return false;
     }
     m_saved = true;
-    Toast::Show(name + QStringLiteral(" saved!"), 4, this);
+    Toast::Show(outcome.message(), 4, this);
     return true;
 }
 
 void CProject::LoadProject()
 {
-    const QString name = m_name->currentText();
-    if (!trainer::projectNameIsSafe(name)) {
-        toast(trainer::kProjectNameSlashRefusal);
-        return;
-    }
-    const auto path = trainer::projectFilePath(platform::productDataFolder(), name);
-    loadFrom(path.value_or(QString()), name);
+    showLoaded(trainer::loadJob(platform::productDataFolder(), m_name->currentText()));
 }
 
-bool CProject::loadFrom(const QString& path, const QString& name)
+void CProject::showLoaded(const trainer::LoadJobOutcome& outcome)
 {
-    m_record = trainer::JobRecord{};
-    bool loaded = false;
-    if (!path.isEmpty()) {
-        CFlatFileEx file(path, trainer::kJobRecordSize, CipherKeyKind::RecordFile, CFlatFileEx::OpenMode::ReadOnly);
-        if (file.isOpen() && file.size() == file.storedSize()) {
-            const QList<QByteArray> records = file.readAll();
-            if (records.size() == 1) {
-                if (const auto record = trainer::decodeJobRecord(records.front())) {
-                    m_record = *record;
-                    loaded = true;
-                }
-            }
-        }
+    if (outcome.kind == trainer::LoadJobOutcome::Kind::UnsafeName) {
+        toast(outcome.message());
+        return;
     }
     // A failed load clears both pages, as an empty record would.
+    m_record = outcome.record;
     showRecord(m_record);
     m_saved = true;
-    if (!loaded)
-        toast(QStringLiteral("No can do! Cannot read project %1.").arg(name));
-    return loaded;
+    if (!outcome.loaded())
+        toast(outcome.message());
 }
 
 void CProject::showRecord(const trainer::JobRecord& record)
@@ -218,7 +154,7 @@ void CProject::showRecord(const trainer::JobRecord& record)
     m_positiveList->remember(record[JobField::PositiveList], RecentCombo::Search::Prefix);
     m_negativeList->remember(record[JobField::NegativeList], RecentCombo::Search::Prefix);
     m_outputList->remember(record[JobField::OutputDirectory], RecentCombo::Search::Prefix);
-    dialog()->OnFillSettings(record);
+    emit recordLoaded(record);
 }
 
 bool CProject::askToContinue(const QString& caption)
@@ -246,7 +182,7 @@ void CProject::OnOpenProject()
     m_name->setEditText(name);
     m_nameList->remember(name, RecentCombo::Search::Prefix);
     // The file the operator chose, wherever it lies.
-    loadFrom(chosen, name);
+    showLoaded(trainer::loadJobFile(chosen, name));
 }
 
 void CProject::OnSelchangeProjectName(const QString& textBeforePick)

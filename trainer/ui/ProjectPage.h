@@ -4,6 +4,10 @@
 #include "trainer/core/JobRecord.h"
 #include "trainer/ui/TrainerPage.h"
 
+namespace trainer {
+struct LoadJobOutcome;
+}
+
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -12,13 +16,13 @@ class RecentCombo;
 class CProject : public CTrainerPage {
     Q_OBJECT
 public:
-    CProject(CBrixtrainDlg* dialog, QWidget* parent);
+    explicit CProject(QWidget* parent);
 
     // The page's fields into the record: name, the three paths, width and height ("24" when
     // empty). Nothing is refused here.
     void GetProjectFields(trainer::JobRecord& record) const;
-    // Completes the record (its settings already filled) and writes the project file, or
-    // refuses with a toast. True when the file was written.
+    // Puts the page's fields into the record (its settings already filled) and writes the
+    // project file, or refuses with a toast. True when the file was written.
     bool SaveProject(trainer::JobRecord& record);
     // Loads the project named in the name field from the data folder.
     void LoadProject();
@@ -45,8 +49,12 @@ public:
 
     static inline const QString kUnsavedQuestion = QStringLiteral("Project is not saved.  Continue anyway?");
 
+signals:
+    // A project was loaded (or failed to load: the record is then empty); the settings follow it.
+    void recordLoaded(const trainer::JobRecord& record);
+
 private:
-    bool loadFrom(const QString& path, const QString& name);
+    void showLoaded(const trainer::LoadJobOutcome& outcome);
     void showRecord(const trainer::JobRecord& record);
     bool askToContinue(const QString& caption);
     // A list file chosen in the open dialog into the box.

@@ -14,7 +14,7 @@ namespace {
 QRect pageRect(int left, int top, int right, int bottom) { return QRect(left, top, right - left, bottom - top); }
 } // namespace
 
-CSettings::CSettings(CBrixtrainDlg* dialog, QWidget* parent) : CTrainerPage(dialog, parent)
+CSettings::CSettings(QWidget* parent) : CTrainerPage(parent)
 {
     const struct {
         int id;

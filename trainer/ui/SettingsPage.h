@@ -10,7 +10,7 @@ class QLineEdit;
 class CSettings : public CTrainerPage {
     Q_OBJECT
 public:
-    CSettings(CBrixtrainDlg* dialog, QWidget* parent);
+    explicit CSettings(QWidget* parent);
 
     // The defaults of a new job in the eight edits; the first entry of each choice.
     void SetDefaults();

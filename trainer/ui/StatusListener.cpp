@@ -3,7 +3,6 @@
 #include "platform/Profile.h"
 #include "platform/Udp.h"
 #include "trainer/core/StatusDatagram.h"
-#include "trainer/ui/ProcessPage.h"
 
 #include <QHostAddress>
 #include <cstdio>
@@ -12,8 +11,7 @@ namespace {
 const QString kSection = QStringLiteral("StatusListener");
 }
 
-CStatusListener::CStatusListener(CProcess* page, QObject* parent)
-    : QObject(parent), m_page(page), m_cipher(CipherKeyKind::UdpStatus)
+CStatusListener::CStatusListener(QObject* parent) : QObject(parent), m_cipher(CipherKeyKind::UdpStatus)
 {
     connect(&m_socket, &QUdpSocket::readyRead, this, &CStatusListener::onReadyRead);
 }
@@ -60,11 +58,10 @@ void CStatusListener::onReadyRead()
         const auto message = trainer::decodeStatusDatagram(datagram, m_cipher);
         if (!message)
             continue;
-        m_page->AddLine(message->text);
+        emit statusText(message->text);
         if (message->end) {
-            m_page->StopActivityBar();
-            m_page->AddLine(trainer::kTerminatingLine);
             m_socket.close();
+            emit endReceived();
         }
     }
 }

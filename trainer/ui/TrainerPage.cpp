@@ -4,7 +4,7 @@
 
 #include <QPainter>
 
-CTrainerPage::CTrainerPage(CBrixtrainDlg* dialog, QWidget* parent) : QWidget(parent), m_dialog(dialog)
+CTrainerPage::CTrainerPage(QWidget* parent) : QWidget(parent)
 {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);

@@ -1,19 +1,16 @@
 #pragma once
-// What the three pages of the trainer's tab control share: a plain white child window with a
-// pointer back to the dialog, the page font, and labels painted at fixed positions.
+// What the three pages of the trainer's tab control share: a plain white child window, the page
+// font, and labels painted at fixed positions. Pages talk to the dialog by signals only.
 #include <QFont>
 #include <QPoint>
 #include <QString>
 #include <QWidget>
 #include <vector>
 
-class CBrixtrainDlg;
-
 class CTrainerPage : public QWidget {
     Q_OBJECT
 public:
-    CTrainerPage(CBrixtrainDlg* dialog, QWidget* parent);
-    CBrixtrainDlg* dialog() const { return m_dialog; }
+    explicit CTrainerPage(QWidget* parent);
 
     // "Segoe UI" at the given point size (9 for labels and controls).
     static QFont pageFont(int pointSize = 9);
@@ -28,6 +25,5 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    CBrixtrainDlg* m_dialog;
     std::vector<Label> m_labels;
 };

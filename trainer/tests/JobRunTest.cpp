@@ -51,7 +51,7 @@ const QStringList kQuellarOk{"write PARAMETERS:\\r\\n<BEGIN>\\r\\n<STAGE>1\\r\\n
                              "write ning done\\r\\n",
                              "exit 0"};
 
-class TrainingRun : public ::testing::Test {
+class JobRun : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -161,7 +161,7 @@ const QStringList kCheckMessages{"Image img/b.png Is Not Annotated", "Image img/
 
 } // namespace
 
-TEST_F(TrainingRun, ACleanRunListsLogsChartsAndPassesTheArguments)
+TEST_F(JobRun, ACleanRunListsLogsChartsAndPassesTheArguments)
 {
     train();
     EXPECT_EQ(hook.toastTexts(), QStringList({"Brix Trainer is live!"}));
@@ -201,7 +201,41 @@ TEST_F(TrainingRun, ACleanRunListsLogsChartsAndPassesTheArguments)
     EXPECT_EQ(quellar.stdinState, "eof");
 }
 
-TEST_F(TrainingRun, FailuresEndTheRunAndSayWhy)
+TEST_F(JobRun, LongPathsPickedInTheDialogsAreTrainedWhole)
+{
+    // Both lists and the output folder 200 characters long, picked with "...".
+    const auto longPath = [&](const QString& folder, char fill) {
+        const QString base = folder + "/";
+        return base + QString(200 - base.size(), QLatin1Char(fill));
+    };
+    const QString positives = longPath(work.filePath("lists"), 'p');
+    const QString negatives = longPath(work.filePath("lists"), 'n');
+    const QString output = longPath(work.path(), 'o');
+    ASSERT_TRUE(QFile::copy(work.filePath("lists/pos.txt"), positives));
+    ASSERT_TRUE(QFile::copy(work.filePath("lists/neg.txt"), negatives));
+    QWidget* project = dlg->findChild<QWidget*>("1025");
+    hook.fileAnswers.push_back(positives);
+    QTest::mouseClick(project->findChild<QPushButton*>("1034"), Qt::LeftButton);
+    hook.fileAnswers.push_back(negatives);
+    QTest::mouseClick(project->findChild<QPushButton*>("1035"), Qt::LeftButton);
+    hook.folderAnswers.push_back(output);
+    QTest::mouseClick(project->findChild<QPushButton*>("1038"), Qt::LeftButton);
+
+    train();
+    EXPECT_EQ(dlg->lastRunOutcome(), trainer::RunOutcome::Completed);
+    EXPECT_EQ(listLines().last(), "Training Is Complete Complete, Exiting");
+    const auto vestrel = trainer_testing::fakeToolRecord(tools, "Brix Vestrel");
+    const auto quellar = trainer_testing::fakeToolRecord(tools, "Brix Quellar");
+    EXPECT_EQ(vestrel.cwd, QDir(output).canonicalPath());
+    EXPECT_EQ(quellar.cwd, QDir(output).canonicalPath());
+    EXPECT_TRUE(vestrel.arguments.contains(positives));
+    EXPECT_TRUE(quellar.arguments.contains(negatives));
+    EXPECT_TRUE(quellar.arguments.contains(output));
+    // Nothing was made under a shortened name.
+    EXPECT_EQ(QDir(work.path()).entryList({"o*"}, QDir::Dirs), QStringList({output.mid(work.path().size() + 1)}));
+}
+
+TEST_F(JobRun, FailuresEndTheRunAndSayWhy)
 {
     const struct {
         const char* name;
@@ -245,7 +279,7 @@ TEST_F(TrainingRun, FailuresEndTheRunAndSayWhy)
     }
 }
 
-TEST_F(TrainingRun, RefusalsAndStopsBeforeTheTools)
+TEST_F(JobRun, RefusalsAndStopsBeforeTheTools)
 {
     QFile::remove(QDir(tools).filePath("Brix Vestrel"));
     ASSERT_TRUE(writeFile(work.filePath("a file"), "x"));
@@ -289,7 +323,7 @@ TEST_F(TrainingRun, RefusalsAndStopsBeforeTheTools)
     EXPECT_EQ(fileBytes(work.filePath("a file")), "x");
 }
 
-TEST_F(TrainingRun, ASecondTrainPassesTheSameValuesAgain)
+TEST_F(JobRun, ASecondTrainPassesTheSameValuesAgain)
 {
     train();
     const auto first = trainer_testing::fakeToolRecord(tools, "Brix Quellar");
@@ -306,7 +340,7 @@ TEST_F(TrainingRun, ASecondTrainPassesTheSameValuesAgain)
     EXPECT_DOUBLE_EQ(dlg->processPage()->chartPoints()[1].x(), 50.0);
 }
 
-TEST_F(TrainingRun, AFloodOfLinesArrivesWholeAndInOrder)
+TEST_F(JobRun, AFloodOfLinesArrivesWholeAndInOrder)
 {
     ASSERT_TRUE(placeFakeTool(tools, "Brix Quellar", {"flood 20000", "exit 0"}));
     train();
@@ -319,7 +353,7 @@ TEST_F(TrainingRun, AFloodOfLinesArrivesWholeAndInOrder)
     EXPECT_EQ(lines.last(), "Training Is Complete Complete, Exiting");
 }
 
-TEST_F(TrainingRun, DoneDuringARunAsksAndStopsTheTool)
+TEST_F(JobRun, DoneDuringARunAsksAndStopsTheTool)
 {
     ASSERT_TRUE(placeFakeTool(tools, "Brix Quellar", {"write <BEGIN>\\r\\n", "sleep 30000", "exit 0"}));
     QPushButton* button = dlg->findChild<QPushButton*>("1002");
@@ -348,7 +382,7 @@ TEST_F(TrainingRun, DoneDuringARunAsksAndStopsTheTool)
     EXPECT_EQ(listLines().last(), "Brix Quellar failed (ended by signal 15).");
 }
 
-TEST_F(TrainingRun, ASecondDoneWhileTheRunStopsChangesNothing)
+TEST_F(JobRun, ASecondDoneWhileTheRunStopsChangesNothing)
 {
     // The tool takes a moment to go after TERM; meanwhile the operator presses Done again.
     ASSERT_TRUE(placeFakeTool(tools, "Brix Quellar", {"termdelay 300", "write <BEGIN>\\r\\n", "sleep 30000", "exit 0"}));
@@ -368,7 +402,7 @@ TEST_F(TrainingRun, ASecondDoneWhileTheRunStopsChangesNothing)
     EXPECT_EQ(listLines().last(), "Brix Quellar failed (ended by signal 15).");
 }
 
-TEST_F(TrainingRun, EnterDuringARunAsksBeforeItEndsTheTool)
+TEST_F(JobRun, EnterDuringARunAsksBeforeItEndsTheTool)
 {
     ASSERT_TRUE(placeFakeTool(tools, "Brix Quellar", {"write <BEGIN>\\r\\n", "sleep 30000", "exit 0"}));
     QTest::mouseClick(dlg->findChild<QPushButton*>("1002"), Qt::LeftButton);
@@ -393,7 +427,7 @@ TEST_F(TrainingRun, EnterDuringARunAsksBeforeItEndsTheTool)
     EXPECT_FALSE(dlg->runActive());
 }
 
-TEST_F(TrainingRun, NoAnswerLetsTheRunGoOn)
+TEST_F(JobRun, NoAnswerLetsTheRunGoOn)
 {
     ASSERT_TRUE(placeFakeTool(tools, "Brix Quellar", {"write <BEGIN>\\r\\n", "sleep 300", "exit 0"}));
     hook.messageAnswers.push_back(QMessageBox::No);
@@ -445,7 +479,7 @@ TEST(ProcessPage, ActivityBarSweeps)
     EXPECT_EQ(xs[199], 323);
 }
 
-TEST_F(TrainingRun, TheListenerEndsOnItsCodeWhileTheRunGoesOn)
+TEST_F(JobRun, TheListenerEndsOnItsCodeWhileTheRunGoesOn)
 {
     const QByteArray key = "qomrwpxnebvalzic";
     const QByteArray stage = *testing_openssl::run(key, QByteArray("AStage 3 done") + '\0', false);
@@ -484,7 +518,7 @@ TEST_F(TrainingRun, TheListenerEndsOnItsCodeWhileTheRunGoesOn)
     EXPECT_FALSE(dlg->runActive());
 }
 
-TEST_F(TrainingRun, ASecondTrainKeepsTheFirstListener)
+TEST_F(JobRun, ASecondTrainKeepsTheFirstListener)
 {
     train();
     CStatusListener* first = dlg->statusListener();

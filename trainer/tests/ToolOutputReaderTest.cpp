@@ -1,4 +1,4 @@
-#include "trainer/core/ToolOutput.h"
+#include "trainer/core/ToolOutputReader.h"
 
 #include <gtest/gtest.h>
 #include <random>

@@ -1,4 +1,4 @@
-#include "trainer/core/ToolOutput.h"
+#include "trainer/core/ToolOutputReader.h"
 
 #include "platform/CNumbers.h"
 #include "tools/common/ToolProtocol.h"

@@ -1,14 +1,16 @@
-#include "trainer/core/TrainingRun.h"
+#include "trainer/core/JobRun.h"
 
 #include "trainer/core/PositiveCheck.h"
 #include "trainer/core/ToolCommands.h"
-#include "trainer/core/ToolOutput.h"
+#include "trainer/core/ToolOutputReader.h"
 #include "trainer/core/ToolRunner.h"
 #include "trainer/core/TrainingLog.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <optional>
 
 namespace trainer {
 namespace {
@@ -21,7 +23,6 @@ public:
         m_file.setFileName(path);
         return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     }
-    bool isOpen() const { return m_file.isOpen(); }
     void line(const QString& text, const char* end = "\r\n")
     {
         if (!m_file.isOpen())
@@ -54,9 +55,14 @@ QString toolEndText(const QString& tool, const ToolRunResult& result)
     return tool + QStringLiteral(" failed (exit code %1).").arg(result.exitCode);
 }
 
-class Run {
+bool endedCleanly(const ToolRunResult& result)
+{
+    return result.status == ToolRunResult::Exited && result.exitCode == 0;
+}
+
+class JobRun {
 public:
-    Run(const RunSnapshot& snapshot, RunSink& sink, const std::atomic<bool>& stop)
+    JobRun(const RunSnapshot& snapshot, RunSink& sink, const std::atomic<bool>& stop)
         : m_snapshot(snapshot), m_job(snapshot.job), m_sink(sink), m_stop(stop)
     {
     }
@@ -73,26 +79,20 @@ public:
     }
 
 private:
-    // A line for the list box and, once it is open, the log.
-    void report(const QString& text)
-    {
-        m_sink.addLines({text});
-        m_log.line(text);
-    }
-
-    RunOutcome refuse(const QString& text)
-    {
-        m_sink.addLines({text});
-        return RunOutcome::Refused;
-    }
-
-    RunOutcome fail(const QString& text)
-    {
-        report(text);
-        return RunOutcome::Failed;
-    }
+    // A step either lets the run go on (nothing) or ends it with an outcome.
+    using StepEnd = std::optional<RunOutcome>;
 
     RunOutcome steps()
+    {
+        for (const auto step : {&JobRun::refuseMissingFields, &JobRun::openLog, &JobRun::makeToolPaths,
+                                &JobRun::checkPositives, &JobRun::countNegatives, &JobRun::runVestrel})
+            if (const StepEnd end = (this->*step)())
+                return *end;
+        return runQuellar();
+    }
+
+    // The fields the run cannot do without; nothing is started and no log is made.
+    StepEnd refuseMissingFields()
     {
         const JobRecord& entered = m_snapshot.job;
         if (entered[JobField::ProjectName].isEmpty())
@@ -105,8 +105,13 @@ private:
             return refuse(kNeedsNegativeFile);
         if (entered[JobField::OutputDirectory].isEmpty())
             return refuse(kNeedsCascadeFolder);
+        return std::nullopt;
+    }
 
-        // The training log, in the data folder.
+    // The training log in the data folder, its header the fields as entered.
+    StepEnd openLog()
+    {
+        const JobRecord& entered = m_snapshot.job;
         const QString logPath = QDir(m_snapshot.dataFolder)
                                     .filePath(trainingLogFileName(entered[JobField::ProjectName], m_snapshot.started));
         if (m_snapshot.dataFolder.isEmpty() || !QDir().mkpath(m_snapshot.dataFolder) || !m_log.open(logPath)) {
@@ -115,8 +120,13 @@ private:
         }
         for (const QString& line : trainingLogHeader(entered))
             m_log.line(line);
+        return std::nullopt;
+    }
 
-        // Both tools work in the output folder; the paths they get are absolute.
+    // Both tools work in the output folder, which is made here; the paths they get are absolute.
+    StepEnd makeToolPaths()
+    {
+        const JobRecord& entered = m_snapshot.job;
         const QString& here = m_snapshot.currentFolder;
         const QString outputFolder = absoluteAgainst(here, entered[JobField::OutputDirectory]);
         if (!QDir().mkpath(outputFolder) || !QFileInfo(outputFolder).isDir())
@@ -124,100 +134,79 @@ private:
         m_job[JobField::PositiveList] = absoluteAgainst(here, entered[JobField::PositiveList]);
         m_job[JobField::NegativeList] = absoluteAgainst(here, entered[JobField::NegativeList]);
         m_job[JobField::OutputDirectory] = outputFolder;
+        return std::nullopt;
+    }
 
-        // The positive images.
-        const QString positivePath = m_job[JobField::PositiveList];
-        const auto cannotOpenPositive = [&] {
-            return fail(QStringLiteral("No can do! Cannot open the positive image file %1.").arg(positivePath));
+    // Every positive image loaded and tested; their samples counted.
+    StepEnd checkPositives()
+    {
+        const QString path = m_job[JobField::PositiveList];
+        const auto cannotOpen = [&] {
+            return fail(QStringLiteral("No can do! Cannot open the positive image file %1.").arg(path));
         };
-        if (!QFileInfo(positivePath).isFile() || !QFile(positivePath).open(QIODevice::ReadOnly))
-            return cannotOpenPositive();
+        if (!QFileInfo(path).isFile() || !QFile(path).open(QIODevice::ReadOnly))
+            return cannotOpen();
         m_sink.addLines({kTrainerBanner, kVestrelStarting});
         const PositiveCheckResult check = checkPositiveImages(
-            positivePath, m_job[JobField::BlurThreshold], [this](const QString& message) { report(message); }, &m_stop);
+            path, m_job[JobField::BlurThreshold], [this](const QString& message) { report(message); }, &m_stop);
         if (!check.listOpened || check.readFailed)
-            return cannotOpenPositive();
+            return cannotOpen();
         if (check.stopped)
             return RunOutcome::Failed;
+        m_positiveCount = check.count;
+        return std::nullopt;
+    }
 
-        // The negative images are only counted.
-        const QString negativePath = m_job[JobField::NegativeList];
-        const auto negatives = countNegativeLines(negativePath);
-        if (!negatives)
-            return fail(QStringLiteral("No can do! Cannot open the negative image file %1.").arg(negativePath));
+    // The negative images are only counted.
+    StepEnd countNegatives()
+    {
+        const QString path = m_job[JobField::NegativeList];
+        const auto count = countNegativeLines(path);
+        if (!count)
+            return fail(QStringLiteral("No can do! Cannot open the negative image file %1.").arg(path));
+        m_negativeCount = *count;
+        return std::nullopt;
+    }
 
-        const QString vecName = VecName(m_job[JobField::PositiveList]);
-
-        // Brix Vestrel: every line listed and logged.
-        {
-            const ToolCommand command = VestrelCommandLine(m_job, check.count, vecName);
-            OutputLineSplitter splitter;
-            const auto listAndLog = [this](const QStringList& lines) {
-                if (lines.isEmpty())
-                    return;
-                m_sink.addLines(lines);
-                for (const QString& line : lines)
-                    m_log.line(line);
-            };
-            std::optional<ToolRunResult> result = runOne(command, [&](QByteArrayView chunk) {
-                listAndLog(splitter.feed(chunk));
-            });
-            if (!result)
-                return RunOutcome::Failed;
-            listAndLog(splitter.finish());
-            if (result->status != ToolRunResult::Exited || result->exitCode != 0)
-                return fail(toolEndText(kVestrelProgram, *result));
-        }
-
-        m_sink.addLines({kQuellarBeginTraining});
-
-        // Brix Quellar: its lines go through the output protocol.
-        const ToolCommand command = QuellarCommandLine(m_job, check.count, *negatives, vecName);
+    // Brix Vestrel packs the samples: every line of it listed and logged.
+    StepEnd runVestrel()
+    {
+        m_vecName = VecName(m_job[JobField::PositiveList]);
+        const ToolCommand command = VestrelCommandLine(m_job, m_positiveCount, m_vecName);
         OutputLineSplitter splitter;
-        bool errorReported = false;
-        const auto handle = [&](const QStringList& lines) {
-            QStringList listed;
-            for (const QString& line : lines) {
-                const ToolOutputAction action = ToolOutputProtocol(line);
-                switch (action.kind) {
-                case ToolOutputAction::StageBegin:
-                    m_sink.stageBegin(QDateTime::currentMSecsSinceEpoch());
-                    break;
-                case ToolOutputAction::StageEnd:
-                    m_sink.stageEnd();
-                    break;
-                case ToolOutputAction::StageText:
-                    m_sink.stageText(action.text);
-                    break;
-                case ToolOutputAction::ChartValue:
-                    m_sink.chartValue(action.value);
-                    break;
-                case ToolOutputAction::ListAndLog:
-                    listed << action.text;
-                    m_log.line(action.logText);
-                    break;
-                case ToolOutputAction::DropRest:
-                    // Whatever else came with this read is dropped.
-                    errorReported = true;
-                    splitter.dropRest();
-                    if (!listed.isEmpty())
-                        m_sink.addLines(listed);
-                    return;
-                }
-            }
-            if (!listed.isEmpty())
-                m_sink.addLines(listed);
+        const auto listAndLog = [this](const QStringList& lines) {
+            if (lines.isEmpty())
+                return;
+            m_sink.addLines(lines);
+            for (const QString& line : lines)
+                m_log.line(line);
         };
-        std::optional<ToolRunResult> result = runOne(command, [&](QByteArrayView chunk) { handle(splitter.feed(chunk)); });
+        const auto result = runOne(command, [&](QByteArrayView chunk) { listAndLog(splitter.feed(chunk)); });
         if (!result)
             return RunOutcome::Failed;
-        handle(splitter.finish());
+        listAndLog(splitter.finish());
+        if (!endedCleanly(*result))
+            return fail(toolEndText(kVestrelProgram, *result));
+        return std::nullopt;
+    }
+
+    // Brix Quellar trains the cascade: its lines go through the output protocol.
+    RunOutcome runQuellar()
+    {
+        m_sink.addLines({kQuellarBeginTraining});
+        const ToolCommand command = QuellarCommandLine(m_job, m_positiveCount, m_negativeCount, m_vecName);
+        OutputLineSplitter splitter;
+        const auto result =
+            runOne(command, [&](QByteArrayView chunk) { takeQuellarLines(splitter.feed(chunk), splitter); });
+        if (!result)
+            return RunOutcome::Failed;
+        takeQuellarLines(splitter.finish(), splitter);
 
         RunOutcome outcome = RunOutcome::Completed;
-        if (result->status != ToolRunResult::Exited || result->exitCode != 0) {
+        if (!endedCleanly(*result)) {
             report(toolEndText(kQuellarProgram, *result));
             outcome = RunOutcome::Failed;
-        } else if (errorReported) {
+        } else if (m_quellarError) {
             report(kQuellarProgram + QStringLiteral(" failed (error reported)."));
             outcome = RunOutcome::Failed;
         } else {
@@ -226,6 +215,41 @@ private:
         }
         m_sink.stopRunTimer();
         return outcome;
+    }
+
+    void takeQuellarLines(const QStringList& lines, OutputLineSplitter& splitter)
+    {
+        QStringList listed;
+        for (const QString& line : lines) {
+            const ToolOutputAction action = ToolOutputProtocol(line);
+            switch (action.kind) {
+            case ToolOutputAction::StageBegin:
+                m_sink.stageBegin(QDateTime::currentMSecsSinceEpoch());
+                break;
+            case ToolOutputAction::StageEnd:
+                m_sink.stageEnd();
+                break;
+            case ToolOutputAction::StageText:
+                m_sink.stageText(action.text);
+                break;
+            case ToolOutputAction::ChartValue:
+                m_sink.chartValue(action.value);
+                break;
+            case ToolOutputAction::ListAndLog:
+                listed << action.text;
+                m_log.line(action.logText);
+                break;
+            case ToolOutputAction::DropRest:
+                // Whatever else came with this read is dropped.
+                m_quellarError = true;
+                splitter.dropRest();
+                if (!listed.isEmpty())
+                    m_sink.addLines(listed);
+                return;
+            }
+        }
+        if (!listed.isEmpty())
+            m_sink.addLines(listed);
     }
 
     // Finds and runs one tool in the output folder; nothing (and the start message) when it
@@ -252,18 +276,41 @@ private:
         return result;
     }
 
+    // A line for the list box and, once it is open, the log.
+    void report(const QString& text)
+    {
+        m_sink.addLines({text});
+        m_log.line(text);
+    }
+
+    RunOutcome refuse(const QString& text)
+    {
+        m_sink.addLines({text});
+        return RunOutcome::Refused;
+    }
+
+    RunOutcome fail(const QString& text)
+    {
+        report(text);
+        return RunOutcome::Failed;
+    }
+
     const RunSnapshot& m_snapshot;
     JobRecord m_job; // what the tools get: absolute paths
     RunSink& m_sink;
     const std::atomic<bool>& m_stop;
     RunLog m_log;
+    long long m_positiveCount = 0;
+    long long m_negativeCount = 0;
+    QString m_vecName;
+    bool m_quellarError = false; // Brix Quellar said "<ERROR>"
 };
 
 } // namespace
 
-RunOutcome runTraining(const RunSnapshot& snapshot, RunSink& sink, const std::atomic<bool>& stop)
+RunOutcome runJob(const RunSnapshot& snapshot, RunSink& sink, const std::atomic<bool>& stop)
 {
-    return Run(snapshot, sink, stop).go();
+    return JobRun(snapshot, sink, stop).go();
 }
 
 } // namespace trainer

@@ -1,5 +1,5 @@
 #pragma once
-// One training run, from a snapshot taken when Train was pressed: refusals, the training
+// One training job run, from a snapshot taken when Train was pressed: refusals, the training
 // log, the positive-image check, the negative count, Brix Vestrel, then Brix Quellar. It
 // touches no window: everything it shows goes through a RunSink, in order.
 #include "trainer/core/JobRecord.h"
@@ -38,7 +38,9 @@ enum class RunOutcome {
     Completed, // Brix Quellar ran cleanly to its end
 };
 
-RunOutcome runTraining(const RunSnapshot& snapshot, RunSink& sink, const std::atomic<bool>& stop);
+// The trainer's side of training: checks the job, writes its log, runs Brix Vestrel and Brix
+// Quellar and shows their output. `stop` ends it early (the running tool is stopped).
+RunOutcome runJob(const RunSnapshot& snapshot, RunSink& sink, const std::atomic<bool>& stop);
 
 // The stops' texts.
 inline const QString kNeedsProjectName = QStringLiteral("No can do! Needs a project name.");

@@ -1,4 +1,4 @@
-#include "trainer/core/BlurTest.h"
+#include "trainer/core/RegionBlur.h"
 
 #include <opencv2/imgproc.hpp>
 
