@@ -21,13 +21,13 @@ public:
     LiveSettings()
     {
         for (int k = 0; k < kSlotCount; ++k)
-            slots[std::size_t(k)].colourIndex = k; // slot k starts with colour k
+            slotValues[std::size_t(k)].colourIndex = k; // slot k starts with colour k
     }
     LiveSettings(const LiveSettings&) = delete;
     LiveSettings& operator=(const LiveSettings&) = delete;
 
-    SlotSettings& slot(int k) { return slots[std::size_t(k)]; }
-    const SlotSettings& slot(int k) const { return slots[std::size_t(k)]; }
+    SlotSettings& slot(int k) { return slotValues[std::size_t(k)]; }
+    const SlotSettings& slot(int k) const { return slotValues[std::size_t(k)]; }
 
     std::atomic<bool> running{false};
     std::atomic<bool> recorder{false};
@@ -37,7 +37,7 @@ public:
     std::atomic<bool> white{true}; // the "White" radio button: white detection lines
     std::atomic<bool> frameAdvance{false};
 
-    std::array<SlotSettings, kSlotCount> slots;
+    std::array<SlotSettings, kSlotCount> slotValues;
 
     // The watershed segmentation's thresholds and the values pixels above them are set to.
     std::atomic<double> binaryThreshold{40.0};
