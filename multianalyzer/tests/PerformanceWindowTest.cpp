@@ -1,0 +1,137 @@
+// The performance window: its two gauges, a reading from fixture files, its labels.
+#include "multianalyzer/ui/CPerformance.h"
+#include "widgets/CMeterChart.h"
+#include "widgets/tests/WidgetTestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using nimbrel::CPerformance;
+using nimbrel::SystemLoadMeasurement;
+using rtChartFramework::CMeterChart;
+
+void writeFile(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+class PerformanceWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        // Since the (0, 0) start: idle 750 000 of 1 000 000 ticks, a quarter busy.
+        writeFile(statPath(), "cpu  100000 0 150000 700000 50000 0 0 0 0 0\ncpu0 1 2 3 4 5 6 7 8 0 0\n");
+        writeFile(meminfoPath(), "MemTotal:       16000000 kB\nMemFree:         1000000 kB\n"
+                                 "MemAvailable:    5920000 kB\n");
+    }
+    QString statPath() const { return folder.filePath("stat"); }
+    QString meminfoPath() const { return folder.filePath("meminfo"); }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(PerformanceWindow, HasTwoPercentGaugesAtTheirRectangles)
+{
+    SystemLoadMeasurement measurement(statPath().toStdString(), meminfoPath().toStdString());
+    CPerformance window(measurement, nullptr);
+    EXPECT_EQ(window.windowTitle(), "Performance");
+    EXPECT_EQ(window.size(), QSize(410, 179)); // 273 x 110 dialog units
+    auto* processor = window.findChild<CMeterChart*>("1029");
+    auto* memory = window.findChild<CMeterChart*>("1029-2");
+    ASSERT_NE(processor, nullptr);
+    ASSERT_NE(memory, nullptr);
+    EXPECT_EQ(processor, window.processorGauge());
+    EXPECT_EQ(memory, window.memoryGauge());
+    EXPECT_EQ(processor->geometry(), QRect(10, 1, 190, 146));
+    EXPECT_EQ(memory->geometry(), QRect(210, 1, 190, 146));
+    EXPECT_EQ(processor->scale().maximum, 100);
+}
+
+TEST_F(PerformanceWindow, ATickPutsTheReadLoadsOnTheGauges)
+{
+    SystemLoadMeasurement measurement(statPath().toStdString(), meminfoPath().toStdString());
+    CPerformance window(measurement, nullptr);
+    window.OnTimer();
+    EXPECT_EQ(window.processorGauge()->value(), 25.0);
+    EXPECT_EQ(window.memoryGauge()->value(), 63.0);
+}
+
+TEST_F(PerformanceWindow, MeasurementCarriesOverToTheNextWindow)
+{
+    SystemLoadMeasurement measurement(statPath().toStdString(), meminfoPath().toStdString());
+    {
+        CPerformance first(measurement, nullptr);
+        first.OnTimer();
+    }
+    // Another 1000 ticks, of which 100 idle: 90 % busy since the first window's reading.
+    writeFile(statPath(), "cpu  100500 0 150400 700100 50000 0 0 0 0 0\n");
+    CPerformance second(measurement, nullptr);
+    second.OnTimer();
+    EXPECT_EQ(second.processorGauge()->value(), 90.0);
+}
+
+TEST_F(PerformanceWindow, UnreadableFilesGiveMinusOneHundredAndZero)
+{
+    SystemLoadMeasurement measurement(folder.filePath("none").toStdString(), folder.filePath("none").toStdString());
+    CPerformance window(measurement, nullptr);
+    window.OnTimer();
+    EXPECT_EQ(window.processorGauge()->value(), -100.0); // the gauge draws it at 0
+    EXPECT_EQ(window.memoryGauge()->value(), 0.0);
+}
+
+TEST_F(PerformanceWindow, TimerRunsWhileShownAndRestsWhileHidden)
+{
+    SystemLoadMeasurement measurement(statPath().toStdString(), meminfoPath().toStdString());
+    CPerformance window(measurement, nullptr);
+    EXPECT_FALSE(window.ticking());
+    window.show();
+    EXPECT_TRUE(window.ticking());
+    window.reject(); // Esc
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.ticking());
+    window.show();
+    window.close(); // the close box
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.ticking());
+}
+
+TEST_F(PerformanceWindow, LabelsAreDrawnBelowTheGauges)
+{
+    SystemLoadMeasurement measurement(statPath().toStdString(), meminfoPath().toStdString());
+    CPerformance window(measurement, nullptr);
+    window.show();
+    const QImage image = grabImage(window);
+    // Below the gauges (y 147 on) the two labels leave dark pixels in their boxes.
+    auto darkIn = [&](const QRect& box) {
+        int dark = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                dark += isDark(image.pixel(x, y));
+        return dark;
+    };
+    EXPECT_GT(darkIn(QRect(10, 147, 80, 20)), 20);
+    EXPECT_GT(darkIn(QRect(210, 147, 120, 20)), 20);
+    EXPECT_EQ(darkIn(QRect(130, 150, 60, 25)), 0) << "nothing between the labels";
+}
+
+TEST(SystemLoadOnThisMachine, TwoReadingsGiveLoadsWithinTheScale)
+{
+    SystemLoadMeasurement measurement;
+    measurement.read();
+    QThread::msleep(300);
+    const auto load = measurement.read();
+    EXPECT_GE(load.processor, 0);
+    EXPECT_LE(load.processor, 100);
+    EXPECT_GE(load.memory, 0);
+    EXPECT_LE(load.memory, 100);
+}
+
+} // namespace
