@@ -12,6 +12,22 @@ static void initWidgetResources() { Q_INIT_RESOURCE(widgets); }
 
 namespace rtChartFramework {
 
+void drawMeterDial(QPainter& painter, const MeterGeometry& g, const MeterScale& scale, const QFont& font,
+                   double firstRightInset)
+{
+    painter.setPen(QPen(QColor::fromRgba(kBlack), 1.0));
+    for (const MeterTick& tick : meterTicks(g))
+        painter.drawLine(tick.outer, tick.inner);
+
+    painter.setFont(font);
+    const QStringList left = meterLeftLabels(scale);
+    for (int n = 0; n < left.size(); ++n)
+        DrawString(painter, left[n], leftLabelPosition(g, n, MeasureString(font, left[n])));
+    const QStringList right = meterRightLabels(scale);
+    for (int n = 1; n <= right.size(); ++n)
+        DrawString(painter, right[n - 1], rightLabelPosition(g, n, MeasureString(font, right[n - 1]), firstRightInset));
+}
+
 CMeterChart::CMeterChart(double minimum, double step, platform::WinRect& rect, QWidget* parent)
     : CMeterChart(MeterScale::fromMinimumAndStep(minimum, step), kId, rect, parent)
 {
@@ -80,18 +96,7 @@ void CMeterChart::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.translate(0.5, 0.5); // pixel centres on whole coordinates
 
-    painter.setPen(QPen(QColor::fromRgba(kBlack), 1.0));
-    for (const MeterTick& tick : meterTicks(g))
-        painter.drawLine(tick.outer, tick.inner);
-
-    const QFont font = labelFont();
-    painter.setFont(font);
-    const QStringList left = meterLeftLabels(m_scale);
-    for (int n = 0; n < left.size(); ++n)
-        DrawString(painter, left[n], leftLabelPosition(g, n, MeasureString(font, left[n])));
-    const QStringList right = meterRightLabels(m_scale);
-    for (int n = 1; n <= right.size(); ++n)
-        DrawString(painter, right[n - 1], rightLabelPosition(g, n, MeasureString(font, right[n - 1])));
+    drawMeterDial(painter, g, m_scale, labelFont());
 
     // The image rectangle mapped onto the parallelogram P0 (upper-left), P1, P2.
     const NeedleCorners c = needleCorners();

@@ -6,10 +6,16 @@
 #include "widgets/MeterGeometry.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
 #include <optional>
 
 namespace rtChartFramework {
+
+// The dial's ticks and labels in black, with the painter as it is set up (antialiased, pixel
+// centres on whole coordinates); the first right-hand label moves `firstRightInset` right.
+void drawMeterDial(QPainter& painter, const MeterGeometry& g, const MeterScale& scale, const QFont& font,
+                   double firstRightInset = 0);
 
 class CMeterChart : public QWidget {
     Q_OBJECT

@@ -7,9 +7,6 @@
 namespace rtChartFramework {
 namespace {
 
-// The dial's own value of pi, so angles land where the labels stand.
-constexpr double kRadiansPerDegree = 3.1415926 / 180.0;
-
 int trunc(double v) { return static_cast<int>(v); }
 
 QPointF toFloat(double x, double y) { return QPointF(static_cast<float>(x), static_cast<float>(y)); }
@@ -121,14 +118,14 @@ QPoint leftLabelPosition(const MeterGeometry& g, int n, const QSizeF& size)
     return {x, y};
 }
 
-QPoint rightLabelPosition(const MeterGeometry& g, int n, const QSizeF& size)
+QPoint rightLabelPosition(const MeterGeometry& g, int n, const QSizeF& size, double firstInset)
 {
     const double a = 3.6 * kRightLabelTicks[std::clamp(n, 1, 5) - 1] * kRadiansPerDegree;
     int x = trunc(g.cx + std::cos(a) * g.r92);
     int y = trunc(g.cy - std::sin(a) * g.r92);
     const double w = size.width(), h = size.height();
     switch (n) {
-    case 1: x = trunc(x - w); break;
+    case 1: x = trunc(x - (w - firstInset)); break;
     case 2:
     case 3:
         y = trunc(y - h * 0.65 * 0.5);

@@ -12,6 +12,9 @@
 
 namespace rtChartFramework {
 
+// Degrees to radians with the dials' own value of pi, so angles land where the labels stand.
+inline constexpr double kRadiansPerDegree = 3.1415926 / 180.0;
+
 // The scale: minimum at the left end, minimum + 10 steps at the right end.
 struct MeterScale {
     double minimum = 0;
@@ -66,8 +69,8 @@ inline constexpr std::array<int, 5> kRightLabelTicks = {1, 5, 10, 15, 20};
 
 // Top-left corner of left label n (0..5) of measured size `size`.
 QPoint leftLabelPosition(const MeterGeometry& g, int n, const QSizeF& size);
-// Top-left corner of right label n (1..5).
-QPoint rightLabelPosition(const MeterGeometry& g, int n, const QSizeF& size);
+// Top-left corner of right label n (1..5); the first one moves `firstInset` back right.
+QPoint rightLabelPosition(const MeterGeometry& g, int n, const QSizeF& size, double firstInset = 0);
 // The needle's shift, from the measured size of the first right-hand label.
 int labelOffsetFor(const QSizeF& firstRightLabel);
 

@@ -1,0 +1,60 @@
+#include "widgets/LockedImage.h"
+
+#include "platform/Threading.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cstring>
+
+namespace rtChartFramework {
+
+void scrollLeft(QImage& image, const QRect& area, int dx, const QColor& fill)
+{
+    const QRect clipped = area.intersected(image.rect());
+    if (dx <= 0 || clipped.isEmpty() || image.depth() != 32)
+        return;
+    const int kept = clipped.width() - dx;
+    if (kept > 0) {
+        const std::size_t keptBytes = std::size_t(kept) * 4;
+        for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+            uchar* row = image.scanLine(y) + std::size_t(clipped.left()) * 4;
+            std::memmove(row, row + std::size_t(dx) * 4, keptBytes);
+        }
+    }
+    const int fillWidth = std::min(dx, clipped.width());
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(QRect(clipped.right() + 1 - fillWidth, clipped.top(), fillWidth, clipped.height()), fill);
+}
+
+void RepaintGate::request()
+{
+    if (m_pending.exchange(true))
+        return;
+    // Cleared before the update, so a change made after this point asks again.
+    platform::postTo(m_widget, [this] {
+        m_pending.store(false);
+        m_widget->update();
+    });
+}
+
+LockedImage::LockedImage(const QSize& size, const QColor& fill, ChangeNotice changed)
+    : m_size(size), m_image(size, kFormat), m_changed(std::move(changed))
+{
+    m_image.fill(fill);
+}
+
+void LockedImage::paint(QPainter& painter, const QPointF& at) const
+{
+    std::lock_guard lock(m_lock);
+    painter.drawImage(at, m_image);
+}
+
+QImage LockedImage::copy() const
+{
+    std::lock_guard lock(m_lock);
+    return m_image.copy();
+}
+
+} // namespace rtChartFramework
