@@ -1,0 +1,190 @@
+#include "monitor/core/CameraStore.h"
+
+#include "foundation/CFlatFileEx.h"
+#include "monitor/core/CVideo.h"
+#include "platform/Paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace monitor {
+namespace {
+
+constexpr int kSetAsideTries = 1000;
+
+} // namespace
+
+QString cameraFilePath()
+{
+    QString folder = platform::productDataFolder();
+    if (folder.isEmpty()) // it cannot be made: the path still names where it would be
+        folder = platform::applicationDataFolder() + QStringLiteral("/Vorandel");
+    return folder + QStringLiteral("/Cameras.dat");
+}
+
+QString cameraLoadText(const CameraLoad& load)
+{
+    switch (load.outcome) {
+    case CameraLoad::Outcome::SetAside:
+        return QStringLiteral("Camera file could not be read. Kept as %1.").arg(load.setAsideName);
+    case CameraLoad::Outcome::KeptBad:
+    case CameraLoad::Outcome::CannotOpen:
+        return QStringLiteral("No can do! Cannot open the camera file.");
+    case CameraLoad::Outcome::Fresh:
+    case CameraLoad::Outcome::Loaded:
+        break;
+    }
+    return {};
+}
+
+QString cannotSaveCameraFileText() { return QStringLiteral("No can do! Cannot save the camera file."); }
+
+CameraStore::CameraStore(QString path) : m_path(std::move(path))
+{
+    for (auto& video : m_videos)
+        video = std::make_unique<CVideo>(CameraRecord());
+}
+
+CameraStore::~CameraStore() = default;
+
+bool CameraStore::writable() const { return m_file && m_file->isOpen(); }
+
+void CameraStore::openRecordFile()
+{
+    m_file = std::make_unique<CFlatFileEx>(m_path, kPlainSize, CipherKeyKind::Default, CFlatFileEx::OpenMode::ReadWrite);
+}
+
+bool CameraStore::createPrivateFile()
+{
+    // Connection strings may carry passwords: nobody else may read the file, not even for a
+    // moment, so it is created with owner-only rights rather than narrowed afterwards.
+    QFile file(m_path);
+    if (file.exists()) {
+        // An empty file left behind: take it over, with the same rights.
+        return QFileInfo(m_path).isFile() && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    file.close();
+    return true;
+}
+
+bool CameraStore::writeBlankSlots()
+{
+    const CameraRecord blank;
+    bool whole = true;
+    for (int k = 0; k < kCameraCount; ++k)
+        whole = m_file->WriteRecord(k, std::span<const std::uint8_t>(blank.bytes())) && whole;
+    return whole;
+}
+
+bool CameraStore::setAside(QString& newName)
+{
+    for (int n = 1; n <= kSetAsideTries; ++n) {
+        const QString target = m_path + (n == 1 ? QStringLiteral(".bad") : QStringLiteral(".bad%1").arg(n));
+        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+            continue;
+        if (platform::renameNoReplace(m_path, target)) {
+            newName = platform::fileNameOf(target);
+            return true;
+        }
+        // Nothing was there, yet the rename failed: it is not a matter of the name.
+        if (!QFileInfo::exists(target))
+            return false;
+    }
+    return false;
+}
+
+CameraLoad CameraStore::load()
+{
+    CameraLoad result;
+    const QFileInfo info(m_path);
+    const bool fresh = !info.exists() || (info.isFile() && info.size() == 0);
+
+    if (fresh) {
+        if (createPrivateFile()) {
+            openRecordFile();
+            if (writable() && writeBlankSlots())
+                result.outcome = CameraLoad::Outcome::Fresh;
+        }
+    } else if (info.isFile()) {
+        openRecordFile();
+        CameraRecord first;
+        if (writable() && m_file->ReadRecord(0, std::span<std::uint8_t>(first.bytes()))) {
+            result.outcome = CameraLoad::Outcome::Loaded;
+        } else if (writable()) {
+            // Another key, a damaged or a foreign file: keep it whole under a new name and
+            // start afresh, so that no camera file is ever overwritten.
+            m_file.reset();
+            QString newName;
+            if (!setAside(newName)) {
+                result.outcome = CameraLoad::Outcome::KeptBad;
+            } else if (createPrivateFile()) {
+                openRecordFile();
+                if (writable() && writeBlankSlots()) {
+                    result.outcome = CameraLoad::Outcome::SetAside;
+                    result.setAsideName = newName;
+                }
+            }
+        }
+    }
+    if (result.outcome == CameraLoad::Outcome::CannotOpen || result.outcome == CameraLoad::Outcome::KeptBad)
+        m_file.reset();
+
+    for (int k = 0; k < kCameraCount; ++k) {
+        CameraRecord& record = m_records[static_cast<std::size_t>(k)];
+        record = CameraRecord();
+        if (result.outcome == CameraLoad::Outcome::Loaded)
+            m_file->ReadRecord(k, std::span<std::uint8_t>(record.bytes())); // a bad slot reads as blank
+        m_videos[static_cast<std::size_t>(k)]->setRecord(record);
+    }
+    return result;
+}
+
+bool CameraStore::SaveCameraRecord(int index, const CameraRecord& source, bool persist)
+{
+    if (index < 0 || index >= kCameraCount)
+        return false;
+    CameraRecord& d = record(index);
+    // Read everything first: the source is usually d itself.
+    const double scale = source.scaleFactor();
+    const std::int32_t neighbours = source.minNeighbours();
+    const std::int32_t roi = source.roiColour();
+    const bool recording = source.recording();
+    const bool udp = source.udp();
+    const QString name = source.cameraName();
+    const QString connection = source.connectionString();
+    const QString cascade = source.cascadePath();
+    const QString folder = source.recordingFolder();
+
+    d.setScaleFactor(scale);
+    d.setMinNeighbours(neighbours);
+    d.setRoiColour(roi);
+    d.setRecording(recording);
+    d.setUdp(udp);
+    d.setStoredMark(1);
+    d.setCameraNumber(index);
+    d.setCameraName(name);
+    d.setConnectionString(connection);
+    d.setCascadePath(cascade);
+    d.setRecordingFolder(folder);
+
+    video(index).setRecord(d);
+    if (!persist)
+        return true;
+    return writable() && m_file->WriteRecord(index, std::span<const std::uint8_t>(d.bytes()));
+}
+
+bool CameraStore::saveAll()
+{
+    if (!writable())
+        return false;
+    bool whole = true;
+    for (int k = 0; k < kCameraCount; ++k)
+        whole = m_file->WriteRecord(k, std::span<const std::uint8_t>(record(k).bytes())) && whole;
+    if (whole)
+        m_file.reset(); // closes the file
+    return whole;
+}
+
+} // namespace monitor

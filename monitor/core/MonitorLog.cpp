@@ -1,0 +1,11 @@
+#include "monitor/core/MonitorLog.h"
+
+namespace monitor {
+
+const QLoggingCategory& monitorLog()
+{
+    static const QLoggingCategory category("vorandel.Monitor", QtWarningMsg);
+    return category;
+}
+
+} // namespace monitor
