@@ -3,7 +3,7 @@
 // merges inputs four times larger and prints the peak resident memory of each merge, which
 // must not grow with the files. Run by hand: build/bench/vec_merge [MB per input file]
 #include "bench/BestOfThree.h"
-#include "vectortools/VecFile.h"
+#include "formats/VecFile.h"
 #include "vectortools/fallowin/VectorMerge.h"
 
 #include <QCoreApplication>

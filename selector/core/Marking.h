@@ -3,7 +3,7 @@
 // display-to-image conversion, the edge preview's numbers, the names of rotated copies and
 // the row shown after a marking.
 #include "selector/core/ImageRow.h"
-#include "selector/positivelist/PositiveList.h"
+#include "formats/PositiveList.h"
 
 #include <QPoint>
 #include <QSet>

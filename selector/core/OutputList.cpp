@@ -1,6 +1,6 @@
 #include "selector/core/OutputList.h"
 
-#include "selector/positivelist/PositiveList.h"
+#include "formats/PositiveList.h"
 
 #include <QSaveFile>
 

@@ -1,7 +1,7 @@
 #include "selector/core/SelectorState.h"
 
 #include "selector/core/ImageListing.h"
-#include "selector/positivelist/PositiveList.h"
+#include "formats/PositiveList.h"
 
 #include <QFile>
 #include <algorithm>

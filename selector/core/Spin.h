@@ -1,7 +1,7 @@
 #pragma once
 // Spin: 35 copies of a marked image, each turned about the marked rectangle's centre by
 // 10, 20, ... 350 degrees counter-clockwise, written beside the image.
-#include "selector/positivelist/PositiveList.h"
+#include "formats/PositiveList.h"
 
 #include <QString>
 #include <opencv2/core.hpp>

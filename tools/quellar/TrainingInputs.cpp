@@ -1,7 +1,7 @@
 #include "tools/quellar/TrainingInputs.h"
 
 #include "tools/quellar/Integral.h"
-#include "vectortools/VecFile.h"
+#include "formats/VecFile.h"
 
 #include <opencv2/imgcodecs.hpp>
 

@@ -1,6 +1,6 @@
 #include "tools/synth/Synth.h"
 
-#include "selector/positivelist/PositiveList.h"
+#include "formats/PositiveList.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>

@@ -1,10 +1,10 @@
 #include "tools/vestrel/Vestrel.h"
 
-#include "selector/positivelist/PositiveList.h"
+#include "formats/PositiveList.h"
 #include "tools/common/ToolNumbers.h"
 #include "tools/common/ToolOptions.h"
 #include "tools/common/ToolProtocol.h"
-#include "vectortools/VecFile.h"
+#include "formats/VecFile.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>

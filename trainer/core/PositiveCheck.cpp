@@ -1,7 +1,7 @@
 #include "trainer/core/PositiveCheck.h"
 
+#include "formats/PositiveList.h"
 #include "platform/CNumbers.h"
-#include "selector/positivelist/PositiveList.h"
 #include "trainer/core/RegionBlur.h"
 
 #include <QFile>

@@ -56,7 +56,7 @@ TEST(RealVestrelRun, TheSampleFileLandsInTheOutputFolder)
 
     const QString vec = work.filePath("out/positives.vec");
     QProcess checker;
-    checker.start("python3", {QStringLiteral(VORANDEL_SOURCE_DIR "/vectortools/tests/vecfixture.py"), "check", vec,
+    checker.start("python3", {QStringLiteral(VORANDEL_SOURCE_DIR "/formats/testing/vecfixture.py"), "check", vec,
                               "--vecsize", "144", "--count", QString::number(objects)});
     ASSERT_TRUE(checker.waitForFinished(30000));
     EXPECT_EQ(checker.exitCode(), 0) << checker.readAllStandardOutput().toStdString();

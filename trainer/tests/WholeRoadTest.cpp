@@ -136,7 +136,7 @@ TEST(WholeRoad, TrainWithTheRealToolsLeavesACascadeThatFindsThePattern)
     // One 16 x 16 sample per mark, read by an independent reader.
     QProcess checker;
     checker.setProcessChannelMode(QProcess::MergedChannels);
-    checker.start("python3", {QStringLiteral(VORANDEL_SOURCE_DIR "/vectortools/tests/vecfixture.py"), "check",
+    checker.start("python3", {QStringLiteral(VORANDEL_SOURCE_DIR "/formats/testing/vecfixture.py"), "check",
                               work.filePath("out/marked.vec"), "--vecsize", "256", "--count",
                               QString::number(objects)});
     ASSERT_TRUE(checker.waitForFinished(30000));

@@ -2,7 +2,7 @@
 // Fallowin's work, apart from its window: listing the .vec files of a folder and merging
 // the selected ones into MergedVectorFile.vec. A merge either puts a whole, correct file in
 // place or refuses with a message and leaves the folder as it was.
-#include "vectortools/VecFile.h"
+#include "formats/VecFile.h"
 
 #include <QString>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "platform/CNumbers.h"
 #include "platform/Paths.h"
-#include "vectortools/VecFile.h"
+#include "formats/VecFile.h"
 
 #include <opencv2/imgcodecs.hpp>
 

@@ -6,7 +6,7 @@
 #include "platform/DialogUnits.h"
 #include "platform/Startup.h"
 #include "platform/UiHooks.h"
-#include "vectortools/VecFile.h"
+#include "formats/VecFile.h"
 #include "widgets/ButtonHoverProc.h"
 
 #include <QComboBox>

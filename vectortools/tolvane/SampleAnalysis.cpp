@@ -1,7 +1,7 @@
 #include "vectortools/tolvane/SampleAnalysis.h"
 
 #include "platform/Threading.h"
-#include "vectortools/VecFile.h"
+#include "formats/VecFile.h"
 
 #include <opencv2/imgproc.hpp>
 

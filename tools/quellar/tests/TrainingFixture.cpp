@@ -2,7 +2,7 @@
 
 #include "tools/quellar/TrainingRun.h"
 #include "ChildProcess.h"
-#include "selector/positivelist/PositiveList.h"
+#include "formats/PositiveList.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/objdetect.hpp>

@@ -2,8 +2,8 @@
 #include "tools/vestrel/Vestrel.h"
 #include "tools/synth/Synth.h"
 #include "trainer/core/PositiveCheck.h"
-#include "vectortools/VecFile.h"
-#include "vectortools/tests/VecTestSupport.h"
+#include "formats/VecFile.h"
+#include "formats/testing/VecTestSupport.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>

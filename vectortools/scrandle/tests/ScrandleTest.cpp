@@ -1,5 +1,5 @@
 #include "vectortools/scrandle/CScrandleDlg.h"
-#include "vectortools/tests/VecTestSupport.h"
+#include "formats/testing/VecTestSupport.h"
 
 #include "platform/testing/RecordingUiHook.h"
 

@@ -1,5 +1,5 @@
 #include "vectortools/tolvane/CTolvaneDlg.h"
-#include "vectortools/tests/VecTestSupport.h"
+#include "formats/testing/VecTestSupport.h"
 
 #include "foundation/CPersist.h"
 #include "foundation/RecentCombo.h"

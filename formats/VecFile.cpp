@@ -1,4 +1,4 @@
-#include "vectortools/VecFile.h"
+#include "formats/VecFile.h"
 
 #include "platform/RegularFile.h"
 

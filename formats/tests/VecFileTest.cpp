@@ -1,5 +1,5 @@
-#include "vectortools/VecFile.h"
-#include "vectortools/tests/VecTestSupport.h"
+#include "formats/VecFile.h"
+#include "formats/testing/VecTestSupport.h"
 
 #include <QDir>
 #include <QFile>

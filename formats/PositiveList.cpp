@@ -1,4 +1,4 @@
-#include "selector/positivelist/PositiveList.h"
+#include "formats/PositiveList.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "vectortools/tests/VecTestSupport.h"
+#include "formats/testing/VecTestSupport.h"
 
 #include <QFile>
 #include <QProcess>

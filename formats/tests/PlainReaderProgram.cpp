@@ -1,6 +1,6 @@
 // Reads a positive list through the module's header alone, with no Qt and no OpenCV in the
 // program, as Brix Vestrel does: the bytes the writer makes come back as the same rows.
-#include "selector/positivelist/PositiveList.h"
+#include "formats/PositiveList.h"
 
 #include <cstdio>
 #include <sstream>
