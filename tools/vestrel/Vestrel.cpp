@@ -177,6 +177,37 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments)
     return parsed;
 }
 
+bool asksForHelp(const std::vector<std::string>& arguments)
+{
+    if (arguments.size() == 1 && arguments.front() == std::string("-") + option::kHeight)
+        return true;
+    // Options come in name-value pairs, so only every other argument can be an option's name;
+    // a file really called "--help" stays a value.
+    for (std::size_t i = 0; i < arguments.size(); i += 2) {
+        if (arguments[i] == "-help" || arguments[i] == "--help")
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::string> usageLines()
+{
+    const std::string program = toolcommon::protocol::kVestrelProgram;
+    return {
+        "Usage: " + program + " -num <count> -info <positive list> -vec <vec file> [-w <width>] [-h <height>]",
+        "Packs the objects marked in a positive sample list into a sample vector file for training.",
+        "  -num <count>       samples to make, at least 1 (required)",
+        "  -info <file>       the positive sample list: one image a line, its object count, then",
+        "                     x y width height of each object (required)",
+        "  -vec <file>        the sample vector file to write, replaced whole when done (required)",
+        "  -w <width>         sample width in pixels, 1 to 999 (default 24)",
+        "  -h <height>        sample height in pixels, 1 to 999 (default 24)",
+        "  -bg <file>         a negative image list; taken for the trainer's command line, not used",
+        "  -safe <value>      taken for the trainer's command line, not used",
+        "  -help, --help, -h  this text",
+    };
+}
+
 cv::Mat toGrey8(const cv::Mat& image)
 {
     if (image.empty())
@@ -218,6 +249,11 @@ cv::Mat makeSample(const cv::Mat& grey, const cv::Rect& region, cv::Size size)
 
 int run(const std::vector<std::string>& arguments, toolcommon::ToolOutput& out)
 {
+    if (asksForHelp(arguments)) {
+        for (const auto& line : usageLines())
+            out.line(line);
+        return toolcommon::kExitSuccess;
+    }
     const ParsedOptions parsed = parseOptions(arguments);
     if (!parsed.options) {
         out.error(parsed.error);

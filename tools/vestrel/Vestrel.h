@@ -30,6 +30,13 @@ struct ParsedOptions {
 // Reads the command line (the arguments after the program name).
 ParsedOptions parseOptions(const std::vector<std::string>& arguments);
 
+// True for a command line that asks for the usage text: "-help" or "--help" in an option's
+// place, or "-h" alone (followed by a value, -h is the sample height).
+bool asksForHelp(const std::vector<std::string>& arguments);
+
+// Every option, what it means and its default, one line each.
+std::vector<std::string> usageLines();
+
 // Any image as OpenCV loads it unchanged, as 8-bit grey: 1 channel as is, 3 channels BGR to
 // grey, 4 channels BGRA to grey, 2 channels channel 0; 16-bit depth scaled by 1/257 and
 // rounded, any other depth saturated to 8 bits. Empty for an empty image.
@@ -39,7 +46,8 @@ cv::Mat toGrey8(const cv::Mat& image);
 // averaging when the crop is at least that large both ways, bilinear otherwise.
 cv::Mat makeSample(const cv::Mat& grey, const cv::Rect& region, cv::Size size);
 
-// The whole run; returns the exit code. Every line goes to `out`.
+// The whole run; returns the exit code. Every line goes to `out`. A request for help prints
+// the usage text and succeeds without touching any file.
 int run(const std::vector<std::string>& arguments, toolcommon::ToolOutput& out);
 
 } // namespace vestrel

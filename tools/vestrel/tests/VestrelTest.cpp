@@ -310,6 +310,35 @@ TEST_F(VestrelRun, BadCommandLinesFailAndTouchNoFile)
               (QStringList{"folder.vec", "pos list.vec"}));
 }
 
+TEST_F(VestrelRun, HelpPrintsEveryOptionAndTouchesNoFile)
+{
+    const std::string info = local(writeList());
+    const std::vector<std::vector<std::string>> asks = {
+        {"-h"}, {"-help"}, {"--help"}, {"-num", "5", "--help"}, {"-help", "-num"}};
+    for (const auto& arguments : asks) {
+        const auto run = runVestrel(arguments, m_dir.filePath("out"));
+        EXPECT_EQ(run.exitCode, 0) << arguments.front();
+        const auto lines = linesOf(run.output);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front().rfind("Usage: Brix Vestrel ", 0), 0u) << run.output;
+        for (const char* option : {"-num", "-info", "-vec", "-w", "-h", "-bg", "-safe"}) {
+            const std::string lead = std::string("  ") + option + " <";
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                    [&](const std::string& line) { return line.rfind(lead, 0) == 0; }))
+                << option;
+        }
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& line) { return line.find("default 24") != std::string::npos; }),
+                  2);
+    }
+    EXPECT_TRUE(QDir(m_dir.filePath("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+
+    // "-h" with a value is the height, and a value that happens to read "--help" is a file name.
+    EXPECT_FALSE(vestrel::asksForHelp({"-num", "5", "-info", info, "-vec", "v.vec", "-h", "24"}));
+    EXPECT_FALSE(vestrel::asksForHelp({"-info", "--help", "-num", "5", "-vec", "v.vec"}));
+    EXPECT_FALSE(vestrel::asksForHelp({}));
+}
+
 TEST(VestrelOptions, EmptySizeMeansTwentyFourWithANote)
 {
     const auto parsed =
