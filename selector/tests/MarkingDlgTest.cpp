@@ -132,6 +132,81 @@ TEST_F(MarkingDlgTest, AnUnreadableNextImageKeepsItsRowSelected)
     EXPECT_EQ(dlg.selectedRow(), 1); // the operator goes on from where the selector stopped
 }
 
+// Counts the dialog's paints and notes how many had happened when each toast came up.
+class PaintCounter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+class PaintNotingHook : public platform::RecordingUiHook {
+public:
+    explicit PaintNotingHook(const PaintCounter& counter) : m_counter(counter) {}
+    void toast(const QString& text, int durationMs) override
+    {
+        paintsAtToast.push_back(m_counter.paints);
+        RecordingUiHook::toast(text, durationMs);
+    }
+    std::vector<int> paintsAtToast;
+
+private:
+    const PaintCounter& m_counter;
+};
+
+TEST_F(MarkingDlgTest, AMarkingThatEndsInAToastShowsItsPreviewsFirst)
+{
+    const struct Case {
+        const char* name;
+        bool unreadableNext;
+        QString toast;
+    } cases[] = {
+        {"end of files", false, "End of files!"},
+        {"unreadable next image", true, "No can do! Cannot read " + folder.filePath("b.png")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeImages({"a.png", "b.png"});
+        if (c.unreadableNext)
+            filetools::testing::writeFile(folder.filePath("b.png"), "not an image");
+        showRow(c.unreadableNext ? 0 : 1);
+        QCoreApplication::processEvents(); // nothing left pending from the set-up
+        PaintCounter counter;
+        dlg.installEventFilter(&counter);
+        PaintNotingHook noting(counter);
+        drag({100, 60}, {300, 200});
+        dlg.removeEventFilter(&counter);
+        ASSERT_EQ(noting.toastTexts(), QStringList({c.toast}));
+        EXPECT_GT(noting.paintsAtToast.front(), 0);
+    }
+}
+
+TEST_F(MarkingDlgTest, PreviewsAtTheLargestVectorSizeKeepToTheirArea)
+{
+    makeImages({"a.png", "b.png", "c.png"});
+    dlg.findChild<QLineEdit*>("1012")->setText("999");
+    dlg.findChild<QLineEdit*>("1015")->setText("999");
+    QTest::mouseClick(dlg.findChild<QPushButton*>("1017"), Qt::LeftButton);
+    showRow(0);
+    drag({100, 60}, {300, 200});
+    const QImage window = dlg.grab().toImage();
+    const QRect listArea = list()->geometry();
+    const QRgb background = window.pixel(2, listArea.bottom() + 3);
+    // Between the list and OK, and right of the fitted edges: the window's own background.
+    EXPECT_EQ(window.pixel(700, listArea.bottom() + 3), background);
+    EXPECT_NE(window.pixel(700, listArea.top() - 1), background); // the previews are drawn
+    // The grey preview stops where the edge preview begins.
+    const QRgb greyEdge = window.pixel(729, 470);
+    const QRgb edgeStart = window.pixel(730, 470);
+    EXPECT_EQ(qRed(greyEdge), qGreen(greyEdge)); // grey
+    EXPECT_NE(greyEdge, background);
+    EXPECT_NE(edgeStart, background);
+}
+
 TEST_F(MarkingDlgTest, TheTextGoesToTheShownImageNotTheSelectedRow)
 {
     makeImages({"a.png", "b.png", "c.png"});

@@ -425,6 +425,9 @@ void CQuorrelDlg::finishLeftMarking()
 {
     m_state.resetWorkingImage();
     m_state.EdgePreview(m_state.committedRect());
+    // The toast that may end this marking ("End of files!", an unreadable next image) holds
+    // the window until it closes: the operator sees this marking's previews under it.
+    repaint(previewArea());
     QSet<QString> copies;
     if (m_state.spinFlag) {
         filetools::WaitCursor wait;
@@ -535,10 +538,21 @@ void CQuorrelDlg::paintEvent(QPaintEvent* event)
     if (previews.empty())
         return;
     QPainter painter(this);
+    const QRect area = previewArea();
+    painter.setClipRect(area);
     painter.fillRect(QRect(650, 280, selector::kEdgePreviewWidth, selector::kEdgePreviewHeight), Qt::white);
     painter.drawImage(QPoint(650, 280), previews.fittedEdges);
+    // Each sample-size preview keeps to its own column, so a wide grey area cannot hide the
+    // edge image beside it.
+    painter.setClipRect(QRect(QPoint(650, 455), QPoint(729, area.bottom())));
     painter.drawImage(QPoint(650, 455), previews.greyAtVector);
+    painter.setClipRect(QRect(QPoint(730, 455), area.bottomRight()));
     painter.drawImage(QPoint(730, 455), previews.edgesAtVector);
+}
+
+QRect CQuorrelDlg::previewArea() const
+{
+    return QRect(QPoint(650, 280), QPoint(width() - 1, m_list->geometry().top() - 1));
 }
 
 int CQuorrelApp::run(int argc, char** argv)

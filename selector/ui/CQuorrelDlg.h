@@ -84,6 +84,9 @@ private:
     void readProject(const QString& path, const QString& name);
     // The left-button marking's steps after the commit; throws OpenCV's errors.
     void finishLeftMarking();
+    // Where the previews may draw: from (650, 280) to the dialog's right edge, down to the
+    // image list, so a large vector size never paints over the list or OK.
+    QRect previewArea() const;
     // Spin's copies of the shown image; their paths.
     QSet<QString> makeRotatedCopies();
 
