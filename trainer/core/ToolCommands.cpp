@@ -1,8 +1,11 @@
 #include "trainer/core/ToolCommands.h"
 
+#include "platform/RegularFile.h"
 #include "trainer/core/WordMaps.h"
 
 #include <QFile>
+
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -98,9 +101,16 @@ ToolCommand QuellarCommandLine(const JobRecord& job, long long positiveCount, lo
 
 std::optional<long long> countNegativeLines(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A named pipe would block the open until some writer came; it, a device and a folder
+    // are refused at once, as an unreadable list is.
+    const int fd = platform::openRegularFile(QFile::encodeName(path).toStdString());
+    if (fd < 0)
         return std::nullopt;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     long long lines = 0;
     char last = '\n';
     QByteArray chunk;

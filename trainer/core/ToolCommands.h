@@ -40,7 +40,8 @@ ToolCommand QuellarCommandLine(const JobRecord& job, long long positiveCount, lo
 long long quellarPositiveCount(long long positiveCount);
 
 // The number of lines of the negative list: a line ends at LF, empty lines count, a last
-// line without LF counts, an empty file gives 0. No count when the file cannot be read.
+// line without LF counts, an empty file gives 0. No count when the file cannot be read or is
+// no regular file (a named pipe, a device, a folder), without waiting for it.
 std::optional<long long> countNegativeLines(const QString& path);
 
 } // namespace trainer

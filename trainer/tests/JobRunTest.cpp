@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QUdpSocket>
 #include <csignal>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <opencv2/imgcodecs.hpp>
@@ -302,6 +303,8 @@ TEST_F(JobRun, RefusalsAndStopsBeforeTheTools)
          "No can do! Cannot open the positive image file " + work.filePath("lists/none.txt") + ".", true},
         {"negative missing", "p", "lists/pos.txt", "lists/none.txt", "out",
          "No can do! Cannot open the negative image file " + work.filePath("lists/none.txt") + ".", true},
+        {"negative is a folder", "p", "lists/pos.txt", "lists/img", "out",
+         "No can do! Cannot open the negative image file " + work.filePath("lists/img") + ".", true},
         {"vestrel missing", "p", "lists/pos.txt", "lists/neg.txt", "out",
          "No can do! Cannot start Brix Vestrel (not found).", true},
     };
@@ -321,6 +324,21 @@ TEST_F(JobRun, RefusalsAndStopsBeforeTheTools)
         }
     }
     EXPECT_EQ(fileBytes(work.filePath("a file")), "x");
+}
+
+TEST_F(JobRun, ANamedPipeAsTheNegativeListEndsTheRunAndDoneCloses)
+{
+    const QString pipe = work.filePath("lists/pipe.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    setPages("proj", "lists/pos.txt", "lists/pipe.txt", "out");
+    train();
+    EXPECT_EQ(listLines().last(), "No can do! Cannot open the negative image file " + pipe + ".");
+    EXPECT_EQ(dlg->lastRunOutcome(), trainer::RunOutcome::Failed);
+    EXPECT_FALSE(trainer_testing::fakeToolRecord(tools, "Brix Vestrel").exists);
+
+    QTest::mouseClick(dlg->findChild<QPushButton*>("2"), Qt::LeftButton);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_TRUE(hook.messages.empty()); // no run left to ask about
 }
 
 TEST_F(JobRun, ASecondTrainPassesTheSameValuesAgain)

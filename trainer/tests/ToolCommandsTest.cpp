@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using trainer::Choice;
 using trainer::JobField;
 using trainer::JobRecord;
@@ -201,6 +203,11 @@ TEST(ToolCommands, NegativeLineCount)
     }
     EXPECT_FALSE(trainer::countNegativeLines(dir.filePath("missing")).has_value());
     EXPECT_FALSE(trainer::countNegativeLines(dir.path()).has_value()); // a folder
+    // A named pipe with no writer and a device are refused at once, never waited on.
+    const QString pipe = dir.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_FALSE(trainer::countNegativeLines(pipe).has_value());
+    EXPECT_FALSE(trainer::countNegativeLines("/dev/zero").has_value());
 }
 
 TEST(TrainingLog, HeaderLinesInOrder)
