@@ -62,7 +62,7 @@ bool endedCleanly(const ToolRunResult& result)
 
 class JobRun {
 public:
-    JobRun(const RunSnapshot& snapshot, RunSink& sink, const std::atomic<bool>& stop)
+    JobRun(const RunSnapshot& snapshot, RunSink& sink, std::stop_token stop)
         : m_snapshot(snapshot), m_job(snapshot.job), m_sink(sink), m_stop(stop)
     {
     }
@@ -148,7 +148,7 @@ private:
             return cannotOpen();
         m_sink.addLines({kTrainerBanner, kVestrelStarting});
         const PositiveCheckResult check = checkPositiveImages(
-            path, m_job[JobField::BlurThreshold], [this](const QString& message) { report(message); }, &m_stop);
+            path, m_job[JobField::BlurThreshold], [this](const QString& message) { report(message); }, m_stop);
         if (!check.listOpened || check.readFailed)
             return cannotOpen();
         if (check.stopped)
@@ -256,7 +256,7 @@ private:
     // could not be started or the run was stopped first.
     std::optional<ToolRunResult> runOne(const ToolCommand& command, const std::function<void(QByteArrayView)>& output)
     {
-        if (m_stop.load())
+        if (m_stop.stop_requested())
             return std::nullopt;
         const auto program = findTool(command.program, m_snapshot.toolFolders);
         ToolRunResult result;
@@ -265,7 +265,7 @@ private:
             options.program = *program;
             options.arguments = command.arguments;
             options.workingDirectory = m_job[JobField::OutputDirectory];
-            result = runTool(options, output, &m_stop);
+            result = runTool(options, output, m_stop);
         } else {
             result.startError = QStringLiteral("not found");
         }
@@ -298,7 +298,7 @@ private:
     const RunSnapshot& m_snapshot;
     JobRecord m_job; // what the tools get: absolute paths
     RunSink& m_sink;
-    const std::atomic<bool>& m_stop;
+    std::stop_token m_stop;
     RunLog m_log;
     long long m_positiveCount = 0;
     long long m_negativeCount = 0;
@@ -308,7 +308,7 @@ private:
 
 } // namespace
 
-RunOutcome runJob(const RunSnapshot& snapshot, RunSink& sink, const std::atomic<bool>& stop)
+RunOutcome runJob(const RunSnapshot& snapshot, RunSink& sink, std::stop_token stop)
 {
     return JobRun(snapshot, sink, stop).go();
 }

@@ -7,7 +7,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
-#include <atomic>
+#include <stop_token>
 
 namespace trainer {
 
@@ -40,7 +40,7 @@ enum class RunOutcome {
 
 // The trainer's side of training: checks the job, writes its log, runs Brix Vestrel and Brix
 // Quellar and shows their output. `stop` ends it early (the running tool is stopped).
-RunOutcome runJob(const RunSnapshot& snapshot, RunSink& sink, const std::atomic<bool>& stop);
+RunOutcome runJob(const RunSnapshot& snapshot, RunSink& sink, std::stop_token stop);
 
 // The stops' texts.
 inline const QString kNeedsProjectName = QStringLiteral("No can do! Needs a project name.");

@@ -90,7 +90,7 @@ private:
 } // namespace
 
 PositiveCheckResult checkPositiveImages(const QString& listPath, const QString& blurThreshold,
-                                        const CheckMessageSink& message, const std::atomic<bool>* stop)
+                                        const CheckMessageSink& message, std::stop_token stop)
 {
     PositiveCheckResult result;
     const QFileInfo info(listPath);
@@ -106,7 +106,7 @@ PositiveCheckResult checkPositiveImages(const QString& listPath, const QString& 
     positivelist::RowReader reader(in);
     positivelist::ListRow row;
     while (true) {
-        if (stop && stop->load()) {
+        if (stop.stop_requested()) {
             result.stopped = true;
             break;
         }

@@ -2,8 +2,8 @@
 // The check of the positive images before Brix Vestrel runs: every listed image is loaded,
 // unannotated images and blurred regions are reported, and the samples are counted.
 #include <QString>
-#include <atomic>
 #include <functional>
+#include <stop_token>
 
 namespace trainer {
 
@@ -20,8 +20,8 @@ using CheckMessageSink = std::function<void(const QString&)>;
 // Reads the positive list at `listPath` row by row (the positive-list module's rules), loads
 // each row's image once and tests every region (or the whole image of an unannotated row)
 // against the blur threshold, read the C-runtime way ("" and "x" give 0). Relative image
-// paths are taken relative to the list's folder. `stop`, when given, is checked between rows.
+// paths are taken relative to the list's folder. `stop` is looked at between rows.
 PositiveCheckResult checkPositiveImages(const QString& listPath, const QString& blurThreshold,
-                                        const CheckMessageSink& message, const std::atomic<bool>* stop = nullptr);
+                                        const CheckMessageSink& message, std::stop_token stop = {});
 
 } // namespace trainer

@@ -29,7 +29,7 @@ std::optional<QString> findTool(const QString& name, const QStringList& folders)
 }
 
 ToolRunResult runTool(const ToolRunOptions& options, const std::function<void(QByteArrayView)>& output,
-                      const std::atomic<bool>* stop)
+                      std::stop_token stop)
 {
     ToolRunResult result;
     const QFileInfo program(options.program);
@@ -62,7 +62,7 @@ ToolRunResult runTool(const ToolRunOptions& options, const std::function<void(QB
     bool terminated = false;
     QDeadlineTimer killDeadline;
     while (process.state() != QProcess::NotRunning) {
-        if (stop && stop->load() && !terminated) {
+        if (stop.stop_requested() && !terminated) {
             process.terminate();
             terminated = true;
             killDeadline.setRemainingTime(options.killAfterMs);

@@ -5,9 +5,9 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
-#include <atomic>
 #include <functional>
 #include <optional>
+#include <stop_token>
 
 namespace trainer {
 
@@ -39,9 +39,9 @@ struct ToolRunOptions {
 };
 
 // Runs the tool until its output has ended and it has exited. Every chunk of output goes
-// to `output` in order. When `stop` becomes true the tool gets TERM, and KILL when it is
+// to `output` in order. When `stop` is requested the tool gets TERM, and KILL when it is
 // still there after killAfterMs.
 ToolRunResult runTool(const ToolRunOptions& options, const std::function<void(QByteArrayView)>& output,
-                      const std::atomic<bool>* stop = nullptr);
+                      std::stop_token stop = {});
 
 } // namespace trainer

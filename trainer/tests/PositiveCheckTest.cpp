@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <stop_token>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -172,9 +173,10 @@ TEST_F(PositiveCheck, MissingListAndStop)
 
     const QString image = write("a.png", sharpPicture(16, 16));
     const QString listPath = list((image + ",  1  0 0 8 8\n").toUtf8());
-    std::atomic<bool> stop{true};
+    std::stop_source stop;
+    stop.request_stop();
     const auto stopped =
-        trainer::checkPositiveImages(listPath, "55", [this](const QString& m) { messages << m; }, &stop);
+        trainer::checkPositiveImages(listPath, "55", [this](const QString& m) { messages << m; }, stop.get_token());
     EXPECT_TRUE(stopped.listOpened);
     EXPECT_TRUE(stopped.stopped);
     EXPECT_EQ(stopped.count, 0);

@@ -61,8 +61,7 @@ TEST(RunLog, AWholeLogEndsWithTheCompletionLine)
 {
     RunFixture f;
     CollectingSink sink;
-    std::atomic<bool> stop{false};
-    ASSERT_EQ(trainer::runJob(f.snapshot, sink, stop), trainer::RunOutcome::Completed);
+    ASSERT_EQ(trainer::runJob(f.snapshot, sink, {}), trainer::RunOutcome::Completed);
     EXPECT_EQ(sink.lines.last(), trainer::kTrainingComplete);
     const QByteArray log = trainer_testing::fileBytes(f.logPath());
     EXPECT_TRUE(log.endsWith(trainer::kTrainingComplete.toUtf8() + "\n"));
@@ -76,8 +75,7 @@ TEST(RunLog, ALogThatCannotBeWrittenIsReportedAfterTheRun)
     // The log's name leads to a device that takes no bytes: every write fails as on a full disk.
     ASSERT_TRUE(QFile::link("/dev/full", f.logPath()));
     CollectingSink sink;
-    std::atomic<bool> stop{false};
-    const auto outcome = trainer::runJob(f.snapshot, sink, stop);
+    const auto outcome = trainer::runJob(f.snapshot, sink, {});
     EXPECT_EQ(outcome, trainer::RunOutcome::Completed); // the tools themselves ran to their end
     ASSERT_GE(sink.lines.size(), 2);
     EXPECT_EQ(sink.lines.at(sink.lines.size() - 2), trainer::kTrainingComplete);

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <stop_token>
 
 using trainer::ToolRunResult;
 using trainer_testing::placeFakeTool;
@@ -16,8 +17,8 @@ struct ToolRun {
     std::vector<qsizetype> chunkSizes;
 };
 
-// Runs the tool; when `stop` is given it is set once the output holds `stopWhenSeen`.
-ToolRun run(const QString& program, const QStringList& args, const QString& cwd, std::atomic<bool>* stop = nullptr,
+// Runs the tool; when `stop` is given, stop is requested once the output holds `stopWhenSeen`.
+ToolRun run(const QString& program, const QStringList& args, const QString& cwd, std::stop_source* stop = nullptr,
         int killAfterMs = 5000, const QByteArray& stopWhenSeen = {})
 {
     ToolRun r;
@@ -32,9 +33,9 @@ ToolRun run(const QString& program, const QStringList& args, const QString& cwd,
             r.output += chunk.toByteArray();
             r.chunkSizes.push_back(chunk.size());
             if (stop && r.output.contains(stopWhenSeen))
-                *stop = true;
+                stop->request_stop();
         },
-        stop);
+        stop ? stop->get_token() : std::stop_token());
     return r;
 }
 
@@ -90,7 +91,7 @@ TEST(ToolRunner, SignalsAndStops)
 
     // A stop request: TERM.
     ASSERT_TRUE(placeFakeTool(tools.path(), "sleeper", {"write started\\n", "sleep 30000"}));
-    std::atomic<bool> stop{false};
+    std::stop_source stop;
     QElapsedTimer clock;
     clock.start();
     const ToolRun stopped = run(tools.filePath("sleeper"), {}, tools.path(), &stop, 5000, "started");
@@ -100,8 +101,8 @@ TEST(ToolRunner, SignalsAndStops)
 
     // A tool that ignores TERM gets KILL after the grace time.
     ASSERT_TRUE(placeFakeTool(tools.path(), "stubborn", {"ignoreterm", "write ready\\n", "sleep 30000"}));
-    stop = false;
-    const ToolRun stubborn = run(tools.filePath("stubborn"), {}, tools.path(), &stop, 200, "ready");
+    std::stop_source stopStubborn;
+    const ToolRun stubborn = run(tools.filePath("stubborn"), {}, tools.path(), &stopStubborn, 200, "ready");
     EXPECT_EQ(stubborn.result.status, ToolRunResult::Signalled);
     EXPECT_EQ(stubborn.result.signal, 9);
 }

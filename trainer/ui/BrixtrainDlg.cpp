@@ -2,19 +2,20 @@
 
 #include "foundation/Toast.h"
 #include "platform/ControlIds.h"
+#include "platform/Controls.h"
 #include "platform/DialogUnits.h"
 #include "platform/Startup.h"
 #include "platform/Paths.h"
 #include "platform/Threading.h"
 #include "platform/UiHooks.h"
 #include "trainer/core/RunClock.h"
+#include "trainer/core/StatusDatagram.h"
 #include "trainer/core/ToolRunner.h"
 #include "trainer/ui/Pages.h"
-#include "trainer/core/StatusDatagram.h"
 #include "trainer/ui/StatusListener.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <memory>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTabBar>
@@ -92,11 +93,8 @@ CBrixtrainDlg::CBrixtrainDlg(QWidget* parent) : QDialog(parent)
         {1002, "Train", 262, 50, &CBrixtrainDlg::OnTrain},
     };
     for (const auto& b : buttons) {
-        auto* button = new QPushButton(QString::fromLatin1(b.text), this);
-        platform::setControlId(button, b.id, this);
-        button->setAutoDefault(false);
-        button->setDefault(false);
-        button->setGeometry(platform::dluRect(b.x, kButtonRowY, b.width, kButtonHeight));
+        QPushButton* button = platform::makeButton(this, b.id, QString::fromLatin1(b.text),
+                                                   platform::dluRect(b.x, kButtonRowY, b.width, kButtonHeight));
         if (b.handler)
             connect(button, &QPushButton::clicked, this, b.handler);
         else
@@ -106,22 +104,22 @@ CBrixtrainDlg::CBrixtrainDlg(QWidget* parent) : QDialog(parent)
     }
 
     // The tab control fills the client area but for 34 pixels at the bottom.
-    m_tabs = new QTabWidget(this);
-    platform::setControlId(m_tabs, 1024, this);
+    m_tabs = platform::placeControl(new QTabWidget(this), 1024, QRect(0, 0, width(), height() - 34));
     m_tabs->setTabPosition(QTabWidget::South);
     m_tabs->setTabShape(QTabWidget::Rounded);
     m_tabs->setTabsClosable(false);
-    m_tabs->setGeometry(0, 0, width(), height() - 34);
 
-    m_project = new CProject(m_tabs);
-    platform::setControlId(m_project, 1025, this);
-    m_process = new CProcess(m_tabs);
-    platform::setControlId(m_process, 1026, this);
-    m_settings = new CSettings(m_tabs);
-    platform::setControlId(m_settings, 1027, this);
+    // Each page is a window of its own while it is made, so its controls are named by their
+    // ids within the page: the pages use the same ids for different controls.
+    m_project = new CProject(nullptr);
+    m_process = new CProcess(nullptr);
+    m_settings = new CSettings(nullptr);
     m_tabs->addTab(m_project, "Project");
     m_tabs->addTab(m_process, "Process");
     m_tabs->addTab(m_settings, "Settings");
+    platform::setControlId(m_project, 1025, this);
+    platform::setControlId(m_process, 1026, this);
+    platform::setControlId(m_settings, 1027, this);
     // An edit on the Settings page makes the project unsaved, as one on the Project page does.
     connect(m_settings, &CSettings::operatorEdited, m_project, &CProject::markEdited);
     // A loaded project fills the Settings page.
@@ -139,8 +137,8 @@ CBrixtrainDlg::CBrixtrainDlg(QWidget* parent) : QDialog(parent)
 
 CBrixtrainDlg::~CBrixtrainDlg()
 {
-    // However the window ends, the run's thread is stopped and gone before the window.
-    stopRunAndWait();
+    // However the window ends, the run is stopped and gone before the window.
+    m_runWorker.close();
 }
 
 void CBrixtrainDlg::OnTrain()
@@ -175,39 +173,30 @@ void CBrixtrainDlg::startRun()
     snapshot.currentFolder = QDir::currentPath();
     snapshot.started = QDateTime::currentDateTime();
 
-    if (m_runThread.joinable())
-        m_runThread.join();
-    m_stopRun = false;
-    m_runThreadDone = false;
-    m_runThread = std::thread([this, snapshot = std::move(snapshot)] {
-        DialogRunSink sink(this);
-        const trainer::RunOutcome outcome = trainer::runJob(snapshot, sink, m_stopRun);
-        m_runThreadDone = true;
-        platform::postTo(this, [this, outcome] {
-            m_lastOutcome = outcome;
-            finishRun();
-        });
-    });
+    // The outcome passes from the work to its finished notice.
+    auto outcome = std::make_shared<std::optional<trainer::RunOutcome>>();
+    const bool started = m_runWorker.start(
+        [this, snapshot = std::move(snapshot), outcome](const platform::StopToken& stop) {
+            DialogRunSink sink(this);
+            *outcome = trainer::runJob(snapshot, sink, stop.stdToken());
+        },
+        [this, outcome](const platform::WorkEnd& end) { finishRun(outcome->value_or(trainer::RunOutcome::Failed), end); });
+    if (!started)
+        RunEnded();
 }
 
-void CBrixtrainDlg::finishRun()
+void CBrixtrainDlg::finishRun(trainer::RunOutcome outcome, const platform::WorkEnd& end)
 {
-    if (m_runThread.joinable())
-        m_runThread.join();
+    m_lastOutcome = outcome;
+    if (end.failed)
+        m_process->AddLine(QStringLiteral("No can do! The training run broke off: %1").arg(QString::fromStdString(end.error)));
     RunEnded();
 }
 
 void CBrixtrainDlg::stopRunAndWait()
 {
-    if (!m_runThread.joinable())
-        return;
-    m_stopRun = true;
-    // While events flow here the run's own end call may arrive and join the thread first.
-    platform::processEventsUntil([this] { return m_runThreadDone.load() || !m_runThread.joinable(); });
-    if (m_runThread.joinable())
-        m_runThread.join();
-    // What the run posted last (its final lines) is shown before the window goes.
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    // Everything the run posted, its last lines too, is shown before this returns.
+    m_runWorker.stopAndJoin();
 }
 
 void CBrixtrainDlg::RunEnded()

@@ -1,6 +1,7 @@
 #pragma once
 // Brixtrain's main window: five buttons and the tab control with the three pages; the run
 // state (one run at a time) and the run timer.
+#include "platform/Worker.h"
 #include "trainer/core/JobRecord.h"
 #include "trainer/core/JobRun.h"
 
@@ -8,10 +9,7 @@
 #include <QDialog>
 #include <QStringList>
 #include <QTimer>
-#include <atomic>
-#include <memory>
 #include <optional>
-#include <thread>
 
 class QPushButton;
 class QTabWidget;
@@ -73,7 +71,7 @@ protected:
 
 private:
     void startRun();
-    void finishRun();
+    void finishRun(trainer::RunOutcome outcome, const platform::WorkEnd& end);
     // Asks a running training to stop and waits for it while events keep flowing.
     void stopRunAndWait();
     // Before the window closes: with a run under way, asks, and on Yes stops it. True when
@@ -95,9 +93,7 @@ private:
     bool m_runActive = false;
     bool m_closing = false; // closing was answered Yes and waits for the run to stop
     QStringList m_toolFolders;
-    std::thread m_runThread;
-    std::atomic<bool> m_stopRun{false};
-    std::atomic<bool> m_runThreadDone{true};
+    platform::Worker m_runWorker; // the training run
     std::optional<trainer::RunOutcome> m_lastOutcome;
     CStatusListener* m_listener = nullptr;
 };

@@ -2,10 +2,11 @@
 
 #include "foundation/RecentCombo.h"
 #include "foundation/Toast.h"
-#include "platform/ControlIds.h"
+#include "platform/Controls.h"
 #include "platform/Paths.h"
 #include "platform/Startup.h"
 #include "platform/UiHooks.h"
+#include "platform/WinRect.h"
 #include "trainer/core/JobFile.h"
 
 #include <QComboBox>
@@ -18,21 +19,12 @@ namespace {
 
 constexpr double kRefusalSeconds = 4.0;
 
-QComboBox* makeCombo(QWidget* page, int id, int left, int top, int right)
-{
-    auto* box = new QComboBox(page);
-    platform::setControlId(box, id, page);
-    box->setEditable(true);
-    // The given rectangle's height includes the drop-down list: the box keeps its own.
-    box->setGeometry(left, top, right - left, box->sizeHint().height());
-    return box;
-}
+// Page pixels: left, top, right, bottom.
+QRect pageRect(int left, int top, int right, int bottom) { return platform::WinRect{left, top, right, bottom}.toQRect(); }
 
-QLineEdit* makeEdit(QWidget* page, int id, int left, int top, int right, int bottom)
+QLineEdit* makeSizeEdit(QWidget* page, int id, QRect rect)
 {
-    auto* edit = new QLineEdit(page);
-    platform::setControlId(edit, id, page);
-    edit->setGeometry(left, top, right - left, bottom - top);
+    QLineEdit* edit = platform::makeEdit(page, id, rect);
     edit->setMaxLength(3);
     return edit;
 }
@@ -43,12 +35,12 @@ QString orDefaultSize(const QString& text) { return text.isEmpty() ? QStringLite
 
 CProject::CProject(QWidget* parent) : CTrainerPage(parent)
 {
-    m_name = makeCombo(this, 1028, 10, 30, 360);
-    m_positive = makeCombo(this, 1030, 10, 80, 360);
-    m_negative = makeCombo(this, 1031, 10, 130, 360);
-    m_output = makeCombo(this, 1037, 10, 180, 360);
-    m_width = makeEdit(this, 1032, 10, 230, 60, 252);
-    m_height = makeEdit(this, 1033, 190, 230, 240, 252);
+    m_name = platform::makeCombo(this, 1028, pageRect(10, 30, 360, 40));
+    m_positive = platform::makeCombo(this, 1030, pageRect(10, 80, 360, 90));
+    m_negative = platform::makeCombo(this, 1031, pageRect(10, 130, 360, 140));
+    m_output = platform::makeCombo(this, 1037, pageRect(10, 180, 360, 190));
+    m_width = makeSizeEdit(this, 1032, pageRect(10, 230, 60, 252));
+    m_height = makeSizeEdit(this, 1033, pageRect(190, 230, 240, 252));
 
     const struct {
         int id;
@@ -61,11 +53,8 @@ CProject::CProject(QWidget* parent) : CTrainerPage(parent)
         {1038, 180, &CProject::OnGetCascadeDirectory},
     };
     for (const auto& b : buttons) {
-        auto* button = new QPushButton(QStringLiteral("..."), this);
-        platform::setControlId(button, b.id, this);
-        button->setAutoDefault(false);
+        QPushButton* button = platform::makeButton(this, b.id, QStringLiteral("..."), pageRect(368, b.top, 410, b.top + 24));
         button->setFocusPolicy(Qt::ClickFocus); // no tab stop
-        button->setGeometry(368, b.top, 410 - 368, 24);
         connect(button, &QPushButton::clicked, this, b.handler);
     }
 

@@ -1,6 +1,7 @@
 #include "trainer/ui/SettingsPage.h"
 
-#include "platform/ControlIds.h"
+#include "platform/Controls.h"
+#include "platform/WinRect.h"
 #include "trainer/core/WordMaps.h"
 
 #include <QComboBox>
@@ -11,7 +12,7 @@ using trainer::JobField;
 
 namespace {
 // Left, top, right, bottom in page pixels.
-QRect pageRect(int left, int top, int right, int bottom) { return QRect(left, top, right - left, bottom - top); }
+QRect pageRect(int left, int top, int right, int bottom) { return platform::WinRect{left, top, right, bottom}.toQRect(); }
 } // namespace
 
 CSettings::CSettings(QWidget* parent) : CTrainerPage(parent)
@@ -32,27 +33,22 @@ CSettings::CSettings(QWidget* parent) : CTrainerPage(parent)
         {1036, JobField::MaxWeakCount, pageRect(200, 74, 290, 94), 15},
     };
     for (const auto& e : edits) {
-        auto* line = new QLineEdit(this);
-        platform::setControlId(line, e.id, this);
-        line->setGeometry(e.rect);
+        QLineEdit* line = platform::makeEdit(this, e.id, e.rect);
         line->setMaxLength(e.maxLength);
         connect(line, &QLineEdit::textEdited, this, &CSettings::operatorEdited);
         m_edits.emplace_back(e.field, line);
     }
 
-    const auto makeCombo = [this](int id, Choice choice, int left, int top, int right) {
-        auto* combo = new QComboBox(this);
-        platform::setControlId(combo, id, this);
+    const auto makeChoice = [this](int id, Choice choice, QRect rect) {
+        QComboBox* combo = platform::makeCombo(this, id, rect, platform::ComboKind::DropList);
         combo->addItems(trainer::comboEntries(choice));
         combo->setCurrentIndex(0);
-        // The given rectangle's height includes the drop-down list: the box keeps its own.
-        combo->setGeometry(left, top, right - left, combo->sizeHint().height());
         connect(combo, &QComboBox::activated, this, &CSettings::operatorEdited);
         return combo;
     };
-    m_mode = makeCombo(1037, Choice::Mode, 200, 118, 290);
-    m_feature = makeCombo(1038, Choice::FeatureType, 200, 162, 290);
-    m_boost = makeCombo(1028, Choice::BoostType, 200, 206, 290);
+    m_mode = makeChoice(1037, Choice::Mode, pageRect(200, 118, 290, 136));
+    m_feature = makeChoice(1038, Choice::FeatureType, pageRect(200, 162, 290, 180));
+    m_boost = makeChoice(1028, Choice::BoostType, pageRect(200, 206, 290, 224));
 
     setLabels({
         {{10, 10}, QStringLiteral("Minimum Hit Rate")},
