@@ -168,19 +168,17 @@ int main(int argc, char** argv)
     cv::CascadeClassifier detector;
     detector.load(data + "/cascade.xml");
     std::vector<cv::Rect> objects;
+    std::size_t detectorReported = 0;
     auto start = Clock::now();
-    for (const cv::Mat& image : images)
+    for (const cv::Mat& image : images) {
         detector.detectMultiScale(image, objects, 1.1, 0);
+        detectorReported += objects.size();
+    }
     const double detectorSeconds = std::chrono::duration<double>(Clock::now() - start).count();
 
-    const auto timeScan = [&](quellar::ScanGrid grid, std::uint64_t& windows) {
-        const auto begin = Clock::now();
-        windows = quellar::scanAllWindows(cascade, images, threads, grid).windows;
-        return std::chrono::duration<double>(Clock::now() - begin).count();
-    };
-    std::uint64_t windows = 0, gridWindows = 0;
-    const double scanSeconds = timeScan(quellar::ScanGrid::EveryPosition, windows);
-    const double gridSeconds = timeScan(quellar::ScanGrid::DetectorGrid, gridWindows);
+    const auto begin = Clock::now();
+    const quellar::ScanCounts scanned = quellar::scanAllWindows(cascade, images, threads);
+    const double gridSeconds = std::chrono::duration<double>(Clock::now() - begin).count();
 
     // The positions the detector visits, counted with a cascade that accepts them all.
     const std::string everything = folder + "/everything.xml";
@@ -191,13 +189,11 @@ int main(int argc, char** argv)
     const std::size_t detectorPositions = objects.size();
     const std::uint64_t ourPositions = quellar::scanAllWindows(acceptEverything(), {images[0]}, 1).windows;
 
-    std::printf("detector: %.1f images/s covering %zu positions per 640x480 image\n", images.size() / detectorSeconds,
-                detectorPositions);
-    std::printf("quellar scan: %.1f images/s covering %llu positions per image, %.0f windows/s\n",
-                images.size() / scanSeconds, static_cast<unsigned long long>(ourPositions), static_cast<double>(windows) / scanSeconds);
-    std::printf("ratio of images per second: %.2f (target >= 0.5)\n", detectorSeconds / scanSeconds);
-    std::printf("quellar scan on the detector's grid: %.1f images/s covering %llu positions per image, ratio %.2f\n",
-                images.size() / gridSeconds, static_cast<unsigned long long>(gridWindows / images.size()),
-                detectorSeconds / gridSeconds);
+    std::printf("detector: %.1f images/s covering %zu positions per 640x480 image (%zu reported)\n",
+                images.size() / detectorSeconds, detectorPositions, detectorReported);
+    std::printf("quellar scan: %.1f images/s covering %llu positions per image (%llu reported), ratio of images "
+                "per second %.2f (target >= 0.5)\n",
+                images.size() / gridSeconds, static_cast<unsigned long long>(ourPositions),
+                static_cast<unsigned long long>(scanned.accepted), detectorSeconds / gridSeconds);
     return 0;
 }

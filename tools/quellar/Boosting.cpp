@@ -77,7 +77,7 @@ StageBoost::StageBoost(const SampleSet& samples, const FeatureTable& table, cons
     for (std::size_t i = 0; i < n; ++i)
         classWeights_[i] = weights_[i] = samples.isPositive(i) ? 1. / (2. * p) : 1. / (2. * negatives);
     boostedSums_.assign(n, 0.);
-    sums_.assign(n, 0.f);
+    sums_.assign(n, 0.);
 }
 
 void StageBoost::normalise()

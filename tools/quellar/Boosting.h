@@ -1,6 +1,6 @@
 // Boosting one stage: sample weights, weight trimming, weak trees grown level by level, their
 // leaf values and the weight updates of the four boost types. The stage's running sums are
-// kept exactly as the evaluator adds leaves (float, in weak order).
+// kept exactly as the evaluator adds leaves (float leaves added in double, in weak order).
 #pragma once
 
 #include "tools/quellar/CascadeModel.h"
@@ -63,7 +63,7 @@ public:
     // updates the weights. False (and nothing changed) when no feature splits the samples.
     bool addWeakTree(WeakTree& tree);
 
-    const std::vector<float>& stageSums() const { return sums_; }
+    const std::vector<double>& stageSums() const { return sums_; }
     const std::vector<double>& weights() const { return weights_; }
 
 private:
@@ -79,7 +79,7 @@ private:
     std::vector<double> weights_;
     std::vector<double> classWeights_; // LB: 1/(2P) or 1/(2N)
     std::vector<double> boostedSums_;  // LB: F
-    std::vector<float> sums_;
+    std::vector<double> sums_;
 };
 
 } // namespace quellar

@@ -51,13 +51,13 @@ float CascadeEvaluator::treeValue(const Tree& tree, const std::int32_t* sum, con
     return leaves_[tree.firstLeaf - index];
 }
 
-float CascadeEvaluator::stageSum(std::size_t stage, const IntegralImage& integral, int x0, int y0,
+double CascadeEvaluator::stageSum(std::size_t stage, const IntegralImage& integral, int x0, int y0,
                                  float normFactor) const
 {
     const std::int32_t* sum = integral.sumAt(x0, y0);
     const std::int32_t* tilted = haar_ ? integral.tiltedAt(x0, y0) : nullptr;
     const FlatStage& s = stages_[stage];
-    float total = 0.f;
+    double total = 0.;
     for (int t = 0; t < s.treeCount; ++t)
         total += treeValue(trees_[s.firstTree + t], sum, tilted, normFactor);
     return total;
@@ -68,11 +68,13 @@ WindowResult CascadeEvaluator::evaluate(const IntegralImage& integral, int x0, i
     CV_DbgAssert(integral.step() == step_);
     WindowResult result;
     float normFactor = 1.f;
-    if (haar_ && !haarNormFactor(integral, x0, y0, width_, height_, normFactor))
+    if (haar_ && !haarNormFactor(integral, x0, y0, width_, height_, normFactor)) {
+        result.flat = true;
         return result;
+    }
     const std::size_t count = std::min(stageLimit, stages_.size());
     for (std::size_t s = 0; s < count; ++s) {
-        const float total = stageSum(s, integral, x0, y0, normFactor);
+        const double total = stageSum(s, integral, x0, y0, normFactor);
         result.lastStageSum = total;
         if (total < stages_[s].threshold)
             return result;

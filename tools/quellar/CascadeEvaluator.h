@@ -1,6 +1,6 @@
 // Runs a cascade on one window exactly as OpenCV's CascadeClassifier decides it: the variance
-// rule for Haar windows, float feature values and stage sums, node thresholds compared with <,
-// stage thresholds less 1e-5, early exit at the first failing stage.
+// rule for Haar windows, float feature values, node thresholds compared with <, leaves added
+// up in double, stage thresholds less 1e-5 (in float), early exit at the first failing stage.
 #pragma once
 
 #include "tools/quellar/CascadeModel.h"
@@ -15,7 +15,8 @@ namespace quellar {
 struct WindowResult {
     bool accepted = false;
     int stagesPassed = 0;     // 0 for a Haar window refused by the variance rule
-    float lastStageSum = 0.f; // the sum of the last stage evaluated (the level weight when accepted)
+    bool flat = false;        // a Haar window refused by the variance rule, before any stage
+    double lastStageSum = 0.; // the sum of the last stage evaluated (the level weight when accepted)
 };
 
 // The stage threshold as the detector applies it: the stored float, less 1e-5, in float.
@@ -44,7 +45,7 @@ public:
                           std::size_t stageLimit = std::numeric_limits<std::size_t>::max()) const;
 
     // The sum one stage gives a window (for a Haar window its normaliser must be passed in).
-    float stageSum(std::size_t stage, const IntegralImage& integral, int x0, int y0, float normFactor) const;
+    double stageSum(std::size_t stage, const IntegralImage& integral, int x0, int y0, float normFactor) const;
 
 private:
     struct Node {

@@ -1,71 +1,22 @@
 #include "tools/quellar/NegativeMiner.h"
 
-#include "tools/quellar/CascadeEvaluator.h"
 #include "tools/quellar/Parallel.h"
 
-#include <opencv2/imgproc.hpp>
-
+#include <algorithm>
+#include <cmath>
 #include <limits>
-#include <map>
-#include <memory>
 #include <numeric>
 
 namespace quellar {
 
-std::vector<cv::Size> pyramidLevelSizes(cv::Size image, cv::Size window)
-{
-    std::vector<cv::Size> sizes;
-    for (double factor = 1.;; factor *= 1.1) {
-        const cv::Size level(cvRound(image.width / factor), cvRound(image.height / factor));
-        if (level.width < window.width || level.height < window.height)
-            break;
-        sizes.push_back(level);
-    }
-    return sizes;
-}
-
-cv::Mat pyramidLevel(const cv::Mat& image, cv::Size levelSize)
-{
-    if (levelSize == image.size())
-        return image;
-    cv::Mat level;
-    cv::resize(image, level, levelSize, 0, 0, cv::INTER_LINEAR);
-    return level;
-}
-
-namespace {
-
-ScanCounts scanImage(const CascadeModel& cascade, const cv::Mat& grey, ScanGrid grid)
-{
-    ScanCounts counts;
-    const cv::Size window(cascade.width, cascade.height);
-    const bool haar = cascade.featureType == FeatureType::Haar;
-    double factor = 1.;
-    for (const cv::Size size : pyramidLevelSizes(grey.size(), window)) {
-        const int step = grid == ScanGrid::DetectorGrid && factor < 2. ? 2 : 1;
-        factor *= 1.1;
-        const cv::Mat level = pyramidLevel(grey, size);
-        const IntegralImage integral(level, haar);
-        const CascadeEvaluator evaluator(cascade, integral.step());
-        for (int y = 0; y + window.height <= size.height; y += step)
-            for (int x = 0; x + window.width <= size.width; x += step) {
-                ++counts.windows;
-                counts.accepted += evaluator.evaluate(integral, x, y).accepted ? 1 : 0;
-            }
-    }
-    return counts;
-}
-
-} // namespace
-
-ScanCounts scanAllWindows(const CascadeModel& cascade, const std::vector<cv::Mat>& greys, int threads, ScanGrid grid)
+ScanCounts scanAllWindows(const CascadeModel& cascade, const std::vector<cv::Mat>& greys, int threads)
 {
     std::vector<ScanCounts> perChunk(static_cast<std::size_t>(std::max(1, threads)));
     parallelChunks(greys.size(), threads, [&](std::size_t begin, std::size_t end, int chunk) {
         for (std::size_t i = begin; i < end; ++i) {
-            const ScanCounts one = scanImage(cascade, greys[i], grid);
-            perChunk[static_cast<std::size_t>(chunk)].windows += one.windows;
-            perChunk[static_cast<std::size_t>(chunk)].accepted += one.accepted;
+            const ImageScan scan = scanImage(cascade, greys[i]);
+            perChunk[static_cast<std::size_t>(chunk)].windows += scan.positions;
+            perChunk[static_cast<std::size_t>(chunk)].accepted += scan.reported.size();
         }
     });
     ScanCounts total;
@@ -89,137 +40,170 @@ std::uint64_t mix(std::uint64_t value)
 } // namespace
 
 NegativeMiner::NegativeMiner(NegativeImages& images, int width, int height, unsigned long long seed, int threads)
-    : images_(images), width_(width), height_(height), threads_(std::max(1, threads))
+    : images_(images), width_(width), height_(height), seed_(seed), threads_(std::max(1, threads))
 {
-    pyramids_.resize(images.size());
+    levels_.resize(images.size());
     for (std::size_t i = 0; i < images.size(); ++i) {
-        ImageLevels& pyramid = pyramids_[i];
-        const auto sizes = pyramidLevelSizes(images.imageSize(i), cv::Size(width, height));
-        for (std::size_t l = 0; l < sizes.size(); ++l) {
+        const auto grid = detectorGrid(images.imageSize(i), cv::Size(width, height));
+        for (std::size_t l = 0; l < grid.size(); ++l) {
             Level level;
-            level.size = sizes[l];
-            level.columns = static_cast<std::uint64_t>(sizes[l].width - width + 1);
-            level.windows = level.columns * static_cast<std::uint64_t>(sizes[l].height - height + 1);
+            level.grid = grid[l];
+            const std::uint64_t count = grid[l].positions();
             const std::uint64_t hash = mix(mix(mix(seed) ^ i) ^ (l * 0x100000001B3ULL));
-            level.stride = level.windows > 1 ? 1 + hash % (level.windows - 1) : 1;
-            while (std::gcd(level.stride, level.windows) != 1)
-                level.stride = level.stride % level.windows + 1;
-            level.offset = mix(hash) % level.windows;
-            pyramid.levels.push_back(level);
+            level.stride = count > 1 ? 1 + hash % (count - 1) : 1;
+            while (std::gcd(level.stride, count) != 1)
+                level.stride = level.stride % count + 1;
+            level.offset = mix(hash) % count;
+            level.credit = static_cast<double>(mix(hash ^ 0x5BD1E995ULL) >> 11) * 0x1.0p-53;
+            positions_ += count;
+            levels_[i].push_back(level);
         }
     }
 }
 
-NegativeMiner::Visit NegativeMiner::visit(const CascadeModel& cascade, std::size_t img, const cv::Mat& image,
-                                          std::size_t quota)
+std::uint64_t NegativeMiner::allocate(std::uint64_t count, std::uint64_t left)
 {
-    Visit result;
-    ImageLevels& pyramid = pyramids_[img];
-    const std::size_t levelCount = pyramid.levels.size();
-    const bool haar = cascade.featureType == FeatureType::Haar;
-    const cv::Size window(width_, height_);
-    std::size_t lastTouched = pyramid.nextLevel;
-    for (std::size_t j = 0; j < levelCount && result.kept.size() < quota && !image.empty(); ++j) {
-        const std::size_t l = (pyramid.nextLevel + j) % levelCount;
-        Level& level = pyramid.levels[l];
-        if (level.triedNow >= level.windows)
-            continue;
-        const std::size_t levelsLeft = levelCount - j;
-        const std::size_t levelQuota = (quota - result.kept.size() + levelsLeft - 1) / levelsLeft;
-        lastTouched = l;
-        // One level's integral images at a time: a large photo's whole pyramid never is in memory.
-        const cv::Mat levelImage = pyramidLevel(image, level.size);
-        const IntegralImage integral(levelImage, haar);
-        const CascadeEvaluator evaluator(cascade, integral.step());
-        std::size_t keptInLevel = 0;
-        while (keptInLevel < levelQuota && level.triedNow < level.windows) {
-            const std::uint64_t index = level.cursor % level.windows;
-            const std::uint64_t position = (level.stride * index + level.offset) % level.windows;
-            ++level.cursor;
-            ++level.triedNow;
-            ++result.tried;
-            const int x = static_cast<int>(position % level.columns);
-            const int y = static_cast<int>(position / level.columns);
-            if (evaluator.evaluate(integral, x, y).accepted) {
-                result.kept.push_back(levelImage(cv::Rect(cv::Point(x, y), window)).clone());
-                ++keptInLevel;
+    const bool all = count >= left;
+    const double share = all ? 1. : static_cast<double>(count) / static_cast<double>(left);
+    std::uint64_t given = 0;
+    for (auto& image : levels_)
+        for (Level& level : image) {
+            const std::uint64_t remaining = level.grid.positions() - level.triedNow;
+            if (all) {
+                level.take = remaining;
+            } else {
+                // Carrying the fraction over keeps every level at the same share, small ones too.
+                const double due = level.credit + share * static_cast<double>(remaining);
+                const double whole = std::floor(due);
+                level.credit = due - whole;
+                level.take = std::min(remaining, static_cast<std::uint64_t>(whole));
             }
+            given += level.take;
         }
-    }
-    pyramid.nextLevel = levelCount ? (lastTouched + 1) % levelCount : 0;
-    result.done = image.empty();
-    if (!result.done) {
-        result.done = true;
-        for (const Level& level : pyramid.levels)
-            result.done = result.done && level.triedNow >= level.windows;
-    }
-    return result;
+    return given;
 }
 
-MiningResult NegativeMiner::mine(const CascadeModel& cascade, std::size_t wanted, double breakValue, SampleSet& samples)
+void NegativeMiner::visit(const CascadeModel& cascade, std::size_t image, const cv::Mat& pixels,
+                          std::vector<Found>& found, std::uint64_t& tried)
+{
+    for (std::size_t l = 0; l < levels_[image].size(); ++l) {
+        Level& level = levels_[image][l];
+        if (level.take == 0)
+            continue;
+        const std::uint64_t count = level.grid.positions();
+        if (pixels.empty()) {
+            // The image cannot be read any more: its positions are spent without being tried.
+            level.triedNow = count;
+            level.take = 0;
+            continue;
+        }
+        // One level's integral images at a time: a large photo's whole pyramid never is in memory.
+        const LevelScan scan(cascade, detectorLevelImage(pixels, level.grid), level.grid);
+        for (std::uint64_t k = 0; k < level.take; ++k) {
+            const std::uint64_t position = (level.stride * (level.cursor % count) + level.offset) % count;
+            ++level.cursor;
+            const int column = static_cast<int>(position % static_cast<std::uint64_t>(level.grid.columns));
+            const int row = static_cast<int>(position / static_cast<std::uint64_t>(level.grid.columns));
+            if (scan.reported(column, row))
+                found.push_back(Found{image, mix(mix(seed_ ^ mix(calls_)) ^ mix(image) ^ (l << 40) ^ position),
+                                      scan.window(column, row).clone()});
+        }
+        level.triedNow += level.take;
+        tried += level.take;
+        level.take = 0;
+    }
+}
+
+MiningResult NegativeMiner::mine(const CascadeModel& cascade, std::size_t wanted, double breakValue,
+                                 SampleSet& samples, double expectedRate)
 {
     MiningResult result;
-    const std::size_t imageCount = pyramids_.size();
-    if (wanted == 0 || imageCount == 0)
+    ++calls_;
+    if (wanted == 0 || positions_ == 0)
         return result;
     const double triedLimit = breakValue > 0 ? static_cast<double>(wanted) / breakValue
                                              : std::numeric_limits<double>::infinity();
-    const std::size_t quota = (wanted + imageCount - 1) / imageCount;
-    result.keptPerImage.assign(imageCount, 0);
-    std::vector<std::uint8_t> imageDone(imageCount, 0);
-    for (ImageLevels& pyramid : pyramids_)
-        for (Level& level : pyramid.levels)
+    std::size_t levelCount = 0;
+    for (auto& image : levels_)
+        for (Level& level : image) {
             level.triedNow = 0;
-
-    // Images are visited in batches on several threads, but their results are taken in image
-    // order, exactly as one thread would take them; visits after the stop are undone.
-    bool stop = false;
-    while (!stop) {
-        std::vector<std::size_t> pass;
-        for (std::size_t img = 0; img < imageCount; ++img)
-            if (!imageDone[img])
-                pass.push_back(img);
-        if (pass.empty()) {
-            result.exhausted = true;
-            break;
+            level.take = 0;
+            ++levelCount;
         }
-        for (std::size_t first = 0; first < pass.size() && !stop; first += static_cast<std::size_t>(threads_)) {
+    // Below this a pass could give most levels no position at all and make little headway.
+    const double smallestPass = 1024. + 2. * static_cast<double>(levelCount);
+
+    std::vector<Found> found;
+    std::uint64_t left = positions_;
+    double rate = expectedRate > 0 ? std::min(expectedRate, 1.) : 1.;
+    while (true) {
+        double size = static_cast<double>(wanted - found.size()) / rate * 1.1;
+        if (result.tried > 0)
+            size = std::min(size, 16. * static_cast<double>(result.tried));
+        size = std::max(size, smallestPass);
+        if (breakValue > 0)
+            size = std::min(size, std::max(smallestPass, std::floor(triedLimit) + 1. - static_cast<double>(result.tried)));
+        const std::uint64_t passSize =
+            size >= static_cast<double>(left) ? left : static_cast<std::uint64_t>(size);
+        allocate(passSize, left);
+
+        // Images are visited in batches on several threads; their finds are taken in image
+        // order, as one thread would take them.
+        std::vector<std::size_t> pass;
+        for (std::size_t i = 0; i < levels_.size(); ++i)
+            if (std::any_of(levels_[i].begin(), levels_[i].end(), [](const Level& level) { return level.take > 0; }))
+                pass.push_back(i);
+        std::uint64_t spentBefore = 0;
+        for (const auto& image : levels_)
+            for (const Level& level : image)
+                spentBefore += level.triedNow;
+        for (std::size_t first = 0; first < pass.size(); first += static_cast<std::size_t>(threads_)) {
             const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(threads_), pass.size() - first);
             std::vector<cv::Mat> pixels(count);
-            std::vector<ImageLevels> before(count);
-            for (std::size_t k = 0; k < count; ++k) {
+            for (std::size_t k = 0; k < count; ++k)
                 pixels[k] = images_.image(pass[first + k]);
-                before[k] = pyramids_[pass[first + k]];
-            }
-            std::vector<Visit> visits(count);
+            std::vector<std::vector<Found>> finds(count);
+            std::vector<std::uint64_t> tries(count, 0);
             parallelChunks(count, static_cast<int>(count), [&](std::size_t begin, std::size_t end, int) {
                 for (std::size_t k = begin; k < end; ++k)
-                    visits[k] = visit(cascade, pass[first + k], pixels[k], quota);
+                    visit(cascade, pass[first + k], pixels[k], finds[k], tries[k]);
             });
             for (std::size_t k = 0; k < count; ++k) {
-                const std::size_t img = pass[first + k];
-                if (stop) {
-                    pyramids_[img] = std::move(before[k]);
-                    continue;
-                }
-                Visit& v = visits[k];
-                result.tried += v.tried;
-                for (const cv::Mat& window : v.kept) {
-                    if (result.kept >= wanted)
-                        break;
-                    if (samples.add(window, false)) {
-                        ++result.kept;
-                        ++result.keptPerImage[img];
-                    }
-                }
-                imageDone[img] = v.done ? 1 : 0;
-                if (result.kept >= wanted || static_cast<double>(result.tried) > triedLimit) {
-                    result.capped = result.kept < wanted;
-                    stop = true;
-                }
+                result.tried += tries[k];
+                std::move(finds[k].begin(), finds[k].end(), std::back_inserter(found));
             }
         }
+        std::uint64_t spent = 0;
+        for (const auto& image : levels_)
+            for (const Level& level : image)
+                spent += level.triedNow;
+        left -= spent - spentBefore;
+
+        result.exhausted = left == 0;
+        if (found.size() >= wanted || result.exhausted)
+            break;
+        if (static_cast<double>(result.tried) > triedLimit) {
+            result.capped = true;
+            break;
+        }
+        if (result.tried > 0)
+            rate = found.empty() ? std::min(rate, 1. / static_cast<double>(result.tried)) / 4.
+                                 : static_cast<double>(found.size()) / static_cast<double>(result.tried);
     }
+    result.found = found.size();
+
+    // A surplus is thinned out evenly over the images, not cut off after the first ones.
+    std::vector<std::size_t> order(found.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    if (found.size() > wanted) {
+        std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(wanted), order.end(),
+                         [&](std::size_t a, std::size_t b) { return found[a].key < found[b].key; });
+        order.resize(wanted);
+        std::sort(order.begin(), order.end());
+    }
+    for (std::size_t index : order)
+        if (samples.add(found[index].window, false))
+            ++result.kept;
     return result;
 }
 

@@ -1,8 +1,10 @@
-// Negative mining: the w x h windows of the negative images, at every pyramid level the
-// detector would scan, that the cascade trained so far still accepts.
+// Negative mining: the windows of the negative images that OpenCV's detector, running the
+// cascade trained so far, would report (DetectorGrid.h), kept as the next stage's negatives,
+// and the rate at which it reports them.
 #pragma once
 
 #include "tools/quellar/CascadeModel.h"
+#include "tools/quellar/DetectorGrid.h"
 #include "tools/quellar/SampleSet.h"
 #include "tools/quellar/TrainingInputs.h"
 
@@ -13,30 +15,23 @@
 
 namespace quellar {
 
-// The detector's pyramid of an image: each level 1.1 times smaller than the one before
-// (resized from the original with INTER_LINEAR), down to the window size.
-std::vector<cv::Size> pyramidLevelSizes(cv::Size image, cv::Size window);
-cv::Mat pyramidLevel(const cv::Mat& image, cv::Size levelSize);
-
-// Window positions of every pyramid level of the images run through the cascade, the images
-// shared among `threads` threads as mining shares them: what mining costs per image. Every
-// position, or the detector's grid at scale factor 1.1 (2 pixels apart while the level's scale
-// is below 2).
-enum class ScanGrid { EveryPosition, DetectorGrid };
+// Every grid position of the images run through the cascade, the images shared among
+// `threads` threads: what a full scan costs, and how many windows the detector reports.
 struct ScanCounts {
     std::uint64_t windows = 0;
     std::uint64_t accepted = 0;
 };
-ScanCounts scanAllWindows(const CascadeModel& cascade, const std::vector<cv::Mat>& greys, int threads,
-                          ScanGrid grid = ScanGrid::EveryPosition);
+ScanCounts scanAllWindows(const CascadeModel& cascade, const std::vector<cv::Mat>& greys, int threads);
 
 struct MiningResult {
-    std::size_t kept = 0;
-    std::size_t tried = 0; // windows failing the variance rule count as tried
-    bool exhausted = false; // every window of every image was tried this time
-    bool capped = false;    // stopped because tried passed wanted / break value
-    std::vector<std::size_t> keptPerImage;
-    double ratio() const { return tried ? static_cast<double>(kept) / static_cast<double>(tried) : 0.; }
+    std::size_t kept = 0;        // added to the samples: at most the wanted count
+    std::uint64_t found = 0;     // reported windows among those tried (kept is the first part of them)
+    std::uint64_t tried = 0;     // grid positions looked at
+    bool exhausted = false;      // every position of every image was tried in this call
+    bool capped = false;         // stopped because more than wanted / break value were tried
+    // The share of positions the detector reports: every level was sampled in the same
+    // proportion, so this is the cascade's rate on the whole grid of the negative images.
+    double ratio() const { return tried ? static_cast<double>(found) / static_cast<double>(tried) : 0.; }
 };
 
 class NegativeMiner {
@@ -44,40 +39,48 @@ public:
     // `threads` images are scanned at once; what is kept does not depend on it.
     NegativeMiner(NegativeImages& images, int width, int height, unsigned long long seed, int threads = 1);
 
-    // Adds up to `wanted` accepted windows to `samples` as negatives. Windows are spread over
-    // the images (at most ceil(wanted / images) from one image per pass over them) and over
-    // each image's levels; within a level they come in a scattered order that visits every
-    // window once before any twice, resumed where the last call stopped. Mining stops after
-    // the image visit in which more than wanted / breakValue windows were tried (never for a
-    // break value of 0) or the wanted count was reached (that visit's surplus is dropped).
-    MiningResult mine(const CascadeModel& cascade, std::size_t wanted, double breakValue, SampleSet& samples);
+    // Adds up to `wanted` reported windows to `samples` as negatives. Positions are tried in
+    // passes; each pass takes the same share of every level of every image (so the ratio is
+    // not skewed towards images where windows are easy to find), each level in a scattered
+    // order that visits every position once before any twice, resumed where the last call
+    // stopped. A pass is sized from `expectedRate` (0: unknown) and then from the rate found
+    // so far. Mining stops after the pass in which the wanted count was reached (a surplus is
+    // thinned out evenly), every position was tried, or more than wanted / breakValue
+    // positions were tried (never for a break value of 0).
+    MiningResult mine(const CascadeModel& cascade, std::size_t wanted, double breakValue, SampleSet& samples,
+                      double expectedRate = 0.);
+
+    std::uint64_t positions() const { return positions_; }
 
 private:
     struct Level {
-        cv::Size size;
-        std::uint64_t columns = 0;   // window positions per row
-        std::uint64_t windows = 0;   // window positions in all
-        std::uint64_t stride = 1;    // coprime with windows
+        GridLevel grid;
+        std::uint64_t stride = 1;   // coprime with the position count
         std::uint64_t offset = 0;
-        std::uint64_t cursor = 0;    // windows visited in all calls
-        std::uint64_t triedNow = 0;  // windows visited in this call
+        std::uint64_t cursor = 0;   // positions visited in all calls
+        std::uint64_t triedNow = 0; // positions visited in this call
+        double credit = 0.;         // the fraction of a position a pass carried over
+        std::uint64_t take = 0;     // positions to visit in the current pass
     };
-    struct ImageLevels {
-        std::vector<Level> levels;
-        std::size_t nextLevel = 0;
-    };
-    struct Visit {
-        std::vector<cv::Mat> kept;
-        std::size_t tried = 0;
-        bool done = false; // every level of the image tried in this call
+    struct Found {
+        std::size_t image;
+        std::uint64_t key;
+        cv::Mat window;
     };
 
-    Visit visit(const CascadeModel& cascade, std::size_t image, const cv::Mat& pixels, std::size_t quota);
+    void visit(const CascadeModel& cascade, std::size_t image, const cv::Mat& pixels, std::vector<Found>& found,
+               std::uint64_t& tried);
+    // Shares out `count` positions over the levels in proportion to what each has left; returns
+    // how many were given.
+    std::uint64_t allocate(std::uint64_t count, std::uint64_t left);
 
     NegativeImages& images_;
     int width_, height_;
+    unsigned long long seed_;
     int threads_;
-    std::vector<ImageLevels> pyramids_;
+    std::uint64_t calls_ = 0;
+    std::uint64_t positions_ = 0;
+    std::vector<std::vector<Level>> levels_; // per image
 };
 
 } // namespace quellar

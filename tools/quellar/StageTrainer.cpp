@@ -7,7 +7,7 @@
 
 namespace quellar {
 
-float stageThresholdFor(std::vector<float> positiveSums, double minHitRate)
+float stageThresholdFor(std::vector<double> positiveSums, double minHitRate)
 {
     const std::size_t p = positiveSums.size();
     if (p == 0)
@@ -15,10 +15,10 @@ float stageThresholdFor(std::vector<float> positiveSums, double minHitRate)
     const double allowed = std::floor(static_cast<double>(p) - minHitRate * static_cast<double>(p) + 1e-9);
     const std::size_t k = std::min(p - 1, static_cast<std::size_t>(std::max(0., allowed)));
     std::nth_element(positiveSums.begin(), positiveSums.begin() + static_cast<std::ptrdiff_t>(k), positiveSums.end());
-    return positiveSums[k];
+    return static_cast<float>(positiveSums[k]);
 }
 
-bool passesStage(float sum, float threshold)
+bool passesStage(double sum, float threshold)
 {
     return sum >= effectiveStageThreshold(threshold);
 }
@@ -31,7 +31,7 @@ StageOutcome trainStage(const SampleSet& samples, const FeatureTable& table, con
     const std::size_t n = samples.size();
     const std::size_t positives = samples.positiveCount();
     const std::size_t negatives = n - positives;
-    std::vector<float> positiveSums;
+    std::vector<double> positiveSums;
     positiveSums.reserve(positives);
     for (int weak = 0; weak < settings.maxWeakCount; ++weak) {
         WeakTree tree;
@@ -40,7 +40,7 @@ StageOutcome trainStage(const SampleSet& samples, const FeatureTable& table, con
             break;
         }
         outcome.stage.trees.push_back(std::move(tree));
-        const std::vector<float>& sums = boost.stageSums();
+        const std::vector<double>& sums = boost.stageSums();
         positiveSums.clear();
         for (std::size_t i = 0; i < n; ++i)
             if (samples.isPositive(i))

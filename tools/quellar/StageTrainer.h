@@ -35,10 +35,10 @@ struct StageOutcome {
 
 // The stage threshold for the positives' stage sums: the (k+1)-th smallest sum, k being the
 // most positives that may fall below while the hit rate stays at least minHitRate.
-float stageThresholdFor(std::vector<float> positiveSums, double minHitRate);
+float stageThresholdFor(std::vector<double> positiveSums, double minHitRate);
 
 // Whether a window with this stage sum passes a stage of this threshold, as the detector decides.
-bool passesStage(float sum, float threshold);
+bool passesStage(double sum, float threshold);
 
 StageOutcome trainStage(const SampleSet& samples, const FeatureTable& table, const StageSettings& settings,
                         const std::function<void(const StageRow&)>& onRow);

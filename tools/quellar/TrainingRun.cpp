@@ -210,6 +210,7 @@ int Run::train()
     const auto mib = [](long long value) { return static_cast<std::size_t>(std::min(value, 1LL << 40)) << 20; };
 
     std::string endReason;
+    double expectedRate = 0.; // of reported windows, for sizing the next mining
     for (int k = 1; k <= options_.numStages && endReason.empty(); ++k) {
         const auto stageStart = std::chrono::steady_clock::now();
         say(protocol::stageTag(k));
@@ -228,9 +229,10 @@ int Run::train()
             break;
         }
         const MiningResult mined = miner.mine(cascade_, static_cast<std::size_t>(options_.numNeg),
-                                              options_.acceptanceRatioBreakValue, samples);
+                                              options_.acceptanceRatioBreakValue, samples, expectedRate);
         say("Negatives: " + formatInteger(static_cast<long long>(mined.kept)) + " kept of " +
-            formatInteger(static_cast<long long>(mined.tried)) + " tried");
+            formatInteger(static_cast<long long>(mined.found)) + " found in " +
+            formatInteger(static_cast<long long>(mined.tried)) + " windows tried");
         say(protocol::acceptanceRatioTag(mined.ratio()));
         if (k >= 2 && mined.ratio() < options_.acceptanceRatioBreakValue) {
             endReason = "the acceptance ratio " + formatReal(mined.ratio(), 6) + " is below the break value " +
@@ -261,6 +263,7 @@ int Run::train()
             endReason = "stage " + formatInteger(k) + " rejects no negative and is dropped";
             break;
         }
+        expectedRate = mined.ratio() * outcome.falseAlarm();
         const int result = addStage(outcome.stage, pool);
         if (result != toolcommon::kExitSuccess)
             return result;

@@ -80,6 +80,57 @@ TEST(HaarFeatureValue, HalvesImageGivesTheWorkedValue)
     EXPECT_NEAR(haarFeatureValue(feature, integral.sumAt(0, 0), integral.tiltedAt(0, 0), norm), 1.190083, 1e-6);
 }
 
+namespace {
+
+// A stage of three LBP trees that ignore the window (every code goes one way) with leaves 1,
+// `part` and `part`, and a second stage that passes everything. The stored stage threshold is
+// chosen so that the detector's threshold (less 1e-5, in float) is exactly `threshold`.
+CascadeModel sumModel(float part, float threshold, bool trees)
+{
+    float stored = threshold + 1e-5f;
+    for (int i = 0; i < 1000 && stored - 1e-5f != threshold; ++i)
+        stored = std::nextafter(stored, stored - 1e-5f < threshold ? 2.f : 0.f);
+    EXPECT_EQ(stored - 1e-5f, threshold);
+    CascadeModel model;
+    model.featureType = FeatureType::Lbp;
+    model.lbpFeatures = {LbpFeature{0, 0, 8, 8}};
+    Stage first{stored, {}};
+    for (float leaf : {1.f, part, part}) {
+        WeakTree tree = makeLbpStump(0, LbpSubset{}, leaf, leaf);
+        if (trees) {
+            TreeNode second = tree.nodes[0];
+            second.left = -1;
+            second.right = -2;
+            tree.nodes[0].left = 1;
+            tree.nodes[0].right = 0;
+            tree.nodes.push_back(second);
+            tree.leaves = {leaf, leaf, leaf};
+        }
+        first.trees.push_back(tree);
+    }
+    model.stages = {first, Stage{-1.f, {makeLbpStump(0, LbpSubset{}, 0.f, 0.f)}}};
+    return model;
+}
+
+} // namespace
+
+// A float running sum and a double one can fall on either side of the threshold: 1 + 0.75 ulp
+// + 0.75 ulp is 1 + 2 ulp in float but 1 + 1.5 ulp in double; 1 + 0.5 ulp + 0.5 ulp stays 1 in
+// float but is 1 + 1 ulp in double. The detector adds in double, for stumps and trees alike.
+TEST(StageSum, LeavesAddUpInDoubleAsTheDetectorAddsThem)
+{
+    const float ulp = std::ldexp(1.f, -23);
+    const cv::Mat window = texturedImage(24, 24, 3);
+    for (const bool trees : {false, true}) {
+        const CascadeModel floatWouldPass = sumModel(0.75f * ulp, 1.f + 2.f * ulp, trees);
+        EXPECT_FALSE(openCvOnWindow(floatWouldPass, window).accepted) << trees;
+        EXPECT_FALSE(evaluateWindow(floatWouldPass, window, 0, 0).accepted) << trees;
+        const CascadeModel onlyDoublePasses = sumModel(0.5f * ulp, 1.f + ulp, trees);
+        EXPECT_TRUE(openCvOnWindow(onlyDoublePasses, window).accepted) << trees;
+        EXPECT_TRUE(evaluateWindow(onlyDoublePasses, window, 0, 0).accepted) << trees;
+    }
+}
+
 struct ThresholdCase {
     float nodeThreshold;
     float stageThreshold;
@@ -98,7 +149,7 @@ TEST_P(ThresholdEdges, OursAndOpenCvAgreeAtTheEdge)
     EXPECT_EQ(ours.accepted, c.accepted);
     EXPECT_EQ(theirs.accepted, c.accepted);
     if (c.accepted) {
-        EXPECT_FLOAT_EQ(ours.lastStageSum, 0.3f);
+        EXPECT_DOUBLE_EQ(ours.lastStageSum, 0.3f);
         EXPECT_NEAR(theirs.weight, 0.3, 1e-6);
     } else {
         EXPECT_EQ(ours.stagesPassed, 0);

@@ -91,7 +91,7 @@ TEST(QuellarProcess, TranscriptOfATinyRun)
         ASSERT_EQ(run.lines[i], "<STAGE>" + std::to_string(k));
         ASSERT_EQ(run.lines[++i], "<BEGIN>");
         EXPECT_TRUE(std::regex_match(run.lines[++i], std::regex(R"(Positives: 36 taken, \d+ read)"))) << run.lines[i];
-        EXPECT_TRUE(std::regex_match(run.lines[++i], std::regex(R"(Negatives: 60 kept of \d+ tried)"))) << run.lines[i];
+        EXPECT_TRUE(std::regex_match(run.lines[++i], std::regex(R"(Negatives: 60 kept of \d+ found in \d+ windows tried)"))) << run.lines[i];
         const std::string& ratioLine = run.lines[++i];
         ASSERT_EQ(ratioLine.rfind("<ACCEPTANCERATIO>", 0), 0u);
         double ratio = -1;

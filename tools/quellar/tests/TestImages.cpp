@@ -18,23 +18,30 @@ cv::Mat texturedImage(int width, int height, unsigned seed)
     return synth::background(seed, cv::Size(width, height));
 }
 
+cv::Mat withFlatPatches(const cv::Mat& image, unsigned seed, int count, cv::Size size)
+{
+    cv::Mat painted = image.clone();
+    cv::RNG rng(seed);
+    for (int i = 0; i < count; ++i) {
+        const int x = rng.uniform(0, painted.cols - size.width);
+        const int y = rng.uniform(0, painted.rows - size.height);
+        const cv::Rect patch(cv::Point(x, y), size);
+        painted(patch).setTo(cv::Scalar(rng.uniform(0, 256)));
+        if (i % 2 == 1) {
+            cv::Mat ripple(patch.size(), CV_8UC1);
+            rng.fill(ripple, cv::RNG::UNIFORM, 0, 4);
+            painted(patch) += ripple;
+        }
+    }
+    return painted;
+}
+
 namespace {
 
 // The source image for a case: texture with flat and nearly flat patches for the variance rule.
 cv::Mat agreementImage(unsigned seed, const cv::Mat& source)
 {
-    cv::Mat image = source.empty() ? texturedImage(640, 480, seed) : source.clone();
-    cv::RNG rng(seed + 7);
-    for (int i = 0; i < 6; ++i) {
-        const cv::Rect patch(rng.uniform(0, image.cols - 110), rng.uniform(0, image.rows - 75), 110, 75);
-        image(patch).setTo(cv::Scalar(rng.uniform(0, 256)));
-        if (i % 2 == 1) {
-            cv::Mat ripple(patch.size(), CV_8UC1);
-            rng.fill(ripple, cv::RNG::UNIFORM, 0, 4);
-            image(patch) += ripple;
-        }
-    }
-    return image;
+    return withFlatPatches(source.empty() ? texturedImage(640, 480, seed) : source, seed + 7, 6, cv::Size(110, 75));
 }
 
 // Windows of exactly the cascade's size, cut at scattered places of the image and of smaller

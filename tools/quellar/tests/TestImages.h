@@ -13,6 +13,10 @@ namespace quellar::testing {
 // A grey textured image from the shared test-data generator.
 cv::Mat texturedImage(int width, int height, unsigned seed);
 
+// A copy with `count` flat and nearly flat (every other one rippled by 0-3 grey levels)
+// patches painted in: Haar windows there are refused before any stage.
+cv::Mat withFlatPatches(const cv::Mat& image, unsigned seed, int count, cv::Size size);
+
 // The text of a cascade file cut after its k-th stage: the stages section is closed after
 // the k-th top-level <_> and the rest (features) is kept. A plain text cut, independent of
 // the reader under test.

@@ -1,21 +1,17 @@
 // The pieces of training, each without the process: feature pools, the split and stage
-// threshold rules, weight trimming, a Gentle AdaBoost stump worked by hand, the miner's
-// spreading and stopping, and the stage table's layout.
+// threshold rules, weight trimming, a Gentle AdaBoost stump worked by hand and the stage
+// table's layout.
 #include "TestImages.h"
 
 #include "tools/quellar/Boosting.h"
 #include "tools/quellar/CascadeEvaluator.h"
 #include "tools/quellar/CascadeValidation.h"
-#include "tools/quellar/CascadeXml.h"
 #include "tools/quellar/FeaturePool.h"
-#include "tools/quellar/NegativeMiner.h"
 #include "tools/quellar/Parallel.h"
 #include "tools/quellar/StageTrainer.h"
 #include "tools/quellar/TrainingProtocol.h"
 
 #include <gtest/gtest.h>
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/objdetect.hpp>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -23,7 +19,6 @@
 #include <atomic>
 #include <cmath>
 #include <fstream>
-#include <set>
 
 using namespace quellar;
 using namespace quellar::testing;
@@ -103,9 +98,9 @@ TEST(SplitThreshold, SendsExactlyTheLowerGroupLeft)
 
 TEST(StageThreshold, KeepsTheMinimumHitRate)
 {
-    std::vector<float> sums;
+    std::vector<double> sums;
     for (int i = 0; i < 1000; ++i)
-        sums.push_back(static_cast<float>(i));
+        sums.push_back(i);
     // 1000 positives at 0.999: one may fall below, so the second smallest.
     EXPECT_EQ(stageThresholdFor(sums, 0.999), 1.f);
     EXPECT_EQ(stageThresholdFor(sums, 0.995), 5.f);
@@ -113,8 +108,8 @@ TEST(StageThreshold, KeepsTheMinimumHitRate)
     // 999 positives at 0.999: 998.001 are needed, so none may fall below.
     sums.pop_back();
     EXPECT_EQ(stageThresholdFor(sums, 0.999), 0.f);
-    EXPECT_TRUE(passesStage(0.999995f, 1.f));
-    EXPECT_FALSE(passesStage(0.99998f, 1.f));
+    EXPECT_TRUE(passesStage(0.999995, 1.f));
+    EXPECT_FALSE(passesStage(0.99998, 1.f));
 }
 
 namespace {
@@ -168,7 +163,7 @@ TEST(GentleBoost, AStumpOnAHandMadeSetHasTheWorkedLeavesAndWeights)
     EXPECT_TRUE(subsetHas(tree.nodes[0].subset, 127));
     EXPECT_FALSE(subsetHas(tree.nodes[0].subset, 255));
     EXPECT_EQ(tree.leaves, (std::vector<float>{-0.5f, 0.5f}));
-    EXPECT_EQ(boost.stageSums(), (std::vector<float>{0.5f, 0.5f, 0.5f, -0.5f, -0.5f, -0.5f, -0.5f, 0.5f}));
+    EXPECT_EQ(boost.stageSums(), (std::vector<double>{0.5, 0.5, 0.5, -0.5, -0.5, -0.5, -0.5, 0.5}));
     // w <- w exp(-y f): right answers shrink by e^-0.5, wrong ones grow by e^0.5.
     const double right = 0.125 * std::exp(-0.5), wrong = 0.125 * std::exp(0.5);
     const std::vector<double> expected = {right, right, right, wrong, right, right, right, wrong};
@@ -279,113 +274,6 @@ TEST(Trees, GrowLevelByLevelAndStopWhereNothingSplits)
     }
 }
 
-TEST(NegativeMiner, LevelsShrinkBy1Point1DownToTheWindow)
-{
-    const auto sizes = pyramidLevelSizes(cv::Size(100, 50), cv::Size(24, 24));
-    ASSERT_EQ(sizes.size(), 8u);
-    EXPECT_EQ(sizes[0], cv::Size(100, 50));
-    EXPECT_EQ(sizes[1], cv::Size(91, 45));
-    EXPECT_EQ(sizes[7], cv::Size(51, 26));
-}
-
-namespace {
-
-struct MinerFixture {
-    TempFolder folder;
-    NegativeImages images;
-    MinerFixture(int count, cv::Size size)
-    {
-        std::string list;
-        for (int i = 0; i < count; ++i) {
-            const std::string path = folder.file("n" + std::to_string(i) + ".png");
-            cv::imwrite(path, texturedImage(size.width, size.height, 50 + i));
-            list += path + "\n";
-        }
-        writeTextFile(folder.file("neg.txt"), list);
-        std::string skipped, error;
-        if (!images.load(folder.file("neg.txt"), 12, 12, skipped, error))
-            throw std::runtime_error(error);
-    }
-};
-
-CascadeModel acceptAll(FeatureType type)
-{
-    CascadeModel model;
-    model.featureType = type;
-    model.width = 12;
-    model.height = 12;
-    return model;
-}
-
-} // namespace
-
-TEST(NegativeMiner, EveryWindowOnceBeforeAnyTwiceAndThenAll)
-{
-    MinerFixture fixture(1, cv::Size(20, 14));
-    NegativeMiner miner(fixture.images, 12, 12, 1);
-    // Levels 20x14 (9x3 windows), 18x13 (7x2) and 17x12 (6x1): 47 windows in all.
-    SampleSet samples(12, 12, FeatureType::Lbp);
-    const MiningResult first = miner.mine(acceptAll(FeatureType::Lbp), 1000, 0., samples);
-    EXPECT_EQ(first.tried, 47u);
-    EXPECT_EQ(first.kept, 47u);
-    EXPECT_TRUE(first.exhausted);
-    // Every window is a different one.
-    std::set<std::vector<std::int32_t>> distinct;
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        distinct.insert(std::vector<std::int32_t>(samples.sumAt(i), samples.sumAt(i) + 13 * 13));
-    EXPECT_EQ(distinct.size(), 47u);
-}
-
-TEST(NegativeMiner, SpreadsOverImagesAndStopsAtTheBreakValue)
-{
-    MinerFixture fixture(4, cv::Size(40, 30));
-    NegativeMiner miner(fixture.images, 12, 12, 3);
-    SampleSet samples(12, 12, FeatureType::Lbp);
-    const MiningResult result = miner.mine(acceptAll(FeatureType::Lbp), 10, 0., samples);
-    EXPECT_EQ(result.kept, 10u);
-    // The last visit's surplus is tried and dropped: 3 + 3 + 3 + 3 tried.
-    EXPECT_EQ(result.tried, 12u);
-    // ceil(10 / 4) = 3 per image in a pass: 3 + 3 + 3 + 1.
-    EXPECT_EQ(result.keptPerImage, (std::vector<std::size_t>{3, 3, 3, 1}));
-    // The next call goes on where this one stopped, over every level of each image.
-    SampleSet more(12, 12, FeatureType::Lbp);
-    const MiningResult second = miner.mine(acceptAll(FeatureType::Lbp), 40, 0., more);
-    EXPECT_EQ(second.keptPerImage, (std::vector<std::size_t>{10, 10, 10, 10}));
-
-    // A cascade that rejects everything: mining stops after the visit in which more than
-    // 10 / 0.01 windows were tried.
-    CascadeModel rejectAll = acceptAll(FeatureType::Lbp);
-    rejectAll.lbpFeatures = {LbpFeature{0, 0, 4, 4}};
-    rejectAll.stages = {Stage{1.f, {makeLbpStump(0, LbpSubset{}, -1.f, -1.f)}}};
-    SampleSet none(12, 12, FeatureType::Lbp);
-    NegativeMiner big(fixture.images, 12, 12, 3);
-    const MiningResult capped = big.mine(rejectAll, 10, 0.01, none);
-    EXPECT_EQ(capped.kept, 0u);
-    std::size_t windowsPerImage = 0;
-    for (const cv::Size level : pyramidLevelSizes(cv::Size(40, 30), cv::Size(12, 12)))
-        windowsPerImage += static_cast<std::size_t>((level.width - 11) * (level.height - 11));
-    EXPECT_GT(capped.tried, 1000u);
-    EXPECT_LE(capped.tried, 1000u + windowsPerImage);
-    EXPECT_TRUE(capped.capped);
-    EXPECT_DOUBLE_EQ(capped.ratio(), 0.);
-}
-
-TEST(NegativeMiner, SameSeedSameWindowsOtherSeedOtherOrder)
-{
-    MinerFixture fixture(2, cv::Size(40, 30));
-    const auto mined = [&](unsigned long long seed) {
-        NegativeMiner miner(fixture.images, 12, 12, seed);
-        SampleSet samples(12, 12, FeatureType::Lbp);
-        miner.mine(acceptAll(FeatureType::Lbp), 8, 0., samples);
-        std::vector<std::int32_t> sums;
-        for (std::size_t i = 0; i < samples.size(); ++i)
-            sums.push_back(samples.sumAt(i)[13 * 13 - 1] - samples.sumAt(i)[13 * 6 + 6]);
-        return sums;
-    };
-    EXPECT_EQ(mined(5), mined(5));
-    EXPECT_NE(mined(5), mined(6));
-}
-
 TEST(StageTable, HeaderAndRowsLineUp)
 {
     const std::string header = protocol::stageTableHeader();
@@ -407,36 +295,6 @@ TEST(StageTable, HeaderAndRowsLineUp)
     }
     EXPECT_EQ(protocol::acceptanceRatioTag(0.000123456789), "<ACCEPTANCERATIO>0.000123457");
     EXPECT_EQ(protocol::stageTag(3), "<STAGE>3");
-}
-
-TEST(MiningScan, TheDetectorsGridIsThePositionsOpenCvVisits)
-{
-    // Two stages that accept everything: with 0 neighbours and reject levels off, OpenCV
-    // reports every position it visits.
-    CascadeModel all;
-    all.featureType = FeatureType::Lbp;
-    all.width = all.height = 24;
-    all.parameters.mode = "BASIC";
-    all.lbpFeatures = {LbpFeature{0, 0, 8, 8}};
-    all.stages = {Stage{-1.f, {makeLbpStump(0, LbpSubset{}, 0.f, 0.f)}}, Stage{-1.f, {makeLbpStump(0, LbpSubset{}, 0.f, 0.f)}}};
-    TempFolder folder;
-    std::string error;
-    ASSERT_TRUE(writeCascade(all, folder.file("all.xml"), error)) << error;
-    cv::CascadeClassifier opencv;
-    ASSERT_TRUE(opencv.load(folder.file("all.xml")));
-    const cv::Mat image = texturedImage(640, 480, 3);
-    std::vector<cv::Rect> visited;
-    opencv.detectMultiScale(image, visited, 1.1, 0);
-    EXPECT_EQ(visited.size(), 585373u);
-    const ScanCounts grid = scanAllWindows(all, {image}, 2, ScanGrid::DetectorGrid);
-    EXPECT_EQ(grid.windows, 585373u);
-    EXPECT_EQ(grid.accepted, grid.windows);
-    const ScanCounts every = scanAllWindows(all, {image, image}, 3, ScanGrid::EveryPosition);
-    std::uint64_t positions = 0;
-    for (const cv::Size level : pyramidLevelSizes(image.size(), cv::Size(24, 24)))
-        positions += static_cast<std::uint64_t>((level.width - 23) * (level.height - 23));
-    EXPECT_EQ(every.windows, 2 * positions);
-    EXPECT_EQ(every.accepted, every.windows);
 }
 
 namespace {
