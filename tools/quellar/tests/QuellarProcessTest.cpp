@@ -4,7 +4,7 @@
 #include "TrainingFixture.h"
 
 #include "tools/quellar/CascadeXml.h"
-#include "tools/quellar/TrainingRun.h"
+#include "tools/quellar/CascadeTraining.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>

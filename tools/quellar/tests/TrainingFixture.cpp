@@ -1,6 +1,6 @@
 #include "TrainingFixture.h"
 
-#include "tools/quellar/TrainingRun.h"
+#include "tools/quellar/CascadeTraining.h"
 #include "ChildProcess.h"
 #include "formats/PositiveList.h"
 
@@ -103,7 +103,7 @@ bool RunOutput::hasPrefix(const std::string& prefix) const
 RunOutput runQuellar(const std::vector<std::string>& arguments)
 {
     RunOutput output;
-    output.exitCode = runTraining(arguments, [&output](const std::string& line) { output.lines.push_back(line); });
+    output.exitCode = trainCascade(arguments, [&output](const std::string& line) { output.lines.push_back(line); });
     return output;
 }
 

@@ -1,4 +1,4 @@
-#include "tools/quellar/TrainingRun.h"
+#include "tools/quellar/CascadeTraining.h"
 
 #include "platform/SystemLoad.h"
 
@@ -18,8 +18,10 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <new>
 #include <map>
+#include <memory>
+#include <new>
+#include <optional>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -37,9 +39,9 @@ long long availableMemoryMiB()
     return memory ? static_cast<long long>(memory->availableKiB / 1024) : -1;
 }
 
-class Run {
+class Training {
 public:
-    explicit Run(const std::function<void(const std::string&)>& line) : line_(line) {}
+    explicit Training(const std::function<void(const std::string&)>& line) : line_(line) {}
 
     int execute(const std::vector<std::string>& arguments);
 
@@ -59,23 +61,40 @@ private:
         say(protocol::kEnd);
         stageOpen_ = false;
     }
-    bool prepareDataFolder(std::string& error);
-    void limitCachesToMemory();
+
+    // The steps of a run, in order. Each returns kExitSuccess to go on or a failure's exit code.
     int train();
+    int readInputs();
+    int readPositives();
+    int readNegatives();
+    int checkPoolFits();
+    int prepareDataFolder();
+    void limitCachesToMemory();
+    void startCascade();
+    // One stage: its positives and negatives, its weak classifiers, the cascade written. Sets
+    // endReason_ when training ends at this stage.
+    int trainStage(int k);
+    int finish();
+
     bool takePositives(SampleSet& samples, std::size_t& read);
-    int addStage(const Stage& poolStage, const FeaturePool& pool);
+    int addStage(const Stage& poolStage);
 
     const std::function<void(const std::string&)>& line_;
     TrainingOptions options_;
     PositiveSamples positives_;
     NegativeImages negatives_;
+    std::optional<FeaturePool> pool_;
+    std::unique_ptr<NegativeMiner> miner_;
+    StageSettings settings_;
     CascadeModel cascade_;
     std::map<int, int> modelFeatureOf_; // pool index -> cascade feature index
     std::string cascadePath_;
+    std::string endReason_;
+    double expectedRate_ = 0.; // of reported windows, for sizing the next stage's mining
     bool stageOpen_ = false;
 };
 
-void Run::limitCachesToMemory()
+void Training::limitCachesToMemory()
 {
     const long long available = availableMemoryMiB();
     if (available < 0)
@@ -91,19 +110,15 @@ void Run::limitCachesToMemory()
     }
 }
 
-bool Run::prepareDataFolder(std::string& error)
+int Training::prepareDataFolder()
 {
     std::error_code ec;
     const fs::path folder(options_.dataFolder);
     const auto status = fs::status(folder, ec);
-    if (fs::exists(status) && !fs::is_directory(status)) {
-        error = "The data folder " + options_.dataFolder + " is a file.";
-        return false;
-    }
-    if (!fs::exists(status) && !fs::create_directories(folder, ec)) {
-        error = "Cannot create the data folder " + options_.dataFolder + ".";
-        return false;
-    }
+    if (fs::exists(status) && !fs::is_directory(status))
+        return fail("The data folder " + options_.dataFolder + " is a file.");
+    if (!fs::exists(status) && !fs::create_directories(folder, ec))
+        return fail("Cannot create the data folder " + options_.dataFolder + ".");
     cascadePath_ = (fs::absolute(folder, ec) / kCascadeFileName).lexically_normal().string();
     // A temporary file left by an interrupted run; anything else in its place is not ours.
     const std::string leftover = cascadeTemporaryPath(cascadePath_);
@@ -111,10 +126,10 @@ bool Run::prepareDataFolder(std::string& error)
         fs::remove(leftover, ec);
     if (fs::exists(cascadePath_, ec))
         say("The earlier " + cascadePath_ + " will be replaced once two stages are trained.");
-    return true;
+    return toolcommon::kExitSuccess;
 }
 
-bool Run::takePositives(SampleSet& samples, std::size_t& read)
+bool Training::takePositives(SampleSet& samples, std::size_t& read)
 {
     const CascadeEvaluator evaluator(cascade_, options_.width + 1);
     const bool haar = options_.featureType == FeatureType::Haar;
@@ -130,7 +145,7 @@ bool Run::takePositives(SampleSet& samples, std::size_t& read)
     return samples.positiveCount() >= wanted;
 }
 
-int Run::execute(const std::vector<std::string>& arguments)
+int Training::execute(const std::vector<std::string>& arguments)
 {
     say("Brix Quellar: cascade training");
     OptionsResult parsed = parseTrainingOptions(arguments);
@@ -151,14 +166,38 @@ int Run::execute(const std::vector<std::string>& arguments)
     }
 }
 
-int Run::train()
+int Training::train()
+{
+    int result = readInputs();
+    if (result != toolcommon::kExitSuccess)
+        return result;
+    startCascade();
+    for (int k = 1; k <= options_.numStages && endReason_.empty(); ++k) {
+        result = trainStage(k);
+        if (result != toolcommon::kExitSuccess)
+            return result;
+    }
+    return finish();
+}
+
+int Training::readInputs()
 {
     if (options_.numThreads == 0)
         options_.numThreads = hardwareThreads();
     limitCachesToMemory();
     for (const std::string& text : effectiveSettingsLines(options_))
         say(text);
+    for (int (Training::*step)() : {&Training::readPositives, &Training::readNegatives, &Training::checkPoolFits,
+                                    &Training::prepareDataFolder}) {
+        const int result = (this->*step)();
+        if (result != toolcommon::kExitSuccess)
+            return result;
+    }
+    return toolcommon::kExitSuccess;
+}
 
+int Training::readPositives()
+{
     std::string error;
     if (!positives_.load(options_.vecPath, options_.width, options_.height, error))
         return fail(error);
@@ -173,12 +212,22 @@ int Run::train()
             formatInteger(static_cast<long long>(usable)) + ".");
         options_.numPos = static_cast<long long>(usable);
     }
-    std::string skipped;
+    return toolcommon::kExitSuccess;
+}
+
+int Training::readNegatives()
+{
+    std::string skipped, error;
     if (!negatives_.load(options_.negativeListPath, options_.width, options_.height, skipped, error))
         return fail(error);
     if (!skipped.empty())
         say(skipped);
     say("Negative images: " + formatInteger(static_cast<long long>(negatives_.size())) + " usable.");
+    return toolcommon::kExitSuccess;
+}
+
+int Training::checkPoolFits()
+{
     // The pool is held whole; a large window's pool could take more memory than the machine has,
     // and the system might kill the run before an allocation fails.
     const std::size_t poolSize = FeaturePool::count(options_.featureType, options_.width, options_.height, options_.mode);
@@ -188,96 +237,98 @@ int Run::train()
         return fail("The feature pool of " + formatInteger(static_cast<long long>(std::min<std::size_t>(poolSize, 1ULL << 62))) +
                     " features for -w " + formatInteger(options_.width) + " -h " + formatInteger(options_.height) +
                     " needs " + formatInteger(poolMiB) + " MiB, more than this machine can give; use a smaller window.");
-    if (!prepareDataFolder(error))
-        return fail(error);
+    return toolcommon::kExitSuccess;
+}
 
-    const FeaturePool pool = options_.featureType == FeatureType::Haar
-                                 ? FeaturePool::haar(options_.width, options_.height, options_.mode)
-                                 : FeaturePool::lbp(options_.width, options_.height);
-    say("Feature pool: " + formatInteger(static_cast<long long>(pool.size())) + " features.");
-
+void Training::startCascade()
+{
+    pool_ = options_.featureType == FeatureType::Haar ? FeaturePool::haar(options_.width, options_.height, options_.mode)
+                                                      : FeaturePool::lbp(options_.width, options_.height);
+    say("Feature pool: " + formatInteger(static_cast<long long>(pool_->size())) + " features.");
     cascade_.featureType = options_.featureType;
     cascade_.width = options_.width;
     cascade_.height = options_.height;
     cascade_.parameters = options_.cascadeParameters();
-    NegativeMiner miner(negatives_, options_.width, options_.height, options_.seed, options_.numThreads);
-    StageSettings settings;
-    settings.learner = LearnerSettings{options_.boostType, options_.maxDepth, options_.weightTrimRate, options_.numThreads};
-    settings.minHitRate = options_.minHitRate;
-    settings.maxFalseAlarmRate = options_.maxFalseAlarmRate;
-    settings.maxWeakCount = options_.maxWeakCount;
+    miner_ = std::make_unique<NegativeMiner>(negatives_, options_.width, options_.height, options_.seed, options_.numThreads);
+    settings_.learner = LearnerSettings{options_.boostType, options_.maxDepth, options_.weightTrimRate, options_.numThreads};
+    settings_.minHitRate = options_.minHitRate;
+    settings_.maxFalseAlarmRate = options_.maxFalseAlarmRate;
+    settings_.maxWeakCount = options_.maxWeakCount;
+}
+
+int Training::trainStage(int k)
+{
+    const auto stageStart = std::chrono::steady_clock::now();
+    say(protocol::stageTag(k));
+    say(protocol::kBegin);
+    stageOpen_ = true;
+
+    SampleSet samples(options_.width, options_.height, options_.featureType);
+    samples.reserve(static_cast<std::size_t>(options_.numPos + options_.numNeg));
+    std::size_t read = 0;
+    const bool enoughPositives = takePositives(samples, read);
+    say("Positives: " + formatInteger(static_cast<long long>(samples.positiveCount())) + " taken, " +
+        formatInteger(static_cast<long long>(read)) + " read");
+    if (!enoughPositives) {
+        endReason_ = "only " + formatInteger(static_cast<long long>(samples.positiveCount())) + " of " +
+                     formatInteger(options_.numPos) + " positives pass the cascade";
+        return toolcommon::kExitSuccess;
+    }
+    const MiningResult mined = miner_->mine(cascade_, static_cast<std::size_t>(options_.numNeg),
+                                            options_.acceptanceRatioBreakValue, samples, expectedRate_);
+    say("Negatives: " + formatInteger(static_cast<long long>(mined.kept)) + " kept of " +
+        formatInteger(static_cast<long long>(mined.found)) + " found in " +
+        formatInteger(static_cast<long long>(mined.tried)) + " windows tried");
+    say(protocol::acceptanceRatioTag(mined.ratio()));
+    if (k >= 2 && mined.ratio() < options_.acceptanceRatioBreakValue) {
+        endReason_ = "the acceptance ratio " + formatReal(mined.ratio(), 6) + " is below the break value " +
+                     formatReal(options_.acceptanceRatioBreakValue, 6);
+        return toolcommon::kExitSuccess;
+    }
+    if (mined.kept < static_cast<std::size_t>(options_.numNeg)) {
+        endReason_ = mined.exhausted ? "every window of the negative images was tried and only " +
+                                           formatInteger(static_cast<long long>(mined.kept)) + " of " +
+                                           formatInteger(options_.numNeg) + " were kept"
+                                     : "only " + formatInteger(static_cast<long long>(mined.kept)) + " of " +
+                                           formatInteger(options_.numNeg) + " negative windows were found";
+        return toolcommon::kExitSuccess;
+    }
+
     // MiB to bytes; no machine has 2^40 MiB, so larger values mean "no limit".
     const auto mib = [](long long value) { return static_cast<std::size_t>(std::min(value, 1LL << 40)) << 20; };
-
-    std::string endReason;
-    double expectedRate = 0.; // of reported windows, for sizing the next mining
-    for (int k = 1; k <= options_.numStages && endReason.empty(); ++k) {
-        const auto stageStart = std::chrono::steady_clock::now();
-        say(protocol::stageTag(k));
-        say(protocol::kBegin);
-        stageOpen_ = true;
-
-        SampleSet samples(options_.width, options_.height, options_.featureType);
-        samples.reserve(static_cast<std::size_t>(options_.numPos + options_.numNeg));
-        std::size_t read = 0;
-        const bool enoughPositives = takePositives(samples, read);
-        say("Positives: " + formatInteger(static_cast<long long>(samples.positiveCount())) + " taken, " +
-            formatInteger(static_cast<long long>(read)) + " read");
-        if (!enoughPositives) {
-            endReason = "only " + formatInteger(static_cast<long long>(samples.positiveCount())) + " of " +
-                        formatInteger(options_.numPos) + " positives pass the cascade";
-            break;
-        }
-        const MiningResult mined = miner.mine(cascade_, static_cast<std::size_t>(options_.numNeg),
-                                              options_.acceptanceRatioBreakValue, samples, expectedRate);
-        say("Negatives: " + formatInteger(static_cast<long long>(mined.kept)) + " kept of " +
-            formatInteger(static_cast<long long>(mined.found)) + " found in " +
-            formatInteger(static_cast<long long>(mined.tried)) + " windows tried");
-        say(protocol::acceptanceRatioTag(mined.ratio()));
-        if (k >= 2 && mined.ratio() < options_.acceptanceRatioBreakValue) {
-            endReason = "the acceptance ratio " + formatReal(mined.ratio(), 6) + " is below the break value " +
-                        formatReal(options_.acceptanceRatioBreakValue, 6);
-            break;
-        }
-        if (mined.kept < static_cast<std::size_t>(options_.numNeg)) {
-            endReason = mined.exhausted
-                            ? "every window of the negative images was tried and only " +
-                                  formatInteger(static_cast<long long>(mined.kept)) + " of " +
-                                  formatInteger(options_.numNeg) + " were kept"
-                            : "only " + formatInteger(static_cast<long long>(mined.kept)) + " of " +
-                                  formatInteger(options_.numNeg) + " negative windows were found";
-            break;
-        }
-
-        const CachePlan plan = planCaches(pool.type(), pool.size(), samples.size(), mib(options_.precalcValBufSizeMiB),
-                                          mib(options_.precalcIdxBufSizeMiB));
-        const FeatureTable table(pool, samples, plan, options_.numThreads);
-        say(protocol::stageTableHeader());
-        const StageOutcome outcome =
-            trainStage(samples, table, settings, [this](const StageRow& row) { say(protocol::stageTableRow(row)); });
-        if (outcome.stage.trees.empty()) {
-            endReason = "no feature separates the positives from the negatives";
-            break;
-        }
-        if (outcome.falseAlarm() >= 1.) {
-            endReason = "stage " + formatInteger(k) + " rejects no negative and is dropped";
-            break;
-        }
-        expectedRate = mined.ratio() * outcome.falseAlarm();
-        const int result = addStage(outcome.stage, pool);
-        if (result != toolcommon::kExitSuccess)
-            return result;
-        say("Stage " + formatInteger(k) + " took " +
-            toolcommon::formatFixed(std::chrono::duration<double>(std::chrono::steady_clock::now() - stageStart).count(), 2) +
-            " s. Cache: values for " + formatInteger(static_cast<long long>(table.cachedValues())) + " of " +
-            formatInteger(static_cast<long long>(pool.size())) + " features, orders for " +
-            formatInteger(static_cast<long long>(table.cachedOrders())) + " of " +
-            formatInteger(static_cast<long long>(pool.size())));
-        endStage();
-        if (k == options_.numStages)
-            endReason = "all " + formatInteger(options_.numStages) + " stages are trained";
+    const CachePlan plan = planCaches(pool_->type(), pool_->size(), samples.size(), mib(options_.precalcValBufSizeMiB),
+                                      mib(options_.precalcIdxBufSizeMiB));
+    const FeatureTable table(*pool_, samples, plan, options_.numThreads);
+    say(protocol::stageTableHeader());
+    const StageOutcome outcome =
+        quellar::trainStage(samples, table, settings_, [this](const StageRow& row) { say(protocol::stageTableRow(row)); });
+    if (outcome.stage.trees.empty()) {
+        endReason_ = "no feature separates the positives from the negatives";
+        return toolcommon::kExitSuccess;
     }
-    say("Training ends: " + endReason + ".");
+    if (outcome.falseAlarm() >= 1.) {
+        endReason_ = "stage " + formatInteger(k) + " rejects no negative and is dropped";
+        return toolcommon::kExitSuccess;
+    }
+    expectedRate_ = mined.ratio() * outcome.falseAlarm();
+    const int result = addStage(outcome.stage);
+    if (result != toolcommon::kExitSuccess)
+        return result;
+    say("Stage " + formatInteger(k) + " took " +
+        toolcommon::formatFixed(std::chrono::duration<double>(std::chrono::steady_clock::now() - stageStart).count(), 2) +
+        " s. Cache: values for " + formatInteger(static_cast<long long>(table.cachedValues())) + " of " +
+        formatInteger(static_cast<long long>(pool_->size())) + " features, orders for " +
+        formatInteger(static_cast<long long>(table.cachedOrders())) + " of " +
+        formatInteger(static_cast<long long>(pool_->size())));
+    endStage();
+    if (k == options_.numStages)
+        endReason_ = "all " + formatInteger(options_.numStages) + " stages are trained";
+    return toolcommon::kExitSuccess;
+}
+
+int Training::finish()
+{
+    say("Training ends: " + endReason_ + ".");
     if (stageOpen_)
         endStage();
     if (cascade_.stages.size() < 2)
@@ -286,7 +337,7 @@ int Run::train()
     return toolcommon::kExitSuccess;
 }
 
-int Run::addStage(const Stage& poolStage, const FeaturePool& pool)
+int Training::addStage(const Stage& poolStage)
 {
     // The pool's features that the stage uses join the cascade's own list.
     Stage stage = poolStage;
@@ -294,10 +345,10 @@ int Run::addStage(const Stage& poolStage, const FeaturePool& pool)
         for (TreeNode& node : tree.nodes) {
             const auto [it, isNew] = modelFeatureOf_.try_emplace(node.featureIndex, static_cast<int>(cascade_.featureCount()));
             if (isNew) {
-                if (pool.type() == FeatureType::Haar)
-                    cascade_.haarFeatures.push_back(pool.haarFeature(static_cast<std::size_t>(node.featureIndex)));
+                if (pool_->type() == FeatureType::Haar)
+                    cascade_.haarFeatures.push_back(pool_->haarFeature(static_cast<std::size_t>(node.featureIndex)));
                 else
-                    cascade_.lbpFeatures.push_back(pool.lbpFeature(static_cast<std::size_t>(node.featureIndex)));
+                    cascade_.lbpFeatures.push_back(pool_->lbpFeature(static_cast<std::size_t>(node.featureIndex)));
             }
             node.featureIndex = it->second;
         }
@@ -316,10 +367,10 @@ int Run::addStage(const Stage& poolStage, const FeaturePool& pool)
 
 } // namespace
 
-int runTraining(const std::vector<std::string>& arguments, const std::function<void(const std::string&)>& line)
+int trainCascade(const std::vector<std::string>& arguments, const std::function<void(const std::string&)>& line)
 {
-    Run run(line);
-    return run.execute(arguments);
+    Training training(line);
+    return training.execute(arguments);
 }
 
 } // namespace quellar
