@@ -24,7 +24,7 @@ TEST_P(Detection, FindsHeldOutObjectsWithFewFalseHits)
     synth::SynthOptions synthOptions;
     synthOptions.seed = 7;
     synthOptions.positives = 200;
-    synthOptions.negatives = 120;
+    synthOptions.negatives = 240;
     synthOptions.tests = 40;
     synthOptions.minObjectWidth = 24;
     synthOptions.maxObjectWidth = 64;
@@ -42,12 +42,16 @@ TEST_P(Detection, FindsHeldOutObjectsWithFewFalseHits)
     const RunOutput run = runQuellar(quellarArguments(folder.file("data"), set.vecPath, set.synth.negativeListPath, options));
     ASSERT_EQ(run.exitCode, 0) << (run.lines.empty() ? std::string() : run.lines.back());
     const DetectionScore score = scoreDetection(folder.file("data/cascade.xml"), set.synth.tests);
+    std::string ending;
+    for (const std::string& line : run.lines)
+        if (line.rfind("Training ends:", 0) == 0 || line.rfind("<ACCEPTANCERATIO>", 0) == 0)
+            ending += "\n" + line;
     RecordProperty("found", score.found);
     RecordProperty("objects", score.objects);
     RecordProperty("falseHits", score.falseHits);
     EXPECT_GE(score.objects, 40);
-    EXPECT_GE(score.foundShare(), 0.9) << score.found << " of " << score.objects;
-    EXPECT_LE(score.falseHitsPerImage(), 0.2) << score.falseHits << " false hits on " << score.images << " images";
+    EXPECT_GE(score.foundShare(), 0.9) << score.found << " of " << score.objects << ending;
+    EXPECT_LE(score.falseHitsPerImage(), 0.2) << score.falseHits << " false hits on " << score.images << " images" << ending;
 }
 
 INSTANTIATE_TEST_SUITE_P(GentleStumps, Detection,
