@@ -13,9 +13,11 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/objdetect.hpp>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,6 +47,24 @@ std::vector<double> stageTimes(const ChildRun& run)
             times.push_back(at - begin);
     }
     return times;
+}
+
+// The phases of the first `stages` stages, summed from the lines that end them: positives,
+// negatives, feature values, weak classifiers, cascade file.
+constexpr int kPhases = 5;
+const char* const kPhaseNames[kPhases] = {"positives", "negatives", "feature values", "weak classifiers", "cascade file"};
+
+std::array<double, kPhases> phaseTimes(const ChildRun& run, std::size_t stages)
+{
+    std::array<double, kPhases> sums{};
+    const std::regex line(R"(Stage (\d+) took [\d.]+ s: positives ([\d.]+) s, negatives ([\d.]+) s, feature values )"
+                          R"(([\d.]+) s, weak classifiers ([\d.]+) s, cascade file ([\d.]+) s\..*)");
+    std::smatch m;
+    for (const std::string& text : run.lines)
+        if (std::regex_match(text, m, line) && std::stoul(m[1]) <= stages)
+            for (int p = 0; p < kPhases; ++p)
+                sums[static_cast<std::size_t>(p)] += std::stod(m[static_cast<std::size_t>(p) + 2]);
+    return sums;
 }
 
 std::vector<std::string> quellarArguments(const std::string& data, const std::string& vec, const std::string& bg,
@@ -152,6 +172,13 @@ int main(int argc, char** argv)
     std::printf("first %zu stages: %.2f s on 1 thread, %.2f s on %u: speed-up %.2f (target >= %.1f)\n",
                 oneTimes.size(), oneTotal, manyTotal, cores, manyTotal > 0 ? oneTotal / manyTotal : 0.,
                 0.7 * std::min(cores, 8u));
+    const auto onePhases = phaseTimes(one, oneTimes.size());
+    const auto manyPhases = phaseTimes(full, oneTimes.size());
+    for (int p = 0; p < kPhases; ++p) {
+        const double a = onePhases[static_cast<std::size_t>(p)], b = manyPhases[static_cast<std::size_t>(p)];
+        std::printf("  %-16s %8.2f s on 1 thread, %8.2f s on %u: speed-up %.2f\n", kPhaseNames[p], a, b, cores,
+                    b > 0 ? a / b : 0.);
+    }
 
     // Mining throughput with the trained cascade on 200 negative images of 640x480.
     quellar::CascadeModel cascade;

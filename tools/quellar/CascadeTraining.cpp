@@ -256,9 +256,38 @@ void Training::startCascade()
     settings_.maxWeakCount = options_.maxWeakCount;
 }
 
+namespace {
+
+// Where a stage's time goes, for the line that ends the stage.
+class PhaseClock {
+public:
+    // Runs `work` and adds its time to the phase.
+    template <class Work>
+    auto time(double& phase, const Work& work)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        auto result = work();
+        phase += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return result;
+    }
+    double total() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
+
+    double positives = 0, negatives = 0, values = 0, weak = 0, file = 0;
+
+private:
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+std::string seconds(double value)
+{
+    return toolcommon::formatFixed(value, 2) + " s";
+}
+
+} // namespace
+
 int Training::trainStage(int k)
 {
-    const auto stageStart = std::chrono::steady_clock::now();
+    PhaseClock clock;
     say(protocol::stageTag(k));
     say(protocol::kBegin);
     stageOpen_ = true;
@@ -266,7 +295,7 @@ int Training::trainStage(int k)
     SampleSet samples(options_.width, options_.height, options_.featureType);
     samples.reserve(static_cast<std::size_t>(options_.numPos + options_.numNeg));
     std::size_t read = 0;
-    const bool enoughPositives = takePositives(samples, read);
+    const bool enoughPositives = clock.time(clock.positives, [&] { return takePositives(samples, read); });
     say("Positives: " + formatInteger(static_cast<long long>(samples.positiveCount())) + " taken, " +
         formatInteger(static_cast<long long>(read)) + " read");
     if (!enoughPositives) {
@@ -274,8 +303,10 @@ int Training::trainStage(int k)
                      formatInteger(options_.numPos) + " positives pass the cascade";
         return toolcommon::kExitSuccess;
     }
-    const MiningResult mined = miner_->mine(cascade_, static_cast<std::size_t>(options_.numNeg),
-                                            options_.acceptanceRatioBreakValue, samples, expectedRate_);
+    const MiningResult mined = clock.time(clock.negatives, [&] {
+        return miner_->mine(cascade_, static_cast<std::size_t>(options_.numNeg), options_.acceptanceRatioBreakValue,
+                            samples, expectedRate_);
+    });
     say("Negatives: " + formatInteger(static_cast<long long>(mined.kept)) + " kept of " +
         formatInteger(static_cast<long long>(mined.found)) + " found in " +
         formatInteger(static_cast<long long>(mined.tried)) + " windows tried");
@@ -298,10 +329,13 @@ int Training::trainStage(int k)
     const auto mib = [](long long value) { return static_cast<std::size_t>(std::min(value, 1LL << 40)) << 20; };
     const CachePlan plan = planCaches(pool_->type(), pool_->size(), samples.size(), mib(options_.precalcValBufSizeMiB),
                                       mib(options_.precalcIdxBufSizeMiB));
-    const FeatureTable table(*pool_, samples, plan, options_.numThreads);
+    const auto table = clock.time(clock.values,
+                                  [&] { return std::make_unique<FeatureTable>(*pool_, samples, plan, options_.numThreads); });
     say(protocol::stageTableHeader());
-    const StageOutcome outcome =
-        quellar::trainStage(samples, table, settings_, [this](const StageRow& row) { say(protocol::stageTableRow(row)); });
+    const StageOutcome outcome = clock.time(clock.weak, [&] {
+        return quellar::trainStage(samples, *table, settings_,
+                                   [this](const StageRow& row) { say(protocol::stageTableRow(row)); });
+    });
     if (outcome.stage.trees.empty()) {
         endReason_ = "no feature separates the positives from the negatives";
         return toolcommon::kExitSuccess;
@@ -311,14 +345,15 @@ int Training::trainStage(int k)
         return toolcommon::kExitSuccess;
     }
     expectedRate_ = mined.ratio() * outcome.falseAlarm();
-    const int result = addStage(outcome.stage);
+    const int result = clock.time(clock.file, [&] { return addStage(outcome.stage); });
     if (result != toolcommon::kExitSuccess)
         return result;
-    say("Stage " + formatInteger(k) + " took " +
-        toolcommon::formatFixed(std::chrono::duration<double>(std::chrono::steady_clock::now() - stageStart).count(), 2) +
-        " s. Cache: values for " + formatInteger(static_cast<long long>(table.cachedValues())) + " of " +
+    say("Stage " + formatInteger(k) + " took " + seconds(clock.total()) + ": positives " + seconds(clock.positives) +
+        ", negatives " + seconds(clock.negatives) + ", feature values " + seconds(clock.values) +
+        ", weak classifiers " + seconds(clock.weak) + ", cascade file " + seconds(clock.file) +
+        ". Cache: values for " + formatInteger(static_cast<long long>(table->cachedValues())) + " of " +
         formatInteger(static_cast<long long>(pool_->size())) + " features, orders for " +
-        formatInteger(static_cast<long long>(table.cachedOrders())) + " of " +
+        formatInteger(static_cast<long long>(table->cachedOrders())) + " of " +
         formatInteger(static_cast<long long>(pool_->size())));
     endStage();
     if (k == options_.numStages)

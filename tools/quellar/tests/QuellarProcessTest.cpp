@@ -122,7 +122,13 @@ TEST(QuellarProcess, TranscriptOfATinyRun)
             EXPECT_EQ(run.lines[++i],
                       "Cascade written: " + folder.file("data/cascade.xml") + " (" + std::to_string(k) + " stages)");
         }
-        EXPECT_EQ(run.lines[++i].rfind("Stage " + std::to_string(k) + " took ", 0), 0u) << run.lines[i];
+        // Where the stage's time went, phase by phase.
+        EXPECT_TRUE(std::regex_match(
+            run.lines[++i],
+            std::regex("Stage " + std::to_string(k) +
+                       R"( took \d+\.\d\d s: positives \d+\.\d\d s, negatives \d+\.\d\d s, feature values \d+\.\d\d s, )"
+                       R"(weak classifiers \d+\.\d\d s, cascade file \d+\.\d\d s\. Cache: .*)")))
+            << run.lines[i];
         ASSERT_EQ(run.lines[++i], "<END>");
         ++i;
     }
