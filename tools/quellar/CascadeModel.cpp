@@ -1,5 +1,6 @@
 #include "tools/quellar/CascadeModel.h"
 
+#include "tools/common/ToolProtocol.h"
 #include "tools/quellar/CascadeValidation.h"
 
 #include <cmath>
@@ -9,7 +10,8 @@ namespace quellar {
 
 const char* featureTypeWord(FeatureType type)
 {
-    return type == FeatureType::Haar ? "HAAR" : "LBP";
+    namespace protocol = toolcommon::protocol;
+    return type == FeatureType::Haar ? protocol::kFeatureHaar : protocol::kFeatureLbp;
 }
 
 CascadeModel firstStages(const CascadeModel& model, std::size_t stageCount)

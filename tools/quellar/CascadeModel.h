@@ -2,6 +2,8 @@
 // runs and what the XML reader and writer exchange with OpenCV's CascadeClassifier.
 #pragma once
 
+#include "tools/common/ToolProtocol.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -55,13 +57,13 @@ struct Stage {
 
 // The training parameters that go into the file for the analyzers' details window.
 struct TrainingParameters {
-    std::string boostType = "GAB";
+    std::string boostType = toolcommon::protocol::kBoostGentle;
     double minHitRate = 0.999;
     double maxFalseAlarm = 0.3;
     double weightTrimRate = 0.95;
     int maxDepth = 1;
     int maxWeakCount = 100;
-    std::string mode = "ALL";
+    std::string mode = toolcommon::protocol::kModeAll;
 };
 
 struct CascadeModel {

@@ -4,6 +4,7 @@
 
 #include "tools/common/ToolNumbers.h"
 #include "tools/common/ToolOptions.h"
+#include "tools/common/ToolProtocol.h"
 #include "tools/quellar/CascadeEvaluator.h"
 #include "tools/quellar/CascadeXml.h"
 #include "tools/quellar/FeaturePool.h"
@@ -100,10 +101,12 @@ void Training::limitCachesToMemory()
     if (available < 0)
         return;
     const long long usable = std::max(0LL, available - 512);
-    for (auto [value, name] : {std::pair<long long*, const char*>{&options_.precalcValBufSizeMiB, "-precalcValBufSize"},
-                               std::pair<long long*, const char*>{&options_.precalcIdxBufSizeMiB, "-precalcIdxBufSize"}}) {
+    namespace option = toolcommon::protocol::option;
+    for (auto [value, name] :
+         {std::pair<long long*, const char*>{&options_.precalcValBufSizeMiB, option::kPrecalcValBufSize},
+          std::pair<long long*, const char*>{&options_.precalcIdxBufSizeMiB, option::kPrecalcIdxBufSize}}) {
         if (*value > usable) {
-            say(std::string(name) + " " + formatInteger(*value) + " MiB is more than this machine can give; using " +
+            say("-" + std::string(name) + " " + formatInteger(*value) + " MiB is more than this machine can give; using " +
                 formatInteger(usable) + " MiB.");
             *value = usable;
         }
@@ -207,7 +210,7 @@ int Training::readPositives()
     if (usable == 0)
         return fail("No sample of the vec file " + options_.vecPath + " is usable (all are flat).");
     if (static_cast<std::size_t>(options_.numPos) > usable) {
-        say("-numPos " + formatInteger(options_.numPos) + " is more than the " +
+        say("-" + std::string(toolcommon::protocol::option::kNumPos) + " " + formatInteger(options_.numPos) + " is more than the " +
             formatInteger(static_cast<long long>(usable)) + " usable samples; using " +
             formatInteger(static_cast<long long>(usable)) + ".");
         options_.numPos = static_cast<long long>(usable);

@@ -198,9 +198,9 @@ void readCascadeNode(const cv::FileStorage& storage, CascadeModel& model)
     if (stageType != "BOOST")
         throw ReadFault("The stage type is \"" + stageType + "\"; only BOOST is supported.");
     const std::string featureType = readWord(cascade["featureType"], "featureType");
-    if (featureType == "HAAR")
+    if (featureType == featureTypeWord(FeatureType::Haar))
         model.featureType = FeatureType::Haar;
-    else if (featureType == "LBP")
+    else if (featureType == featureTypeWord(FeatureType::Lbp))
         model.featureType = FeatureType::Lbp;
     else
         throw ReadFault("The feature type is \"" + featureType + "\"; only HAAR and LBP are supported.");
