@@ -1,6 +1,7 @@
 // The up-down arrows: the sign of each arrow, holding, and the arrow keys.
 #include "multianalyzer/ui/UpDownArrows.h"
 
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -59,18 +60,35 @@ TEST(UpDownArrows, ArrowKeysStepOnlyWhenAskedFor)
     QWidget window;
     UpDownArrows plain(&window, QRect(0, 0, 10, 25));
     UpDownArrows keyed(&window, QRect(20, 0, 10, 25), {.arrowKeys = true, .tabStop = true});
+    UpDownArrows tabbed(&window, QRect(40, 0, 10, 25), {.arrowKeys = false, .tabStop = true});
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
     QSignalSpy plainSpy(&plain, &UpDownArrows::deltaPos);
     QSignalSpy keyedSpy(&keyed, &UpDownArrows::deltaPos);
-    for (UpDownArrows* arrows : {&plain, &keyed}) {
+    QSignalSpy tabbedSpy(&tabbed, &UpDownArrows::deltaPos);
+    for (UpDownArrows* arrows : {&plain, &keyed, &tabbed}) {
         QTest::keyClick(arrows, Qt::Key_Up);
         QTest::keyClick(arrows, Qt::Key_Down);
         QTest::keyClick(arrows, Qt::Key_Left);
     }
     EXPECT_TRUE(plainSpy.isEmpty());
+    EXPECT_TRUE(tabbedSpy.isEmpty());
     EXPECT_EQ(changes(keyedSpy), (QList<int>{-1, 1}));
     EXPECT_EQ(keyed.focusPolicy(), Qt::StrongFocus);
-    EXPECT_EQ(plain.focusPolicy(), Qt::ClickFocus);
+    EXPECT_EQ(plain.focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(tabbed.focusPolicy(), Qt::TabFocus);
+}
+
+TEST(UpDownArrows, AClickLeavesTheFocusInTheFieldBeingTyped)
+{
+    QWidget window;
+    QLineEdit edit(&window);
+    UpDownArrows arrows(&window, QRect(200, 0, 10, 25), {.arrowKeys = false, .tabStop = true});
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    edit.setFocus();
+    QTest::mouseClick(arrows.upArrow(), Qt::LeftButton);
+    EXPECT_TRUE(edit.hasFocus());
 }

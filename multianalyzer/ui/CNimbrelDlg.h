@@ -1,7 +1,43 @@
 #pragma once
-// Nimbrel's main window: the video, six cascade slots with their strip charts, the source
-// and the mode buttons.
+// Nimbrel's main window: the video, six cascade slots (on/off, cascade, scale factor,
+// neighbours, colour, cascade lookup, statistics) each with its strip chart above, the
+// source and the mode buttons. What the run reads lives in the live settings, never in a
+// widget.
+#include "multianalyzer/core/LiveSettings.h"
+#include "multianalyzer/core/RunTexts.h"
+#include "multianalyzer/core/SlotStats.h"
+#include "multianalyzer/core/SystemLoadMeasurement.h"
+#include "platform/Worker.h"
+
 #include <QDialog>
+#include <QHash>
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace rtChartFramework {
+class RepaintGate;
+}
+namespace nimbrel {
+class CDisplayOnDesktop;
+class CPerformance;
+class CSegmentationControl;
+}
+class ButtonHoverProc;
+class CHorizontalScrollChart;
+class CPersist;
+class CShowStats;
+class CViewArea;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+class RecentCombo;
+class UpDownArrows;
 
 class CNimbrelDlg : public QDialog {
     Q_OBJECT
@@ -12,4 +48,125 @@ public:
     // The client area holds every control: the statistics buttons end at x 982, "Done" at y 579.
     static constexpr int kClientWidth = 990;
     static constexpr int kClientHeight = 585;
+    static constexpr int kStatsTimerMs = 5000;
+    // A recent-list entry holds 127 UTF-16 units; a longer text would come back cut.
+    static constexpr int kLongestRecentEntry = 127;
+
+    // Whether a text may go into a recent list (a longer one stays in its box only).
+    static bool fitsRecentList(const QString& text) { return text.size() <= kLongestRecentEntry; }
+
+    nimbrel::LiveSettings& liveSettings() { return m_settings; }
+    nimbrel::SlotStatsTable& slotStats() { return m_stats; }
+    CViewArea* videoArea() const { return m_video; }
+    CHorizontalScrollChart* stripChart(int slot) const;
+    QComboBox* sourceCombo() const { return m_sourceCombo; }
+    QComboBox* cascadeCombo(int slot) const;
+    QLineEdit* scaleEdit(int slot) const;
+    QLineEdit* neighboursEdit(int slot) const;
+    UpDownArrows* scaleSpin(int slot) const;
+    UpDownArrows* neighboursSpin(int slot) const;
+    QRadioButton* whiteButton() const { return m_white; }
+    CShowStats* statsWindow(int slot) const;
+    ButtonHoverProc* hoverHelp() const { return m_hover; }
+    QTimer* statsTimer() const { return m_statsTimer; }
+    // The desktop overlay while data to desktop is on, else null.
+    nimbrel::CDisplayOnDesktop* overlay() const;
+    // The performance window of the current (or last) run, else null.
+    nimbrel::CPerformance* performanceWindow() const;
+    // The segmentation control while segmentation is on, else null.
+    nimbrel::CSegmentationControl* segmentationControl() const;
+    CPersist& cascadeList() const;
+    CPersist& sourceList() const;
+    // The source text as the last history update took it from the source box.
+    QString sourceText() const { return m_sourceText; }
+    // Which image a bitmap button shows now (130 ... 146), 0 for another id.
+    int bitmapOf(int buttonId) const;
+
+    // What a run does on the worker's thread with the texts Start took. The program runs the
+    // multi-cascade run; tests give their own.
+    using RunWork = std::function<void(const nimbrel::RunTexts&, const platform::StopToken&)>;
+    void setRunWork(RunWork work) { m_runWork = std::move(work); }
+    // A run is going while its worker is alive (the run never clears the running flag).
+    bool runGoing() const { return m_worker.running(); }
+    // No thread left to join and no notice left to deliver.
+    bool workerIdle() const { return m_worker.idle(); }
+
+public slots:
+    void OnFindSource();
+    void UpdateSourceHistory();
+    void OnFindCascade(int slot);
+    void OnToggleSlot(int slot);
+    void OnDeltaposScaleFactor(int slot, int change);
+    void OnDeltaposNeighbors(int slot, int change);
+    // The colour buttons: slot `slot` takes colour `colourIndex` of the colour table.
+    void OnColor(int slot, int colourIndex);
+    void OnStartAnalyzer();
+    void OnStopAnalyzer();
+    void OnToggleRecorder();
+    void OnToggleFrameByFrame();
+    void OnToggleDataToDesktop();
+    void OnCloseOverlay();
+    void OnToggleSegmentation();
+    void OnShowStats(int slot);
+    // The statistics timer: refreshes the open statistics windows.
+    void OnStatsTimer();
+    // Done, Esc, Enter and the close box all end here.
+    void done(int result) override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    // The space bar in frame-by-frame mode, for every window of the program.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct SlotRow {
+        QPushButton* toggle = nullptr;
+        QComboBox* cascade = nullptr;
+        QLineEdit* scale = nullptr;
+        UpDownArrows* scaleSpin = nullptr;
+        QLineEdit* neighbours = nullptr;
+        UpDownArrows* neighboursSpin = nullptr;
+        RecentCombo* recent = nullptr; // owned by its box
+        std::unique_ptr<CHorizontalScrollChart> chart;
+        QPointer<CShowStats> stats;
+    };
+
+    void createTemplateControls();
+    void createRunTimeControls();
+    void createStripCharts();
+    void fillRecentLists();
+    QPushButton* makeBitmapButton(int id, const QRect& rect, int bitmap, bool tabStop = false);
+    void setBitmap(int buttonId, int bitmap);
+    void toast(const QString& text, double seconds);
+    void rememberSource(const QString& text);
+    void onScaleTyped(int slot);
+    void onNeighboursTyped(int slot);
+    void closeWindows();
+    void removePerformanceWindow();
+    void onRunEnded(const platform::WorkEnd& end);
+    void saveRecentLists();
+
+    nimbrel::LiveSettings m_settings;
+    nimbrel::SlotStatsTable m_stats;
+    std::array<SlotRow, nimbrel::kSlotCount> m_rows;
+    std::unique_ptr<rtChartFramework::RepaintGate> m_chartRepaint;
+
+    CViewArea* m_video = nullptr;
+    QComboBox* m_sourceCombo = nullptr;
+    RecentCombo* m_recentSources = nullptr; // owned by its box
+    QRadioButton* m_white = nullptr;
+    ButtonHoverProc* m_hover = nullptr;
+    QTimer* m_statsTimer = nullptr;
+    QPointer<nimbrel::CDisplayOnDesktop> m_overlay;
+    QPointer<nimbrel::CPerformance> m_performance;
+    QPointer<nimbrel::CSegmentationControl> m_segmentation;
+    nimbrel::SystemLoadMeasurement m_loadMeasurement; // the performance windows' own, kept between them
+    QHash<int, QPushButton*> m_bitmapButtons;
+    QHash<int, int> m_bitmaps;
+    QString m_sourceText;
+    RunWork m_runWork;
+    platform::Worker m_worker; // after everything its run uses, so it goes first
+    bool m_starting = false;
+    bool m_closed = false;
 };

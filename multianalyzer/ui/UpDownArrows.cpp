@@ -14,7 +14,9 @@ UpDownArrows::UpDownArrows(QWidget* parent, const QRect& rect, Options options)
     m_down->setArrowType(Qt::DownArrow);
     connect(m_up, &QToolButton::clicked, this, [this] { emit deltaPos(kUpChange); });
     connect(m_down, &QToolButton::clicked, this, [this] { emit deltaPos(kDownChange); });
-    setFocusPolicy(options.tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+    // A click on an arrow leaves the focus where it is (a field being typed into keeps it),
+    // unless the arrow keys are to work after it.
+    setFocusPolicy(options.arrowKeys ? Qt::StrongFocus : options.tabStop ? Qt::TabFocus : Qt::NoFocus);
     setGeometry(rect);
 }
 

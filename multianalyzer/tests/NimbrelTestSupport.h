@@ -1,0 +1,83 @@
+#pragma once
+// What Nimbrel's window tests share: the window fixture with its test hook, controls by id,
+// and a paint counter.
+#include "multianalyzer/ui/CNimbrelDlg.h"
+#include "platform/Profile.h"
+#include "platform/testing/RecordingUiHook.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QEvent>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace nimbrel::testing {
+
+template <class T = QWidget>
+T* control(const QWidget& window, const QString& id)
+{
+    return window.findChild<T*>(id);
+}
+
+inline QStringList items(const QComboBox& box)
+{
+    QStringList out;
+    for (int i = 0; i < box.count(); ++i)
+        out << box.itemText(i);
+    return out;
+}
+
+// Lets events flow until the condition holds (true) or a generous time has passed (false).
+// Qt's QTRY_ macros must not be used under GoogleTest: a failure returns silently.
+template <class Condition>
+bool eventually(Condition condition)
+{
+    return QTest::qWaitFor(condition, 10000);
+}
+
+// Every window starts with empty recent lists, also when the tests share one process.
+inline void clearRecentLists()
+{
+    platform::ProfileStore profile;
+    for (const char* section : {"CNimbrelDlg_Cascade", "CNimbrelDlg_Source"})
+        profile.writeBinary(section, "Data", QByteArray());
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+class NimbrelWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        clearRecentLists();
+        dialog = std::make_unique<CNimbrelDlg>();
+        dialog->show();
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    }
+    void TearDown() override { dialog.reset(); }
+
+    void click(int id) { control<QAbstractButton>(*dialog, QString::number(id))->click(); }
+
+    platform::RecordingUiHook hook;
+    std::unique_ptr<CNimbrelDlg> dialog;
+};
+
+} // namespace nimbrel::testing
