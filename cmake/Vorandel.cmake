@@ -55,3 +55,42 @@ function(vorandel_add_gtest)
       TIMEOUT ${T_TIMEOUT}
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VORANDEL_LOOPBACK_ONLY=1;VORANDEL_TEST=1")
 endfunction()
+
+# The one folder of the build tree that holds every deliverable (programs, launcher, installer
+# and the two training tools), and the list of their file names that the build writes there.
+set(VORANDEL_PROGRAM_DIR ${CMAKE_BINARY_DIR}/bin)
+set(VORANDEL_DELIVERABLES_FILE ${CMAKE_BINARY_DIR}/deliverables.txt)
+
+# vorandel_add_program(TARGET target [OUTPUT_NAME name] SOURCES ...)
+# A deliverable's executable: built into the program folder under its file name (the target's
+# name unless OUTPUT_NAME gives another) and put on the deliverables list.
+function(vorandel_add_program)
+  cmake_parse_arguments(P "" "TARGET;OUTPUT_NAME" "SOURCES" ${ARGN})
+  add_executable(${P_TARGET} ${P_SOURCES})
+  vorandel_register_program(${P_TARGET} ${P_OUTPUT_NAME})
+endfunction()
+
+# vorandel_register_program(target [output name]): puts an executable made elsewhere on the
+# deliverables list, built into the program folder. Registering one twice keeps one entry.
+function(vorandel_register_program target)
+  if(ARGC GREATER 1 AND NOT "${ARGV1}" STREQUAL "")
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME "${ARGV1}")
+  endif()
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VORANDEL_PROGRAM_DIR})
+  get_property(known GLOBAL PROPERTY VORANDEL_DELIVERABLES)
+  if(NOT target IN_LIST known)
+    set_property(GLOBAL APPEND PROPERTY VORANDEL_DELIVERABLES ${target})
+  endif()
+endfunction()
+
+# Writes the deliverables list, one file name a line, once every folder has been added
+# (called at the end of the top-level CMakeLists.txt: a list read earlier would miss the
+# folders added later).
+function(vorandel_write_deliverables)
+  get_property(targets GLOBAL PROPERTY VORANDEL_DELIVERABLES)
+  set(content "")
+  foreach(target ${targets})
+    string(APPEND content "$<TARGET_FILE_NAME:${target}>\n")
+  endforeach()
+  file(GENERATE OUTPUT ${VORANDEL_DELIVERABLES_FILE} CONTENT "${content}")
+endfunction()

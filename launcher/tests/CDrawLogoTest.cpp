@@ -1,0 +1,90 @@
+// The splash logo and the launcher's artwork.
+#include "launcher/core/LauncherItems.h"
+#include "launcher/ui/Artwork.h"
+#include "launcher/ui/CDrawLogo.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(LauncherArtwork, EachIconHasItsDrawnSizeAndAlphaAndNoBlackPixel)
+{
+    launcher::registerArtwork();
+    for (const auto& item : launcher::launcherItems()) {
+        SCOPED_TRACE(item.label);
+        const QImage icon(QString::fromLatin1(item.icon));
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_EQ(icon.size(), item.drawn.size());
+        EXPECT_TRUE(icon.hasAlphaChannel());
+        // Over black, a visible pixel must stay visible: the bar takes pure black as a gap.
+        const QImage argb = icon.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        int visible = 0;
+        for (int y = 0; y < argb.height(); ++y) {
+            for (int x = 0; x < argb.width(); ++x) {
+                const QRgb p = argb.pixel(x, y);
+                if (qAlpha(p) == 0)
+                    continue;
+                ++visible;
+                EXPECT_GT(qRed(p) + qGreen(p) + qBlue(p), 0) << x << "," << y;
+            }
+        }
+        EXPECT_GT(visible, icon.width() * icon.height() / 2);
+    }
+}
+
+TEST(LauncherArtwork, LogoIs320By240WithoutAlpha)
+{
+    launcher::registerArtwork();
+    const QImage logo(":/launcher/150.png");
+    EXPECT_EQ(logo.size(), QSize(320, 240));
+    EXPECT_FALSE(logo.hasAlphaChannel());
+}
+
+TEST(LauncherSplash, StaysOnTopWithoutFocusOrInputAtItsPlace)
+{
+    QPointer<CDrawLogo> logo = new CDrawLogo;
+    const Qt::WindowFlags flags = logo->windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowTransparentForInput));
+    EXPECT_EQ(logo->size(), QSize(320, 240));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(logo->pos(), QPoint(screen.x() + screen.width() / 2 - 160, screen.y() + screen.height() / 2 - 124));
+    delete logo;
+}
+
+TEST(LauncherSplash, ShowsTheLogoAndAClickLeavesItOpen)
+{
+    QPointer<CDrawLogo> logo = new CDrawLogo(60000);
+    logo->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(logo));
+    QTest::mouseClick(logo, Qt::LeftButton, {}, QPoint(10, 10));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(logo.isNull());
+    EXPECT_TRUE(logo->isVisible());
+
+    const QImage shown = logo->grab().toImage();
+    const QImage expected = QImage(":/launcher/150.png").convertToFormat(shown.format());
+    EXPECT_EQ(shown, expected);
+    delete logo;
+}
+
+TEST(LauncherSplash, ClosesAndDeletesItselfWhenItsTimeIsUp)
+{
+    QPointer<CDrawLogo> logo = new CDrawLogo(20);
+    logo->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return logo.isNull(); }, 10000));
+
+    QPointer<CDrawLogo> second = new CDrawLogo;
+    second->show();
+    second->expireNow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second.isNull(); }, 5000));
+}
+
+} // namespace
