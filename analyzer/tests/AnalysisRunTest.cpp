@@ -293,6 +293,7 @@ TEST_F(RunFixture, ADeadStreamEndsItsOpenWithinTheTimeout)
 {
     detection::testing::DeadStream stream;
     ASSERT_TRUE(stream.listening());
+    detection::testing::DeadStream::warmUpCaptureBackEnds();
     state.setSource(stream.url());
     state.small.video = true;
     AnalysisRun run(state, sink, detection::captureFrameSources({std::chrono::milliseconds(300), std::chrono::milliseconds(300)}),

@@ -1,5 +1,7 @@
 #include "detection/testing/DeadStream.h"
 
+#include "detection/FrameSource.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -49,6 +51,12 @@ bool DeadStream::waitForClient(std::chrono::milliseconds limit)
         ::close(m_client);
     m_client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
     return m_client >= 0;
+}
+
+void DeadStream::warmUpCaptureBackEnds()
+{
+    // A name no back end opens, tried by all of them.
+    CaptureFrameSource nothing(parseConnectionString(QStringLiteral("/nonexistent/warm-up.avi")));
 }
 
 } // namespace detection::testing

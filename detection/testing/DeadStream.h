@@ -20,6 +20,10 @@ public:
     // Waits until a client has connected (it is then inside its open); false after `limit`.
     bool waitForClient(std::chrono::milliseconds limit);
 
+    // Starts OpenCV's capture back ends once (GStreamer's start-up alone can take seconds on a
+    // busy machine), so that a timed open measures the stream and not the start-up.
+    static void warmUpCaptureBackEnds();
+
 private:
     int m_listener = -1;
     int m_client = -1;

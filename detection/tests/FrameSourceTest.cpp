@@ -70,6 +70,7 @@ TEST(CaptureFrameSource, ADeadStreamEndsItsOpenWithinTheTimeout)
 {
     detection::testing::DeadStream stream;
     ASSERT_TRUE(stream.listening());
+    detection::testing::DeadStream::warmUpCaptureBackEnds();
     const FrameSourceFactory open = captureFrameSources({std::chrono::milliseconds(300), std::chrono::milliseconds(300)});
     const auto start = std::chrono::steady_clock::now();
     const std::unique_ptr<FrameSource> source = open(parseConnectionString(stream.url()));
