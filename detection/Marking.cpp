@@ -1,9 +1,9 @@
 // Marking and caption rules.
 #include "detection/DetectionRules.h"
 
-#include <opencv2/imgproc.hpp>
+#include "platform/Paths.h"
 
-#include <algorithm>
+#include <opencv2/imgproc.hpp>
 
 namespace detection {
 
@@ -57,9 +57,7 @@ Outcome drawDetectionMarks(cv::Mat& view, const cv::Rect& detection, double leve
 
 QString cascadeName(const QString& cascadePath)
 {
-    const qsizetype cut = std::max(cascadePath.lastIndexOf(QLatin1Char('/')),
-                                   cascadePath.lastIndexOf(QLatin1Char('\\')));
-    QString name = cascadePath.mid(cut + 1);
+    QString name = platform::fileNameOf(cascadePath);
     name.chop(4); // ".xml"; a shorter name leaves nothing
     return name;
 }
