@@ -9,59 +9,47 @@ RunController::RunController(RunState& state, RunSink& sink, detection::FrameSou
 
 RunController::~RunController() { shutdown(); }
 
-void RunController::joinFinishedWorker()
-{
-    if (!m_worker.joinable())
-        return;
-    // The worker never waits for this thread, but its notices queue up here: keep them moving.
-    platform::processEventsUntil([this] { return m_workerDone.load(); });
-    // The events handled meanwhile may have joined it already (a close during a Start).
-    if (m_worker.joinable())
-        m_worker.join();
-}
-
 bool RunController::start()
 {
     if (m_starting || m_shutDown)
         return false;
     m_starting = true;
-    // A stopped worker may still be in its frame; it must see the flag clear before it is set again.
+    // A stopped run may still be in its frame; it must see the flag clear, and end, before
+    // the flag is set again for the next one.
     m_state.running = false;
-    m_sleeper.stop();
-    joinFinishedWorker();
+    m_worker.stopAndJoin();
     m_starting = false;
     if (m_shutDown)
         return false;
 
-    m_sleeper.reset();
     m_state.running = true;
-    m_workerDone = false;
-    m_worker = std::thread([this] {
+    const bool started = m_worker.start([this](const platform::StopToken& stop) {
         try {
             AnalysisRun run(m_state, m_sink, m_openSource,
-                            [this](std::chrono::milliseconds wait) { return m_sleeper.sleepFor(wait); });
+                            [&stop](std::chrono::milliseconds wait) { return stop.sleepFor(wait); });
             run.run();
         } catch (const std::exception& e) {
             m_sink.runFailed(RunFailure::OpenCvError, QString::fromLocal8Bit(e.what()));
         }
-        m_workerDone = true;
     });
-    return true;
+    if (!started)
+        m_state.running = false;
+    return started;
 }
 
 void RunController::stop()
 {
     m_state.running = false;
-    m_sleeper.stop();
+    m_worker.requestStop();
 }
 
 void RunController::shutdown()
 {
     m_shutDown = true;
-    stop();
-    joinFinishedWorker();
+    m_state.running = false;
+    m_worker.close();
 }
 
-bool RunController::workerActive() const { return m_worker.joinable() && !m_workerDone.load(); }
+bool RunController::workerActive() const { return m_worker.running(); }
 
 } // namespace oskarda

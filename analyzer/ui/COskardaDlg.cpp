@@ -3,7 +3,7 @@
 #include "analyzer/ui/CascadeDetails.h"
 #include "foundation/RecentCombo.h"
 #include "foundation/Toast.h"
-#include "platform/ControlIds.h"
+#include "platform/Controls.h"
 #include "platform/DialogUnits.h"
 #include "platform/Startup.h"
 #include "platform/Threading.h"
@@ -141,86 +141,56 @@ void COskardaDlg::createMeters()
 
 void COskardaDlg::createTemplateControls()
 {
-    const auto place = [this](QWidget* control, int id, QRect rect) {
-        if (id != 0)
-            platform::setControlId(control, id, this);
-        control->setGeometry(rect);
+    const auto button = [this](const QString& text, int id, QRect rect) {
+        return platform::makeButton(this, id, text, rect);
     };
-    const auto button = [&](const QString& text, int id, QRect rect) {
-        auto* b = new QPushButton(text, this);
-        b->setAutoDefault(false);
-        place(b, id, rect);
-        return b;
-    };
-    const auto slider = [&](int id, QRect rect) {
+    const auto slider = [this](int id, QRect rect) {
         auto* s = new QSlider(Qt::Horizontal, this);
         s->setTickPosition(QSlider::TicksBothSides);
         s->setRange(0, 10);
         s->setValue(0);
-        place(s, id, rect);
+        platform::placeControl(s, id, rect);
         connect(s, &QSlider::valueChanged, this, [this, s] { onScroll(s); });
         return s;
-    };
-    const auto combo = [&](int id, QRect rect) {
-        auto* c = new QComboBox(this);
-        c->setEditable(true);
-        rect.setHeight(c->sizeHint().height()); // the template's height is the drop list's
-        place(c, id, rect);
-        return c;
-    };
-    const auto label = [&](const QString& text, QRect rect) {
-        auto* l = new QLabel(text, this);
-        // At 8 points some texts are a few pixels wider than their template boxes.
-        rect.setWidth(std::max(rect.width(), l->fontMetrics().horizontalAdvance(text) + 1));
-        place(l, 0, rect);
-        return l;
     };
 
     m_scaleSlider = slider(1001, platform::dluRect(6, 236, 108, 11));
     m_neighboursSlider = slider(1004, platform::dluRect(120, 236, 103, 11));
-    m_cascadeCombo = combo(1005, platform::dluRect(12, 268, 162, 30));
+    m_cascadeCombo = platform::makeCombo(this, 1005, platform::dluRect(12, 268, 162, 30));
     connect(button(QStringLiteral("..."), 1008, platform::dluRect(180, 267, 18, 14)), &QPushButton::clicked, this,
             &COskardaDlg::OnFindCascade);
     connect(button(QStringLiteral("?"), 1011, platform::dluRect(202, 267, 12, 14)), &QPushButton::clicked, this,
             &COskardaDlg::OnCascadeDetails);
-    m_sourceCombo = combo(1006, platform::dluRect(12, 291, 180, 30));
+    m_sourceCombo = platform::makeCombo(this, 1006, platform::dluRect(12, 291, 180, 30));
     m_sourceComboLeft = m_sourceCombo->x();
     connect(button(QStringLiteral("..."), 1009, platform::dluRect(198, 291, 18, 14)), &QPushButton::clicked, this,
             &COskardaDlg::OnFindSource);
-    m_recordCombo = combo(1007, platform::dluRect(12, 315, 180, 30));
+    m_recordCombo = platform::makeCombo(this, 1007, platform::dluRect(12, 315, 180, 30));
     connect(button(QStringLiteral("..."), 1010, platform::dluRect(198, 315, 18, 14)), &QPushButton::clicked, this,
             &COskardaDlg::OnFindRecordDirectory);
 
-    m_white = new QRadioButton(QStringLiteral("White"), this);
-    place(m_white, 1012, platform::dluRect(288, 318, 35, 10));
-    m_black = new QRadioButton(QStringLiteral("Black"), this);
-    place(m_black, 1013, platform::dluRect(330, 318, 32, 10));
+    m_white = platform::makeRadioButton(this, 1012, QStringLiteral("White"), platform::dluRect(288, 318, 35, 10));
+    m_black = platform::makeRadioButton(this, 1013, QStringLiteral("Black"), platform::dluRect(330, 318, 32, 10));
     m_white->setChecked(true);
     connect(m_white, &QRadioButton::toggled, this, [this](bool checked) { m_state.white = checked; });
 
     connect(button(QStringLiteral("OK"), 1, platform::dluRect(594, 312, 50, 14)), &QPushButton::clicked, this,
             &COskardaDlg::accept);
 
-    label(QStringLiteral("Scale Factor"), platform::dluRect(12, 248, 40, 8));
-    label(QStringLiteral("Neighbors"), platform::dluRect(126, 248, 33, 8));
-    label(QStringLiteral("Cascade"), platform::dluRect(12, 258, 28, 8));
-    label(QStringLiteral("Source"), platform::dluRect(12, 282, 23, 8));
-    label(QStringLiteral("Record Directory"), platform::dluRect(12, 306, 55, 8));
-    label(QStringLiteral("ROI Color"), platform::dluRect(288, 306, 32, 8));
+    platform::makeLabel(this, QStringLiteral("Scale Factor"), platform::dluRect(12, 248, 40, 8));
+    platform::makeLabel(this, QStringLiteral("Neighbors"), platform::dluRect(126, 248, 33, 8));
+    platform::makeLabel(this, QStringLiteral("Cascade"), platform::dluRect(12, 258, 28, 8));
+    platform::makeLabel(this, QStringLiteral("Source"), platform::dluRect(12, 282, 23, 8));
+    platform::makeLabel(this, QStringLiteral("Record Directory"), platform::dluRect(12, 306, 55, 8));
+    platform::makeLabel(this, QStringLiteral("ROI Color"), platform::dluRect(288, 306, 32, 8));
 }
 
 void COskardaDlg::createRunTimeButtons()
 {
     for (std::size_t i = 0; i < std::size(kRunTimeButtons); ++i) {
         const RunTimeButton& spec = kRunTimeButtons[i];
-        auto* b = new QPushButton(this);
-        platform::setControlId(b, spec.id, this);
-        b->setAutoDefault(false);
-        b->setGeometry(spec.rect);
-        b->setIconSize(spec.rect.size());
-        if (spec.id == 1033)
-            b->setFocusPolicy(Qt::ClickFocus); // Stop is no tab stop
-        m_buttons[i] = b;
+        // Stop is no tab stop.
+        m_buttons[i] = platform::makeImageButton(this, spec.id, QIcon(bitmap(spec.bitmap)), spec.rect, spec.id != 1033);
         setBitmap(spec.id, spec.bitmap);
     }
     m_hover = new ButtonHoverProc(kHoverTimeMs, this);

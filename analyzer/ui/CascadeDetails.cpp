@@ -1,6 +1,6 @@
 #include "analyzer/ui/CascadeDetails.h"
 
-#include "platform/ControlIds.h"
+#include "platform/Controls.h"
 #include "platform/DialogUnits.h"
 #include "platform/TextDraw.h"
 
@@ -18,10 +18,7 @@ CCascadeDetails::CCascadeDetails(const QString& cascadePath, QWidget* owner)
     setFixedSize(platform::dluSize(185, 157));
     m_font.setPointSize(8);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    platform::setControlId(ok, 1, this);
-    ok->setAutoDefault(false);
-    ok->setGeometry(platform::dluRect(128, 136, 50, 14));
+    QPushButton* ok = platform::makeButton(this, 1, QStringLiteral("OK"), platform::dluRect(128, 136, 50, 14));
     connect(ok, &QPushButton::clicked, this, &QDialog::hide);
 }
 

@@ -1,6 +1,7 @@
 #include "detection/testing/FakeFrameSource.h"
 #include "detection/testing/Samples.h"
-#include "stills/core/ExtractionThread.h"
+#include "platform/Worker.h"
+#include "stills/core/ExtractionRun.h"
 #include "stills/core/StillExtractor.h"
 #include "stills/tests/StillsFixtures.h"
 
@@ -11,6 +12,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <thread>
@@ -369,25 +371,25 @@ TEST_F(StillExtractorTest, APngSourceWithBackslashesGoesThroughTheCapture)
     EXPECT_NEAR(meanLevel(m_out + "/s0.png"), 90, 1);
 }
 
-TEST_F(StillExtractorTest, TheThreadRunsUntilStoppedAndJoinsOnDestruction)
+TEST_F(StillExtractorTest, AWorkerRunsUntilStoppedAndJoinsOnDestruction)
 {
+    std::atomic<int> opened{0};
+    const auto endless = [this, &opened](const detection::Source& source) {
+        EXPECT_EQ(source.path, m_video.toStdString());
+        ++opened;
+        return std::make_unique<FakeFrameSource>(frames(CV_8UC3, LLONG_MAX));
+    };
     RecordingSink sink;
-    std::atomic<long long> opened{0};
     {
-        ExtractionThread worker(
-            settings("0", "1"),
-            [&](const detection::Source& source) {
-                EXPECT_EQ(source.path, m_video.toStdString());
-                ++opened;
-                return std::make_unique<FakeFrameSource>(frames(CV_8UC3, LLONG_MAX));
-            },
-            sink);
+        platform::Worker worker;
+        ASSERT_TRUE(worker.start([&](const platform::StopToken& stop) {
+            runExtraction(settings("0", "1"), endless, sink, stop.stdToken());
+        }));
         // Let it write a few stills, then stop it.
         for (int i = 0; i < 2000 && sink.counts().size() < 3; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        worker.requestStop();
-        worker.join();
-        EXPECT_TRUE(worker.finished());
+        worker.stopAndJoin();
+        EXPECT_FALSE(worker.running());
     }
     EXPECT_EQ(opened, 1);
     ASSERT_EQ(sink.outcomes().size(), 1u);
@@ -397,9 +399,10 @@ TEST_F(StillExtractorTest, TheThreadRunsUntilStoppedAndJoinsOnDestruction)
     // Destroying a running worker stops it and waits for it.
     RecordingSink second;
     {
-        ExtractionThread worker(settings("0", "1"), [&](const detection::Source&) {
-            return std::make_unique<FakeFrameSource>(frames(CV_8UC3, LLONG_MAX));
-        }, second);
+        platform::Worker worker;
+        ASSERT_TRUE(worker.start([&](const platform::StopToken& stop) {
+            runExtraction(settings("0", "1"), endless, second, stop.stdToken());
+        }));
     }
     ASSERT_EQ(second.outcomes().size(), 1u);
     EXPECT_EQ(second.outcomes()[0].end, End::Stopped);
@@ -408,17 +411,17 @@ TEST_F(StillExtractorTest, TheThreadRunsUntilStoppedAndJoinsOnDestruction)
 TEST_F(StillExtractorTest, ASourceThatCannotBeMadeEndsTheRun)
 {
     RecordingSink none, failing;
-    {
-        ExtractionThread a(settings(), [](const detection::Source&) { return std::unique_ptr<FrameSource>(); }, none);
-        ExtractionThread b(settings(), [](const detection::Source&) -> std::unique_ptr<FrameSource> {
-            throw std::runtime_error("no back end");
-        }, failing);
-        a.join();
-        b.join();
-    }
+    const ExtractionOutcome noSource = runExtraction(
+        settings(), [](const detection::Source&) { return std::unique_ptr<FrameSource>(); }, none, {});
+    const ExtractionOutcome thrown = runExtraction(
+        settings(),
+        [](const detection::Source&) -> std::unique_ptr<FrameSource> { throw std::runtime_error("no back end"); },
+        failing, {});
     ASSERT_EQ(none.outcomes().size(), 1u);
     EXPECT_EQ(none.outcomes()[0].end, End::EndOfInput);
+    EXPECT_EQ(noSource.end, End::EndOfInput);
     ASSERT_EQ(failing.outcomes().size(), 1u);
     EXPECT_EQ(failing.outcomes()[0].end, End::LibraryError);
     EXPECT_EQ(failing.outcomes()[0].detail, "no back end");
+    EXPECT_EQ(thrown.detail, "no back end");
 }

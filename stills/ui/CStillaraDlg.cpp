@@ -1,8 +1,10 @@
 #include "stills/ui/CStillaraDlg.h"
 
+#include "stills/core/ExtractionRun.h"
+
 #include "foundation/RecentCombo.h"
 #include "foundation/Toast.h"
-#include "platform/ControlIds.h"
+#include "platform/Controls.h"
 #include "platform/DialogUnits.h"
 #include "platform/Paths.h"
 #include "platform/Startup.h"
@@ -43,30 +45,19 @@ QFont countFont()
 
 } // namespace
 
-// One Start's worker: its thread, and the sink through which it reaches the window without
-// ever waiting for it.
-class CStillaraDlg::Worker : public stills::ExtractionSink {
+// What one run reports: each still goes straight to the window (which never waits), its
+// outcome waits for the run's end notice on the window's thread.
+class CStillaraDlg::RunSink : public stills::ExtractionSink {
 public:
-    Worker(CStillaraDlg* window, quint64 id, const stills::ExtractionSettings& settings,
-           const detection::FrameSourceFactory& openSource)
-        : m_window(window), m_id(id), m_thread(settings, openSource, *this)
-    {
-    }
-
+    explicit RunSink(CStillaraDlg* window) : m_window(window) {}
     void stillWritten(const cv::Mat& preview, long long count) override { m_window->keepNewestStill(preview, count); }
-    void runEnded(const stills::ExtractionOutcome& outcome) override
-    {
-        platform::postTo(m_window, [window = m_window, id = m_id, outcome] { window->workerEnded(id, outcome); });
-    }
-
-    quint64 id() const { return m_id; }
-    stills::ExtractionThread& thread() { return m_thread; }
+    void runEnded(const stills::ExtractionOutcome& outcome) override { m_outcome = outcome; }
+    // Read once the run has returned.
+    const stills::ExtractionOutcome& outcome() const { return m_outcome; }
 
 private:
     CStillaraDlg* m_window;
-    quint64 m_id;
-    // Declared after everything the thread uses, so it is joined before they go.
-    stills::ExtractionThread m_thread;
+    stills::ExtractionOutcome m_outcome;
 };
 
 CStillaraDlg::CStillaraDlg(QWidget* parent, detection::FrameSourceFactory openSource)
@@ -105,94 +96,53 @@ CStillaraDlg::CStillaraDlg(QWidget* parent, detection::FrameSourceFactory openSo
 
 CStillaraDlg::~CStillaraDlg()
 {
-    // The workers report into this window: they end before anything here goes.
+    // The runs report into this window: they end before anything here goes.
     m_closing = true;
-    for (auto& worker : m_workers)
-        worker->thread().requestStop();
-    m_workers.clear();
+    m_workers.close();
 }
 
 void CStillaraDlg::createControls()
 {
-    const auto place = [this](QWidget* control, int id, QRect rect) {
-        if (id != 0)
-            platform::setControlId(control, id, this);
-        control->setGeometry(rect);
-    };
-    const auto label = [&](const QString& text, QRect rect) {
-        auto* l = new QLabel(text, this);
-        // At 8 points some texts are a few pixels wider than their boxes.
-        rect.setWidth(std::max(rect.width(), l->fontMetrics().horizontalAdvance(text) + 1));
-        place(l, 0, rect);
-    };
-    const auto combo = [&](int id, QRect rect) {
-        auto* c = new QComboBox(this);
-        c->setEditable(true);
-        rect.setHeight(c->sizeHint().height()); // the given height is the drop list's
-        place(c, id, rect);
-        return c;
-    };
-    const auto button = [&](const QString& text, int id, QRect rect) {
-        auto* b = new QPushButton(text, this);
-        b->setAutoDefault(false);
-        place(b, id, rect);
-        return b;
-    };
-    const auto edit = [&](int id, QRect rect) {
-        auto* e = new QLineEdit(this);
-        place(e, id, rect);
-        return e;
+    const auto button = [this](const QString& text, int id, QRect rect) {
+        return platform::makeButton(this, id, text, rect);
     };
 
-    label(QStringLiteral("Source"), platform::dluRect(6, 6, 23, 8));
-    m_sourceBox = combo(1001, platform::dluRect(6, 18, 198, 30));
+    platform::makeLabel(this, QStringLiteral("Source"), platform::dluRect(6, 6, 23, 8));
+    m_sourceBox = platform::makeCombo(this, 1001, platform::dluRect(6, 18, 198, 30));
     connect(button(QStringLiteral("..."), 1002, platform::dluRect(210, 18, 18, 14)), &QPushButton::clicked, this,
             &CStillaraDlg::OnFindSource);
-    label(QStringLiteral("Output Directory"), platform::dluRect(6, 36, 55, 8));
-    m_outputBox = combo(1003, platform::dluRect(6, 48, 198, 30));
+    platform::makeLabel(this, QStringLiteral("Output Directory"), platform::dluRect(6, 36, 55, 8));
+    m_outputBox = platform::makeCombo(this, 1003, platform::dluRect(6, 48, 198, 30));
     connect(button(QStringLiteral("..."), 1004, platform::dluRect(210, 48, 18, 14)), &QPushButton::clicked, this,
             &CStillaraDlg::OnFindOutputDirectory);
 
-    m_jpg = new QRadioButton(QStringLiteral("jpg"), this);
-    place(m_jpg, 1005, platform::dluRect(6, 66, 26, 10));
-    m_png = new QRadioButton(QStringLiteral("png"), this);
-    place(m_png, 1006, platform::dluRect(6, 78, 28, 10));
+    m_jpg = platform::makeRadioButton(this, 1005, QStringLiteral("jpg"), platform::dluRect(6, 66, 26, 10));
+    m_png = platform::makeRadioButton(this, 1006, QStringLiteral("png"), platform::dluRect(6, 78, 28, 10));
     m_png->setChecked(true);
-    m_grey = new QCheckBox(QStringLiteral("Gray"), this);
-    place(m_grey, 1010, platform::dluRect(36, 67, 31, 10));
-    m_blur = new QCheckBox(QStringLiteral("Blur"), this);
-    place(m_blur, 1011, platform::dluRect(36, 78, 28, 10));
+    m_grey = platform::makeCheckBox(this, 1010, QStringLiteral("Gray"), platform::dluRect(36, 67, 31, 10));
+    m_blur = platform::makeCheckBox(this, 1011, QStringLiteral("Blur"), platform::dluRect(36, 78, 28, 10));
 
-    label(QStringLiteral("Prefix"), platform::dluRect(72, 68, 20, 8));
-    m_prefix = edit(1007, platform::dluRect(72, 78, 42, 12));
-    label(QStringLiteral("Start Number"), platform::dluRect(126, 68, 48, 8));
-    m_startNumber = edit(1008, platform::dluRect(126, 78, 42, 12));
-    label(QStringLiteral("Frames To Skip"), platform::dluRect(180, 68, 49, 8));
-    m_framesToSkip = edit(1009, platform::dluRect(180, 78, 42, 12));
-    label(QStringLiteral("Frames Converted"), platform::dluRect(108, 95, 60, 8));
+    platform::makeLabel(this, QStringLiteral("Prefix"), platform::dluRect(72, 68, 20, 8));
+    m_prefix = platform::makeEdit(this, 1007, platform::dluRect(72, 78, 42, 12));
+    platform::makeLabel(this, QStringLiteral("Start Number"), platform::dluRect(126, 68, 48, 8));
+    m_startNumber = platform::makeEdit(this, 1008, platform::dluRect(126, 78, 42, 12));
+    platform::makeLabel(this, QStringLiteral("Frames To Skip"), platform::dluRect(180, 68, 49, 8));
+    m_framesToSkip = platform::makeEdit(this, 1009, platform::dluRect(180, 78, 42, 12));
+    platform::makeLabel(this, QStringLiteral("Frames Converted"), platform::dluRect(108, 95, 60, 8));
 
     // The template's default button: Enter presses OK.
-    QPushButton* ok = button(QStringLiteral("OK"), 1, platform::dluRect(180, 120, 50, 14));
-    ok->setDefault(true);
+    QPushButton* ok = platform::makeButton(this, 1, QStringLiteral("OK"), platform::dluRect(180, 120, 50, 14),
+                                           platform::ButtonRole::Default);
     connect(ok, &QPushButton::clicked, this, &CStillaraDlg::OnBnClickedOk);
 }
 
 void CStillaraDlg::createStartStop()
 {
-    const auto make = [this](int id, QRect rect, const char* image) {
-        auto* b = new QPushButton(this);
-        platform::setControlId(b, id, this);
-        b->setAutoDefault(false);
-        b->setFlat(true);
-        b->setGeometry(rect);
-        b->setIcon(QIcon(QPixmap(QString::fromLatin1(image))));
-        b->setIconSize(rect.size());
-        return b;
-    };
-    // Client pixels, left 10 top 166 right 26 bottom 182, and left 30 to right 46.
-    m_start = make(1024, QRect(10, 166, 16, 16), ":/stillara/start.png");
-    m_stop = make(1025, QRect(30, 166, 16, 16), ":/stillara/stop.png");
-    m_stop->setFocusPolicy(Qt::ClickFocus); // Stop is no tab stop
+    const auto image = [](const char* path) { return QIcon(QPixmap(QString::fromLatin1(path))); };
+    // Client pixels, left 10 top 166 right 26 bottom 182, and left 30 to right 46; Stop is
+    // no tab stop.
+    m_start = platform::makeImageButton(this, 1024, image(":/stillara/start.png"), QRect(10, 166, 16, 16), true);
+    m_stop = platform::makeImageButton(this, 1025, image(":/stillara/stop.png"), QRect(30, 166, 16, 16), false);
     connect(m_start, &QPushButton::clicked, this, &CStillaraDlg::OnStartExtraction);
     connect(m_stop, &QPushButton::clicked, this, &CStillaraDlg::OnStopExtraction);
 
@@ -260,23 +210,34 @@ void CStillaraDlg::OnStartExtraction()
     const stills::ExtractionSettings settings =
         stills::settingsFromForm(source, outputFolder, m_png->isChecked(), m_prefix->text(), m_startNumber->text(),
                                  m_framesToSkip->text(), m_grey->isChecked(), m_blur->isChecked());
-    m_workers.push_back(std::make_unique<Worker>(this, ++m_lastWorkerId, settings, m_openSource));
+    auto sink = std::make_shared<RunSink>(this);
+    const bool started = m_workers.start(
+        [settings, sink, openSource = m_openSource](const platform::StopToken& stop) {
+            stills::runExtraction(settings, openSource, *sink, stop.stdToken());
+        },
+        [this, sink](const platform::WorkEnd& end) {
+            --m_runs;
+            stills::ExtractionOutcome outcome = sink->outcome();
+            if (end.failed) {
+                outcome.end = stills::ExtractionOutcome::End::LibraryError;
+                outcome.detail = QString::fromStdString(end.error);
+            }
+            runEnded(outcome);
+        });
+    if (!started)
+        return;
+    ++m_runs;
     toast(QStringLiteral("Conversion is working!"), this);
 }
 
 void CStillaraDlg::OnStopExtraction()
 {
-    for (auto& worker : m_workers)
-        worker->thread().requestStop();
+    m_workers.requestStopAll();
     toast(QStringLiteral("Conversion has stopped!"), this);
 }
 
-void CStillaraDlg::workerEnded(quint64 id, const stills::ExtractionOutcome& outcome)
+void CStillaraDlg::runEnded(const stills::ExtractionOutcome& outcome)
 {
-    const auto it = std::find_if(m_workers.begin(), m_workers.end(), [id](const auto& w) { return w->id() == id; });
-    if (it == m_workers.end())
-        return;
-    m_workers.erase(it); // joins a thread that has nothing left to do
     if (m_closing)
         return;
 
@@ -300,12 +261,7 @@ void CStillaraDlg::workerEnded(quint64 id, const stills::ExtractionOutcome& outc
 void CStillaraDlg::stopAndJoinWorkers()
 {
     m_closing = true;
-    for (auto& worker : m_workers)
-        worker->thread().requestStop();
-    platform::processEventsUntil([this] {
-        return std::all_of(m_workers.begin(), m_workers.end(), [](const auto& w) { return w->thread().finished(); });
-    });
-    m_workers.clear();
+    m_workers.close();
 }
 
 void CStillaraDlg::OnBnClickedOk()

@@ -2,7 +2,8 @@
 // Stillara's window: source and output folder with their recent lists, format, grey, blur,
 // prefix, first number and step, Start and Stop, and the newest still's preview and count.
 #include "detection/FrameSource.h"
-#include "stills/core/ExtractionThread.h"
+#include "platform/Worker.h"
+#include "stills/core/StillExtractor.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -10,7 +11,6 @@
 #include <QTimer>
 
 #include <atomic>
-#include <list>
 #include <memory>
 #include <mutex>
 
@@ -40,8 +40,9 @@ public:
     void OnBnClickedOk();   // stores both recent lists, then closes
     void reject() override; // Esc and the close box: closes without storing
 
-    // What the window shows and runs, for tests.
-    int workerCount() const { return int(m_workers.size()); }
+    // What the window shows and runs, for tests: runs started whose end the window has not
+    // yet heard of.
+    int workerCount() const { return m_runs; }
     long long shownCount() const;
     QImage shownPreview() const; // null before the first still
     int paintCount() const { return m_paints; }
@@ -57,15 +58,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    class Worker;
+    class RunSink;
 
     void createControls();
     void createStartStop();
     // Called on a worker's thread for every still it writes.
     void keepNewestStill(const cv::Mat& preview, long long count);
     void repaintSoon();
-    void workerEnded(quint64 workerId, const stills::ExtractionOutcome& outcome);
-    // Stops every worker and waits for them while events keep flowing.
+    void runEnded(const stills::ExtractionOutcome& outcome);
+    // Stops every run and waits for them while events keep flowing.
     void stopAndJoinWorkers();
 
     detection::FrameSourceFactory m_openSource;
@@ -85,8 +86,8 @@ private:
     QPushButton* m_stop = nullptr;
     ButtonHoverProc* m_hover = nullptr;
 
-    std::list<std::unique_ptr<Worker>> m_workers;
-    quint64 m_lastWorkerId = 0;
+    platform::WorkerSet m_workers; // every Start runs beside those running
+    int m_runs = 0;
     bool m_closing = false;
 
     // The newest still of any worker, written by the workers, painted from here.
