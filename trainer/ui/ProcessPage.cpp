@@ -1,6 +1,6 @@
 #include "trainer/ui/ProcessPage.h"
 
-#include "platform/ControlIds.h"
+#include "platform/Controls.h"
 #include "platform/Startup.h"
 #include "platform/TextDraw.h"
 #include "trainer/core/ToolOutputReader.h"
@@ -49,8 +49,8 @@ QImage makeBarImage()
 
 CProcess::CProcess(QWidget* parent) : CTrainerPage(parent), m_barImage(makeBarImage())
 {
-    m_list = new QListWidget(this);
-    platform::setControlId(m_list, 1036, this);
+    // Placed for real once the page has its size (see resizeEvent).
+    m_list = platform::placeControl(new QListWidget(this), 1036, QRect(10, 100, 0, 0));
     m_list->setFont(pageFont());
     m_list->setUniformItemSizes(true);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
