@@ -1,5 +1,6 @@
 // The desktop overlay: its lines and dots on the backing image, its place and its drag.
 #include "multianalyzer/ui/CDisplayOnDesktop.h"
+#include "multianalyzer/tests/NimbrelTestSupport.h"
 #include "widgets/tests/WidgetTestSupport.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 namespace {
 
 using nimbrel::CDisplayOnDesktop;
+using nimbrel::testing::opaquePixels;
 using nimbrel::OverlayLine;
 
 constexpr std::uint32_t kPurple = 13000826; // RGB(122, 96, 198) as COLORREF
@@ -30,15 +32,6 @@ int textPixels(const QImage& image, int top, QRgb text)
             if (qAlpha(p) == 255 && (p & 0xFFFFFF) == (text & 0xFFFFFF))
                 ++count;
         }
-    return count;
-}
-
-int opaquePixels(const QImage& image)
-{
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            count += qAlpha(image.pixel(x, y)) != 0;
     return count;
 }
 

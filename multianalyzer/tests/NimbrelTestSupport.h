@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QEvent>
+#include <QImage>
 #include <QTest>
 #include <QWidget>
 
@@ -37,6 +38,16 @@ template <class Condition>
 bool eventually(Condition condition)
 {
     return QTest::qWaitFor(condition, 10000);
+}
+
+// The pixels of an image that are not fully transparent.
+inline int opaquePixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += qAlpha(image.pixel(x, y)) != 0;
+    return count;
 }
 
 // Every window starts with empty recent lists, also when the tests share one process.

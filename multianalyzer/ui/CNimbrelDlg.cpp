@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDebug>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -463,6 +464,51 @@ void CNimbrelDlg::onRunEnded(const platform::WorkEnd& end)
 {
     if (end.failed)
         qCDebug(platform::programLog()) << "Nimbrel run failed:" << end.error.c_str();
+}
+
+// ---- what the run hands over
+
+void CNimbrelDlg::runFrame(const cv::Mat& bgra) { m_video->presentFrame(bgra); }
+
+void CNimbrelDlg::runOverlayLines(nimbrel::OverlayLines lines)
+{
+    std::lock_guard guard(m_linesLock);
+    m_pendingLines = std::move(lines);
+    if (m_linesPending)
+        return; // the delivery already on its way takes these
+    m_linesPending = true;
+    platform::postTo(this, [this] { deliverOverlayLines(); });
+}
+
+void CNimbrelDlg::deliverOverlayLines()
+{
+    nimbrel::OverlayLines lines;
+    {
+        std::lock_guard guard(m_linesLock);
+        lines.swap(m_pendingLines);
+        m_linesPending = false;
+    }
+    // Lines of a frame made while data to desktop was on may arrive after it was turned
+    // off: with no overlay they go nowhere.
+    if (!m_closed && m_overlay)
+        m_overlay->ShowLines(lines);
+}
+
+void CNimbrelDlg::runNotice(const QString& text, int durationMs, bool recorderFailed)
+{
+    platform::postTo(this, [this, text, durationMs, recorderFailed] { showRunNotice(text, durationMs, recorderFailed); });
+}
+
+void CNimbrelDlg::showRunNotice(const QString& text, int durationMs, bool recorderFailed)
+{
+    if (m_closed)
+        return; // the window is going: nothing of the run is shown any more
+    if (recorderFailed) {
+        // "Recorder is Active" must not stand over a run that records nothing.
+        m_settings.recorder = false;
+        setBitmap(kRecorderId, kBitmapOff);
+    }
+    toast(text, durationMs / 1000.0);
 }
 
 // ---- modes

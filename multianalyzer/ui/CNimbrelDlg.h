@@ -4,6 +4,7 @@
 // source and the mode buttons. What the run reads lives in the live settings, never in a
 // widget.
 #include "multianalyzer/core/LiveSettings.h"
+#include "multianalyzer/core/OverlayLine.h"
 #include "multianalyzer/core/RunTexts.h"
 #include "multianalyzer/core/SlotStats.h"
 #include "multianalyzer/core/SystemLoadMeasurement.h"
@@ -17,7 +18,11 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <mutex>
 
+namespace cv {
+class Mat;
+}
 namespace rtChartFramework {
 class RepaintGate;
 }
@@ -57,6 +62,9 @@ public:
 
     nimbrel::LiveSettings& liveSettings() { return m_settings; }
     nimbrel::SlotStatsTable& slotStats() { return m_stats; }
+    // The runs' processor and memory load, kept from run to run (the performance windows have
+    // their own).
+    nimbrel::SystemLoadMeasurement& runLoad() { return m_runLoad; }
     CViewArea* videoArea() const { return m_video; }
     CHorizontalScrollChart* stripChart(int slot) const;
     QComboBox* sourceCombo() const { return m_sourceCombo; }
@@ -90,6 +98,19 @@ public:
     bool runGoing() const { return m_worker.running(); }
     // No thread left to join and no notice left to deliver.
     bool workerIdle() const { return m_worker.idle(); }
+    // Ends the run's current frame-by-frame wait without stopping the run.
+    void wakeRun() { m_worker.wake(); }
+
+    // What a run hands to the window, from the run's thread. None of these waits for the
+    // window, so neither Stop nor closing can deadlock with the run.
+    // The shown frame (BGRA 640 x 480): the video area keeps the latest, one repaint pending.
+    void runFrame(const cv::Mat& bgra);
+    // One frame's lines for the desktop overlay: only the latest list is kept and handed to
+    // the overlay on this window's thread; with no overlay open they are dropped.
+    void runOverlayLines(nimbrel::OverlayLines lines);
+    // A notice of the run, shown as a toast on this window's thread unless the window is
+    // closing by then. A recorder that did not open also turns the recorder off.
+    void runNotice(const QString& text, int durationMs, bool recorderFailed = false);
 
 public slots:
     void OnFindSource();
@@ -145,6 +166,8 @@ private:
     void closeWindows();
     void removePerformanceWindow();
     void onRunEnded(const platform::WorkEnd& end);
+    void deliverOverlayLines();
+    void showRunNotice(const QString& text, int durationMs, bool recorderFailed);
     void saveRecentLists();
 
     nimbrel::LiveSettings m_settings;
@@ -162,9 +185,14 @@ private:
     QPointer<nimbrel::CPerformance> m_performance;
     QPointer<nimbrel::CSegmentationControl> m_segmentation;
     nimbrel::SystemLoadMeasurement m_loadMeasurement; // the performance windows' own, kept between them
+    nimbrel::SystemLoadMeasurement m_runLoad;
     QHash<int, QPushButton*> m_bitmapButtons;
     QHash<int, int> m_bitmaps;
     QString m_sourceText;
+    // The latest overlay lines of the run, waiting for this window's thread.
+    std::mutex m_linesLock;
+    nimbrel::OverlayLines m_pendingLines;
+    bool m_linesPending = false;
     RunWork m_runWork;
     platform::Worker m_worker; // after everything its run uses, so it goes first
     bool m_starting = false;
