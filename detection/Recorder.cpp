@@ -121,4 +121,9 @@ std::unique_ptr<Recording> openRecording(const QString& wantedPath, cv::Size siz
     return nullptr;
 }
 
+QString cannotRecordText(const QString& folder)
+{
+    return QStringLiteral("No can do! Cannot record to %1.").arg(folder);
+}
+
 } // namespace detection

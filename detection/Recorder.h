@@ -60,4 +60,8 @@ private:
 std::unique_ptr<Recording> openRecording(const QString& wantedPath, cv::Size size, int framesPerSecond,
                                          const std::vector<int>& fourccs = {kMjpg});
 
+// What the operator is told when a recording does not open: "No can do! Cannot record to
+// <folder>."
+QString cannotRecordText(const QString& folder);
+
 } // namespace detection

@@ -19,11 +19,6 @@ QString failureText(RunFailure failure)
 
 QString sourceDoesNotOpenText() { return QStringLiteral("No can do! Source does not open."); }
 
-QString cannotRecordText(const QString& recordFolder)
-{
-    return QStringLiteral("No can do! Cannot record to %1.").arg(recordFolder);
-}
-
 AnalysisRun::AnalysisRun(RunState& state, RunSink& sink, detection::FrameSourceFactory openSource, RunWait wait)
     : m_state(state), m_sink(sink), m_openSource(std::move(openSource)), m_wait(std::move(wait))
 {

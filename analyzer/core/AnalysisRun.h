@@ -25,7 +25,6 @@ enum class RunFailure {
 // The texts the operator is shown, each for 2000 ms.
 QString failureText(RunFailure failure);
 QString sourceDoesNotOpenText();
-QString cannotRecordText(const QString& recordFolder);
 
 // Where the run's results go. Called on the run's thread; never waits for a window.
 class RunSink {

@@ -385,7 +385,6 @@ TEST_F(RunFixture, MissingRecordFolderIsReportedOnceAndNothingIsLeft)
     }
     EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
               QStringList{"file-not-folder"});
-    EXPECT_EQ(cannotRecordText("/x/rec"), "No can do! Cannot record to /x/rec.");
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "analyzer/ui/COskardaDlg.h"
 
 #include "analyzer/ui/CascadeDetails.h"
+#include "detection/Recorder.h"
 #include "foundation/RecentCombo.h"
 #include "foundation/Toast.h"
 #include "platform/Controls.h"
@@ -426,7 +427,7 @@ void COskardaDlg::onRecordingFailed(View view, const QString& folder)
         return;
     m_state.switches(view).recording = false;
     setBitmap(view == View::Small ? 1028 : 1031, kBitmapOff);
-    toast(oskarda::cannotRecordText(folder));
+    toast(detection::cannotRecordText(folder));
 }
 
 void COskardaDlg::OnCascadeDetails()

@@ -96,6 +96,11 @@ TEST(RecordingName, SameNameReservedTwiceGetsANumberBeforeTheExtension)
     }
 }
 
+TEST(RecordingName, ARecordingThatDoesNotOpenNamesItsFolder)
+{
+    EXPECT_EQ(cannotRecordText("/x/rec"), "No can do! Cannot record to /x/rec.");
+}
+
 TEST_F(RecorderTest, TwoRecordingsInTheSameSecondAreTwoFilesInEitherContainer)
 {
     for (const char* extension : {".avi", ".mov"}) {

@@ -1,0 +1,28 @@
+#include "multianalyzer/core/SourceRecorder.h"
+
+#include "detection/DetectionRules.h"
+#include "platform/Paths.h"
+#include "platform/TimeStamp.h"
+
+namespace nimbrel {
+
+QString recordingFileName(const QString& sourceText, const QDateTime& startedAt)
+{
+    // The cut the caption makes of a cascade path: after the last "/" or "\", so no source
+    // text, a URL included, leads out of the folder.
+    return detection::cascadeName(sourceText) + platform::fileTimeStamp(startedAt) + QStringLiteral(".mov");
+}
+
+SourceRecorder CreateRecorder(const QString& sourceText, double framesPerSecond, const QDateTime& startedAt)
+{
+    SourceRecorder recorder;
+    recorder.folder = platform::productDataFolderForFiles();
+    const QString wanted = recorder.folder + u'/' + recordingFileName(sourceText, startedAt);
+    recorder.recording =
+        detection::openRecording(wanted, cv::Size(kRecordingWidth, kRecordingHeight),
+                                 detection::recordingFrameRate(framesPerSecond), {kAzpr, detection::kMjpg});
+    recorder.path = recorder.recording ? recorder.recording->path() : wanted;
+    return recorder;
+}
+
+} // namespace nimbrel
