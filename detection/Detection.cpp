@@ -1,9 +1,10 @@
 // Cascade rule and detection call.
 #include "detection/DetectionRules.h"
 
+#include "detection/CascadeXmlReader.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QXmlStreamReader>
 
 #include <opencv2/imgproc.hpp>
 
@@ -16,52 +17,29 @@ void Detections::clear()
     levelWeights.clear();
 }
 
-namespace {
-
-// OpenCV 4.6's XML reader crashes on some malformed files (an attribute cut off at the end
-// of the file), so XML is checked for being well formed before OpenCV sees it. Files that do
-// not start like XML (YAML, JSON, compressed) go to OpenCV as they are.
-bool malformedXml(const QString& path, std::string& message)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false; // OpenCV reports it
-    const QByteArray start = file.peek(64).trimmed();
-    if (!start.startsWith('<'))
-        return false;
-    QXmlStreamReader reader(&file);
-    while (!reader.atEnd())
-        reader.readNext();
-    if (!reader.hasError())
-        return false;
-    message = QStringLiteral("%1(%2): %3")
-                  .arg(path)
-                  .arg(reader.lineNumber())
-                  .arg(reader.errorString())
-                  .toStdString();
-    return true;
-}
-
-} // namespace
-
 CascadeLoad loadCascade(cv::CascadeClassifier& classifier, const QString& cascadePath)
 {
     CascadeLoad outcome;
-    // Missing and empty files are "not loaded", not parse errors (OpenCV throws on an empty
-    // file and logs a missing one).
+    classifier = cv::CascadeClassifier();
+    // Missing, empty and special files (a pipe, a device) are "not loaded", not parse errors.
     const QFileInfo file(cascadePath);
-    if (!file.isFile() || file.size() == 0) {
-        classifier = cv::CascadeClassifier();
+    if (!file.isFile() || file.size() == 0)
         return outcome;
-    }
-    if (malformedXml(cascadePath, outcome.message)) {
-        classifier = cv::CascadeClassifier();
+    std::string text;
+    if (!readCascadeFileText(QFile::encodeName(cascadePath).toStdString(), text, outcome.message))
+        return outcome;
+    // OpenCV's loader and detector take the file's structure on trust (feature indices, tree
+    // children, rectangles inside the window): a file that fails the suite's own reading and
+    // checks never reaches them. The classifier is made from the very storage that was checked.
+    cv::FileStorage storage;
+    CascadeModel model;
+    if (!readCascadeText(text, storage, model, outcome.message)) {
         outcome.status = CascadeLoad::Status::Unparsable;
         return outcome;
     }
     try {
-        outcome.status = classifier.load(cascadePath.toStdString()) ? CascadeLoad::Status::Loaded
-                                                                    : CascadeLoad::Status::NotLoaded;
+        outcome.status = classifier.read(storage["cascade"]) ? CascadeLoad::Status::Loaded
+                                                              : CascadeLoad::Status::NotLoaded;
     } catch (const cv::Exception& e) {
         outcome.status = CascadeLoad::Status::Unparsable;
         outcome.message = e.what();

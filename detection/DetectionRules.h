@@ -73,17 +73,19 @@ Outcome loadStill(const std::string& utf8Path, cv::Mat& image);
 struct CascadeLoad {
     enum class Status {
         Loaded,
-        NotLoaded,  // missing, empty or not a cascade: the classifier stays empty
-        Unparsable, // OpenCV could not parse the file
+        NotLoaded,  // missing, empty, not a regular file or not a cascade: the classifier stays empty
+        Unparsable, // not XML, or a cascade whose structure fails the suite's checks
     };
     Status status = Status::NotLoaded;
-    std::string message; // OpenCV's text for Unparsable
+    std::string message; // why it did not load, when known
 
     bool loaded() const { return status == Status::Loaded; }
 };
 
-// Loads the cascade file (the path as typed; given to OpenCV as UTF-8) into the caller's
-// classifier.
+// Loads the cascade file (the path as typed) into the caller's classifier. The file must be a
+// regular file holding XML in the layout with stageType that passes every check of
+// CascadeValidation.h; only then does OpenCV read it (from the text already checked). YAML,
+// JSON, the older layout and anything else never reach OpenCV's parsers.
 CascadeLoad loadCascade(cv::CascadeClassifier& classifier, const QString& cascadePath);
 
 // ---------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "formats/VecFile.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/RegularFile.h"
 
 #include <bit>
@@ -57,7 +58,6 @@ void valuesToFileOrder(const std::int16_t* values, std::int32_t n, unsigned char
     }
 }
 
-std::string errnoText() { return std::strerror(errno); }
 
 } // namespace
 
@@ -213,6 +213,8 @@ cv::Mat VecReader::image() const
 // ---------------------------------------------------------------------------------------
 // VecFileWriter
 
+VecFileWriter::VecFileWriter() = default;
+
 VecFileWriter::~VecFileWriter() { discard(); }
 
 bool VecFileWriter::fail(const std::string& what)
@@ -220,6 +222,11 @@ bool VecFileWriter::fail(const std::string& what)
     m_error = what;
     discard();
     return false;
+}
+
+bool VecFileWriter::failed()
+{
+    return fail(m_file ? m_file->reason() : std::string("no file is open"));
 }
 
 bool VecFileWriter::open(const std::string& targetPath, std::int32_t vecsize)
@@ -230,52 +237,40 @@ bool VecFileWriter::open(const std::string& targetPath, std::int32_t vecsize)
         return fail("the vector size must be at least 1");
     if (targetPath.empty())
         return fail("no file name");
-    struct stat info {};
-    if (::stat(targetPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-        return fail(targetPath + " is a folder");
-
-    std::string pattern = targetPath + ".XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        return fail("cannot create a file beside " + targetPath + ": " + errnoText());
-    // mkstemp makes the file private; a .vec is an ordinary file of the operator's.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-
-    m_file = ::fdopen(fd, "wb");
-    if (!m_file) {
-        ::close(fd);
-        ::unlink(pattern.c_str());
-        return fail("cannot open " + pattern + ": " + errnoText());
-    }
-    std::setvbuf(m_file, nullptr, _IOFBF, kStreamBuffer);
-    m_temporary = pattern;
-    m_target = targetPath;
+    m_file = std::make_unique<platform::AtomicFile>(targetPath);
+    if (!m_file->open())
+        return failed();
     m_vecsize = vecsize;
     m_count = 0;
     m_record.assign(static_cast<std::size_t>(recordBytes(vecsize)), 0);
     // A placeholder: the real count goes in on commit.
-    if (!WriteVecHeader(m_file, VecFileHeader{0, vecsize, 0, 0}))
-        return fail("cannot write " + m_temporary + ": " + errnoText());
+    unsigned char header[kVecHeaderBytes];
+    encodeVecHeader(VecFileHeader{0, vecsize, 0, 0}, header);
+    if (!m_file->write(header, sizeof header))
+        return failed();
+    return true;
+}
+
+bool VecFileWriter::writeRecord()
+{
+    if (!m_file->write(m_record.data(), m_record.size()))
+        return failed();
+    ++m_count;
     return true;
 }
 
 bool VecFileWriter::writeSample(const std::int16_t* values)
 {
-    if (!m_file)
+    if (!isOpen())
         return false;
     m_record[0] = 0;
     valuesToFileOrder(values, m_vecsize, m_record.data() + 1);
-    if (std::fwrite(m_record.data(), 1, m_record.size(), m_file) != m_record.size())
-        return fail("cannot write " + m_temporary + ": " + errnoText());
-    ++m_count;
-    return true;
+    return writeRecord();
 }
 
 bool VecFileWriter::writeSample(const cv::Mat& grey)
 {
-    if (!m_file)
+    if (!isOpen())
         return false;
     if (grey.type() != CV_8UC1 || static_cast<std::int64_t>(grey.total()) != m_vecsize)
         return fail("a sample image does not match the vector size");
@@ -288,57 +283,42 @@ bool VecFileWriter::writeSample(const cv::Mat& grey)
             *out++ = 0;
         }
     }
-    if (std::fwrite(m_record.data(), 1, m_record.size(), m_file) != m_record.size())
-        return fail("cannot write " + m_temporary + ": " + errnoText());
-    ++m_count;
-    return true;
+    return writeRecord();
 }
 
 bool VecFileWriter::writeRecords(const void* bytes, std::int64_t byteCount)
 {
-    if (!m_file)
+    if (!isOpen())
         return false;
     const std::int64_t size = recordBytes(m_vecsize);
     if (byteCount < 0 || byteCount % size != 0)
         return fail("a block of records is not whole");
-    if (std::fwrite(bytes, 1, static_cast<std::size_t>(byteCount), m_file) != static_cast<std::size_t>(byteCount))
-        return fail("cannot write " + m_temporary + ": " + errnoText());
+    if (!m_file->write(bytes, static_cast<std::size_t>(byteCount)))
+        return failed();
     m_count += byteCount / size;
     return true;
 }
 
+bool VecFileWriter::isOpen() const { return m_file && m_file->isOpen(); }
+
 bool VecFileWriter::commit()
 {
-    if (!m_file)
+    if (!isOpen())
         return false;
     if (m_count > std::numeric_limits<std::int32_t>::max())
         return fail("too many vectors for one file");
-    if (std::fflush(m_file) != 0 || std::fseek(m_file, 0, SEEK_SET) != 0
-        || !WriteVecHeader(m_file, VecFileHeader{static_cast<std::int32_t>(m_count), m_vecsize, 0, 0})
-        || std::fflush(m_file) != 0)
-        return fail("cannot write " + m_temporary + ": " + errnoText());
-    if (::fsync(::fileno(m_file)) != 0)
-        return fail("cannot write " + m_temporary + " to disk: " + errnoText());
-    const int closed = std::fclose(m_file);
-    m_file = nullptr;
-    if (closed != 0)
-        return fail("cannot close " + m_temporary + ": " + errnoText());
-    if (std::rename(m_temporary.c_str(), m_target.c_str()) != 0)
-        return fail("cannot replace " + m_target + ": " + errnoText());
-    m_temporary.clear();
+    unsigned char header[kVecHeaderBytes];
+    encodeVecHeader(VecFileHeader{static_cast<std::int32_t>(m_count), m_vecsize, 0, 0}, header);
+    if (!m_file->overwrite(0, header, sizeof header) || !m_file->commit())
+        return failed();
+    m_file.reset();
     return true;
 }
 
 void VecFileWriter::discard()
 {
-    if (m_file) {
-        std::fclose(m_file);
-        m_file = nullptr;
-    }
-    if (!m_temporary.empty()) {
-        ::unlink(m_temporary.c_str());
-        m_temporary.clear();
-    }
+    if (m_file)
+        m_file->discard();
 }
 
 } // namespace vectortools

@@ -8,8 +8,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace platform {
+class AtomicFile;
+}
 
 namespace vectortools {
 
@@ -99,20 +104,21 @@ private:
     std::vector<std::int16_t> m_values;
 };
 
-// Writes a .vec file the safe way: into a temporary file beside the target, the final
-// count put into the header, and renamed over the target only on commit(). Until then an
-// earlier file of that name stays as it was; a writer that is not committed leaves no
-// temporary file behind.
+// Writes a .vec file the safe way (platform::AtomicFile): into a temporary file beside the
+// target, the final count put into the header, and renamed over the target only on commit(),
+// once every byte is on the disk. Until then an earlier file of that name stays as it was; a
+// writer that is not committed leaves no temporary file behind. A target that is a link is
+// followed; one that exists and is no regular file (a folder, a pipe, a device) is refused.
 class VecFileWriter {
 public:
-    VecFileWriter() = default;
+    VecFileWriter();
     ~VecFileWriter();
     VecFileWriter(const VecFileWriter&) = delete;
     VecFileWriter& operator=(const VecFileWriter&) = delete;
 
     // Creates the temporary file for records of vecsize values (vecsize >= 1).
     bool open(const std::string& targetPath, std::int32_t vecsize);
-    bool isOpen() const { return m_file != nullptr; }
+    bool isOpen() const;
 
     // One record of vecsize values.
     bool writeSample(const std::int16_t* values);
@@ -136,10 +142,11 @@ public:
 
 private:
     bool fail(const std::string& what);
+    // fail() with the file's own reason.
+    bool failed();
+    bool writeRecord();
 
-    std::FILE* m_file = nullptr;
-    std::string m_target;
-    std::string m_temporary;
+    std::unique_ptr<platform::AtomicFile> m_file;
     std::int32_t m_vecsize = 0;
     std::int64_t m_count = 0;
     std::vector<unsigned char> m_record;

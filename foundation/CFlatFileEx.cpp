@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -136,15 +135,9 @@ bool CFlatFileEx::writeAll(const QList<QByteArray>& records)
             return fail(QStringLiteral("Record could not be encrypted"));
         content.append(m_writeBuffer);
     }
-    QSaveFile out(m_path);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(out.errorString());
-    if (out.write(content) != content.size()) {
-        out.cancelWriting();
-        return fail(out.errorString());
-    }
-    if (!out.commit())
-        return fail(out.errorString());
+    QString error;
+    if (!platform::saveWholeFile(m_path, content, &error))
+        return fail(error);
     // The path now names a new file; read that one from here on.
     m_file.close();
     open();

@@ -1,7 +1,10 @@
 #include "platform/Paths.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 namespace platform {
@@ -54,6 +57,19 @@ bool renameNoReplace(const QString& from, const QString& to)
     // Qt's rename refuses an existing target (renameat2 with RENAME_NOREPLACE where the file
     // system has it, otherwise a checked fallback) for files and folders alike.
     return QDir().rename(from, to);
+}
+
+std::string nativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+bool saveWholeFile(const QString& path, const QByteArray& bytes, QString* error)
+{
+    std::string reason;
+    const bool saved =
+        saveFileAtomically(nativePath(path), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                           &reason);
+    if (error)
+        *error = QString::fromLocal8Bit(reason);
+    return saved;
 }
 
 } // namespace platform

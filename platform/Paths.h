@@ -1,6 +1,8 @@
 #pragma once
 // The suite's folders on this machine.
+#include <QByteArray>
 #include <QString>
+#include <string>
 
 namespace platform {
 
@@ -23,5 +25,10 @@ QString executableFolder();
 // Renames `from` to `to` only if nothing is at `to`: an existing target is never replaced.
 // Works for files and folders. False when it did not happen.
 bool renameNoReplace(const QString& from, const QString& to);
+// The path as the file system takes it (what QFile would open).
+std::string nativePath(const QString& path);
+// Replaces the file at `path` with exactly `bytes` through platform::AtomicFile: on any
+// failure false, the old file whole, and the reason in `error` when given.
+bool saveWholeFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 } // namespace platform

@@ -337,6 +337,31 @@ TEST_F(RunFixture, GarbageCascadeEndsTheRunOnlyWhenDetecting)
     EXPECT_EQ(failureText(RunFailure::CascadeDoesNotLoad), "No can do! Cascade does not load.");
 }
 
+// A cascade whose first node names a feature far beyond the file's features crashed the worker
+// inside OpenCV's detector: it is now a cascade that does not load.
+TEST_F(RunFixture, CascadeWithAFeatureIndexOutOfRangeDoesNotLoad)
+{
+    QFile original(QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/haarcascades/haarcascade_frontalface_default.xml"));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    QByteArray text = original.readAll();
+    const qsizetype first = text.indexOf("0 -1 0 ", text.indexOf("<internalNodes>"));
+    ASSERT_GT(first, 0);
+    text.replace(first, 7, "0 -1 2000000000 ");
+    QFile damaged(m_folder.filePath("damaged.xml"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(text);
+    damaged.close();
+    state.setCascade(damaged.fileName());
+    state.small.video = true;
+    state.small.detection = true;
+
+    AnalysisRun run(state, sink, fake(movingFaces(3)), waits.fn());
+    run.run();
+    ASSERT_EQ(sink.failures, std::vector<RunFailure>{RunFailure::CascadeDoesNotLoad});
+    EXPECT_TRUE(sink.failureMessage.contains("uses feature 2000000000")) << sink.failureMessage.toStdString();
+    EXPECT_TRUE(sink.shown[View::Small].empty());
+}
+
 TEST_F(RunFixture, StillSourceShowsTheImageFirst)
 {
     const cv::Mat face = drawnFace();

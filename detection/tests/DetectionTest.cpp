@@ -11,8 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <regex>
 #include <set>
+#include <string>
 #include <tuple>
+
+#include <sys/stat.h>
 
 using namespace detection;
 
@@ -244,6 +249,121 @@ TEST(CascadeRule, ALoadThatThrowsHalfWayLeavesNoHalfLoadedCascade)
     Detections detections;
     EXPECT_EQ(detectObjects(classifier, cv::Mat(240, 320, CV_8UC1, cv::Scalar(128)), 1.1, 3, detections).status,
               Outcome::Status::EmptyCascade);
+}
+
+// What OpenCV's loader and detector take on trust never reaches them: each of these crashed the
+// worker or read garbage. A damaged copy of a Debian cascade must not load, and detection on
+// the empty classifier that is left is an orderly "empty cascade".
+struct DamagedCascade {
+    const char* name;
+    const char* cascade;
+    std::function<bool(std::string&)> damage;
+    const char* reason;
+};
+
+class CascadeStructure : public ::testing::TestWithParam<DamagedCascade> {};
+
+// Replaces the first match of `pattern` in `text`; false when there is none.
+bool replaceFirst(std::string& text, const std::string& pattern, const std::string& replacement)
+{
+    std::smatch match;
+    if (!std::regex_search(text, match, std::regex(pattern)))
+        return false;
+    text.replace(static_cast<std::size_t>(match.position(0)), static_cast<std::size_t>(match.length(0)),
+                 std::regex_replace(match.str(0), std::regex(pattern), replacement));
+    return true;
+}
+
+TEST_P(CascadeStructure, DamagedStructureDoesNotLoadAndDetectsNothing)
+{
+    QFile original(cascadePath(GetParam().cascade));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    std::string text = original.readAll().toStdString();
+    ASSERT_TRUE(GetParam().damage(text));
+    QTemporaryDir folder;
+    QFile damaged(folder.filePath("damaged.xml"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(text.data(), static_cast<qint64>(text.size()));
+    damaged.close();
+
+    cv::CascadeClassifier classifier;
+    const CascadeLoad load = loadCascade(classifier, damaged.fileName());
+    EXPECT_FALSE(load.loaded());
+    EXPECT_NE(load.message.find(GetParam().reason), std::string::npos) << load.message;
+    EXPECT_TRUE(classifier.empty());
+    Detections detections;
+    EXPECT_EQ(detectObjects(classifier, cv::Mat(240, 320, CV_8UC1, cv::Scalar(128)), 1.1, 3, detections).status,
+              Outcome::Status::EmptyCascade);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CascadeRule, CascadeStructure,
+    ::testing::Values(
+        DamagedCascade{"FeatureIndexFarOutOfRange", kCascades[0],
+                       [](std::string& t) { return replaceFirst(t, R"(<internalNodes>\s*0 -1 \d+ )", "<internalNodes>0 -1 2000000000 "); },
+                       "uses feature 2000000000"},
+        DamagedCascade{"FeatureIndexJustOutOfRange", kCascades[0],
+                       [](std::string& t) { return replaceFirst(t, R"(<internalNodes>\s*0 -1 \d+ )", "<internalNodes>0 -1 2913 "); },
+                       "uses feature 2913"},
+        DamagedCascade{"NegativeFeatureIndex", kCascades[2],
+                       [](std::string& t) { return replaceFirst(t, R"(<internalNodes>\s*0 -1 \d+ )", "<internalNodes>0 -1 -7 "); },
+                       "uses feature -7"},
+        DamagedCascade{"ChildOutOfRange", kCascades[0],
+                       [](std::string& t) { return replaceFirst(t, R"(<internalNodes>\s*0 -1 )", "<internalNodes>9 -1 "); },
+                       "points to node 9"},
+        DamagedCascade{"NodesNotWhole", kCascades[0],
+                       [](std::string& t) { return replaceFirst(t, R"(<internalNodes>\s*0 -1 (\d+) )", "<internalNodes>0 $1 "); },
+                       "not a multiple of 4"},
+        DamagedCascade{"RectangleOutsideTheWindow", kCascades[0],
+                       [](std::string& t) { return replaceFirst(t, R"(<rects>\s*<_>\s*\d+ )", "<rects><_>60 "); },
+                       "not inside"},
+        DamagedCascade{"OlderLayout", kCascades[0],
+                       [](std::string& t) { return replaceFirst(t, R"(<stageType>BOOST</stageType>)", ""); },
+                       "older cascade layout"},
+        DamagedCascade{"ZeroByteInTheDeclaration", kCascades[2],
+                       [](std::string& t) { return replaceFirst(t, R"(version=)", std::string("ver\0sion=", 9)); },
+                       "zero byte"}),
+    [](const ::testing::TestParamInfo<DamagedCascade>& info) { return std::string(info.param.name); });
+
+// The suite's cascades are XML: YAML and JSON never reach OpenCV's parsers, which abort the
+// process or loop for ever on some of them. A named pipe never blocks the load.
+TEST(CascadeRule, YamlJsonAndPipesNeverReachOpenCv)
+{
+    QTemporaryDir folder;
+    const auto write = [&](const char* name, const std::string& bytes) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        return file.fileName();
+    };
+    const QString yaml = write("cascade.yml", "%YAML:1.0\n---\ncascade:\n   stageType: BOOST\n   featureType: HAAR\n"
+                                              "   height: 24\n   width: 24\n   stages: [ ");
+    const QString json = write("cascade.json", "{ \"cascade\": { \"stageType\": \"BOOST\", [[[[");
+    const QString pipe = folder.filePath("pipe.xml");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& path : {yaml, json, pipe}) {
+        cv::CascadeClassifier classifier;
+        const CascadeLoad load = loadCascade(classifier, path);
+        EXPECT_FALSE(load.loaded()) << path.toStdString();
+        EXPECT_TRUE(classifier.empty());
+    }
+    cv::CascadeClassifier classifier;
+    EXPECT_EQ(loadCascade(classifier, yaml).message, "The file is not XML.");
+}
+
+TEST(CascadeRule, EveryDebianCascadeInTheCurrentLayoutLoads)
+{
+    for (const char* folder : {"haarcascades", "lbpcascades"}) {
+        const QDir dir(QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/") + folder);
+        for (const QString& name : dir.entryList({"*.xml"}, QDir::Files)) {
+            QFile file(dir.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const bool current = file.readAll().contains("<stageType>");
+            cv::CascadeClassifier classifier;
+            const CascadeLoad load = loadCascade(classifier, dir.filePath(name));
+            EXPECT_EQ(load.loaded(), current) << name.toStdString() << ": " << load.message;
+        }
+    }
 }
 
 TEST(CascadeRule, NonAsciiPathLoads)

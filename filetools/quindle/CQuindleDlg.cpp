@@ -94,6 +94,11 @@ void CQuindleDlg::OnCreateList()
         filetools::WaitCursor wait;
         result = quindle::createNegativeList(job);
     }
+    if (!result.listWritten && result.moved > 0) {
+        Toast::Show(QString("No can do! Cannot write %1 after moving %2 files").arg(job.listPath).arg(result.moved), 7,
+                    this);
+        return;
+    }
     if (!result.listWritten) {
         Toast::Show("No can do! Cannot write " + job.listPath, 4, this);
         return;

@@ -3,11 +3,12 @@
 #include "filetools/FolderPair.h"
 #include "filetools/FolderSnapshot.h"
 #include "filetools/NumberedName.h"
+#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <vector>
 
 namespace quindle {
 
@@ -50,36 +51,72 @@ ListResult createNegativeList(const ListJob& job)
     const QStringList names = filetools::folderSnapshot(source);
     const QString listResolved = filetools::resolvedPath(job.listPath);
 
-    QSaveFile list(job.listPath);
-    if (!list.open(QIODevice::WriteOnly))
-        return result;
-
+    // Every entry's path and number are fixed first, so that the whole list can be on the
+    // disk before the first file moves.
+    struct Entry {
+        QString oldPath;
+        QString path;
+        bool listed = false;
+    };
+    std::vector<Entry> entries;
     std::int64_t number = job.firstNumber;
     for (const QString& name : names) {
         const QString oldPath = source + u'/' + name;
         if (isJobOwnEntry(oldPath, job, listResolved))
             continue;
-        QString path = oldPath;
-        if (job.copyAndRename) {
-            path = filetools::numberedName(destination, job.prefix, number, name);
-            if (!platform::renameNoReplace(oldPath, path)) {
-                ++result.failures;
-                ++number;
+        Entry entry{oldPath, oldPath};
+        if (job.copyAndRename)
+            entry.path = filetools::numberedName(destination, job.prefix, number, name);
+        ++number;
+        entry.listed = isListedImage(entry.path);
+        if (entry.listed && (entry.path.contains(u'\r') || entry.path.contains(u'\n'))) {
+            entry.listed = false;
+            ++result.failures;
+        }
+        entries.push_back(std::move(entry));
+    }
+    const auto listBytes = [&](const std::vector<bool>& moved) {
+        QByteArray bytes;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (!entries[i].listed || (job.copyAndRename && !moved[i]))
                 continue;
+            bytes += entries[i].path.toUtf8();
+            bytes += kLineEnd;
+        }
+        return bytes;
+    };
+
+    // The list as it will be when every move succeeds, safe on the disk: a list that cannot
+    // be written moves nothing.
+    std::vector<bool> moved(entries.size(), true);
+    platform::AtomicFile list(platform::nativePath(job.listPath));
+    const QByteArray planned = listBytes(moved);
+    if (!list.open() || !list.write(planned.constData(), static_cast<std::size_t>(planned.size()))
+        || !list.flushToDisk())
+        return result;
+
+    bool allMoved = true;
+    if (job.copyAndRename) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            moved[i] = platform::renameNoReplace(entries[i].oldPath, entries[i].path);
+            if (moved[i]) {
+                ++result.moved;
+            } else {
+                ++result.failures;
+                allMoved = false;
             }
         }
-        ++number;
-        if (!isListedImage(path))
-            continue;
-        if (path.contains(u'\r') || path.contains(u'\n')) {
-            ++result.failures;
-            continue;
-        }
-        list.write(path.toUtf8());
-        list.write(kLineEnd, 2);
-        ++result.linesWritten;
     }
-    result.listWritten = list.commit();
+    const QByteArray final = allMoved ? planned : listBytes(moved);
+    if (allMoved) {
+        result.listWritten = list.commit();
+    } else {
+        // A smaller list without the entries that stayed behind, in the room the first one had.
+        list.discard();
+        result.listWritten = platform::saveWholeFile(job.listPath, final);
+    }
+    if (result.listWritten)
+        result.linesWritten = static_cast<int>(final.count(kLineEnd));
     return result;
 }
 

@@ -21,7 +21,8 @@ struct ListJob {
 };
 
 struct ListResult {
-    bool listWritten = false; // false: the list could not be opened or saved; nothing moved
+    bool listWritten = false; // false: the list could not be written (see `moved`)
+    int moved = 0;            // entries moved; 0 whenever the list could not be written first
     int linesWritten = 0;
     int failures = 0;         // moves that failed, and images whose path holds a line break
 };
@@ -34,8 +35,10 @@ std::optional<QString> refusal(const ListJob& job);
 
 // Runs the job (refusal() must have passed). Reads the source folder once before the list
 // is opened and before anything moves; the list file and the destination folder, when they
-// lie in the source folder, are left out and use no number. The list is written in full to
-// a temporary file and then put in place, so an unwritable list path moves nothing.
+// lie in the source folder, are left out and use no number. The whole list, with the new
+// names, is written to a temporary file and synced to disk before anything moves, and put in
+// place after the moves: a list that cannot be written (a full disk) moves nothing. Entries
+// whose move fails are left out of the list.
 ListResult createNegativeList(const ListJob& job);
 
 } // namespace quindle

@@ -3,16 +3,20 @@
 #include "filetools/FolderPair.h"
 #include "filetools/FolderSnapshot.h"
 #include "filetools/NumberedName.h"
+#include "platform/AtomicFile.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryFile>
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tallybrook {
 
@@ -29,21 +33,16 @@ fs::path nativePath(const QString& path)
     return fs::path(QFile::encodeName(path).toStdString());
 }
 
-bool copyThroughTemporary(const fs::path& from, const QString& destination, const QString& target)
+// The copy is whole on the disk before it replaces anything of that name.
+bool copyThroughTemporary(const fs::path& from, const QString& target)
 {
-    QTemporaryFile temporary(destination + "/.tallybrook-XXXXXX");
-    if (!temporary.open())
+    const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0)
         return false;
-    const fs::path staged = nativePath(temporary.fileName());
-    temporary.close(); // the name stays reserved until the rename below takes it
-    std::error_code error;
-    if (!fs::copy_file(from, staged, fs::copy_options::overwrite_existing, error) || error)
-        return false;
-    fs::rename(staged, nativePath(target), error);
-    if (error)
-        return false;
-    temporary.setAutoRemove(false);
-    return true;
+    platform::AtomicFile copy(platform::nativePath(target));
+    const bool copied = copy.open() && copy.copyFrom(source) && copy.commit();
+    ::close(source);
+    return copied;
 }
 
 } // namespace
@@ -86,7 +85,7 @@ RenumberResult renumberCopy(const QString& source, const QString& destination, c
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t i = next++; i < copies.size(); i = next++)
-            copies[i].done = copyThroughTemporary(copies[i].from, to, copies[i].target);
+            copies[i].done = copyThroughTemporary(copies[i].from, copies[i].target);
     };
     const unsigned helpers = std::min<unsigned>(kCopyThreads, static_cast<unsigned>(copies.size()));
     std::vector<std::thread> threads;

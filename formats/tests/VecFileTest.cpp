@@ -1,11 +1,14 @@
 #include "formats/VecFile.h"
 #include "formats/testing/VecTestSupport.h"
+#include "platform/testing/FailingSaves.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace vectortools;
 using namespace vectortools::testing;
@@ -220,6 +223,61 @@ TEST(VecFileWriter, FolderInTheTargetsPlaceOrMissingFolderIsRefused)
     EXPECT_FALSE(writer.error().empty());
     EXPECT_FALSE(writer.open(local(dir.filePath("zero.vec")), 0));
     EXPECT_EQ(entriesOf(dir.path()), QStringList{"taken.vec"});
+}
+
+// A link is followed and its target replaced (the link stays); a pipe or a device node in the
+// target's place is refused and left as it was, never replaced by a regular file.
+TEST(VecFileWriter, LinkIsFollowedAndWhatIsNoRegularFileIsRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("real"));
+    {
+        QFile earlier(dir.filePath("real/samples.vec"));
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("stale");
+    }
+    ASSERT_TRUE(QFile::link("real/samples.vec", dir.filePath("link.vec")));
+    const std::int16_t value = 7;
+    VecFileWriter writer;
+    ASSERT_TRUE(writer.open(local(dir.filePath("link.vec")), 1));
+    ASSERT_TRUE(writer.writeSample(&value));
+    ASSERT_TRUE(writer.commit()) << writer.error();
+    EXPECT_TRUE(QFileInfo(dir.filePath("link.vec")).isSymLink());
+    EXPECT_EQ(fileBytes(dir.filePath("real/samples.vec")).size(), 12u + 3u);
+
+    ASSERT_EQ(::mkfifo(local(dir.filePath("pipe.vec")).c_str(), 0600), 0);
+    QStringList refused{dir.filePath("pipe.vec")};
+    // A device node of the test's own (root only), never a real one.
+    if (::geteuid() == 0 && ::mknod(local(dir.filePath("null.vec")).c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        refused << dir.filePath("null.vec");
+    for (const QString& target : refused) {
+        EXPECT_FALSE(writer.open(local(target), 1)) << target.toStdString();
+        EXPECT_EQ(writer.error(), "it is not a regular file");
+        EXPECT_FALSE(QFileInfo(target).isFile()) << target.toStdString();
+    }
+}
+
+TEST(VecFileWriter, CommitThatCannotReachTheDiskKeepsTheEarlierFile)
+{
+    using platform::testing::SaveStep;
+    QTemporaryDir dir;
+    const QString target = dir.filePath("keep.vec");
+    {
+        QFile earlier(target);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier bytes");
+    }
+    for (const SaveStep step : {SaveStep::Flush, SaveStep::Sync, SaveStep::ShortFile}) {
+        platform::testing::FailingSaves failing(step);
+        VecFileWriter writer;
+        ASSERT_TRUE(writer.open(local(target), 4));
+        const std::int16_t values[4] = {1, 2, 3, 4};
+        ASSERT_TRUE(writer.writeSample(values));
+        EXPECT_FALSE(writer.commit()) << int(step);
+        EXPECT_FALSE(writer.error().empty());
+        EXPECT_EQ(fileBytes(target), "earlier bytes") << int(step);
+        EXPECT_EQ(entriesOf(dir.path()), QStringList{"keep.vec"});
+    }
 }
 
 TEST(VecFileWriter, CommitOverAFolderCreatedMeanwhileFailsAndCleansUp)

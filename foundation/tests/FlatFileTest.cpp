@@ -2,6 +2,7 @@
 
 #include "OpenSslTool.h"
 #include "TestBytes.h"
+#include "platform/testing/FailingSaves.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -177,6 +178,22 @@ TEST_P(RecordFile, WriteAllReplacesTheFileOrLeavesItUntouched)
     EXPECT_FALSE(file.WriteRecord(0, QByteArray()));
     EXPECT_EQ(fileBytes(path()), before);
     EXPECT_EQ(file.readAll(), two);
+}
+
+TEST_P(RecordFile, FailedWriteAllKeepsTheOldFile)
+{
+    using platform::testing::SaveStep;
+    CFlatFileEx file(path(), plain(), CipherKeyKind::RecordFile, CFlatFileEx::OpenMode::ReadWrite);
+    const QList<QByteArray> old{record(plain(), 60), record(plain(), 61)};
+    ASSERT_TRUE(file.writeAll(old));
+    const QByteArray before = fileBytes(path());
+    for (const SaveStep step : {SaveStep::Write, SaveStep::Flush, SaveStep::Sync, SaveStep::ShortFile}) {
+        platform::testing::FailingSaves failing(step, stored());
+        EXPECT_FALSE(file.writeAll({record(plain(), 70), record(plain(), 71), record(plain(), 72)})) << int(step);
+        EXPECT_NE(file.errorString(), "") << int(step);
+        EXPECT_EQ(fileBytes(path()), before) << int(step);
+        EXPECT_EQ(file.readAll(), old) << int(step);
+    }
 }
 
 TEST_P(RecordFile, OpensslReadsOurSlotsAndWeReadItsSlots)

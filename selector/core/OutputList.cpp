@@ -2,7 +2,7 @@
 
 #include "formats/PositiveList.h"
 
-#include <QSaveFile>
+#include "platform/Paths.h"
 
 namespace selector {
 
@@ -45,14 +45,7 @@ QString positiveListPath(const QString& folder, const QString& projectName)
 bool savePositiveList(const QString& path, const std::vector<ImageRow>& rows)
 {
     const std::string bytes = positivelist::buildFile(toListRows(rows));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return platform::saveWholeFile(path, QByteArray::fromStdString(bytes));
 }
 
 } // namespace selector

@@ -1,4 +1,5 @@
 #include "filetools/tests/FolderFixture.h"
+#include "platform/testing/FailingSaves.h"
 #include "platform/testing/RecordingUiHook.h"
 #include "selector/ui/CGetOutputDirectory.h"
 #include "selector/ui/OutputFileCommand.h"
@@ -139,6 +140,23 @@ TEST(OutputFile, UnwritableFolderKeepsTheOldFile)
     EXPECT_FALSE(runOutput(hook, notAFolder, "p", {{"/a.png", ""}}));
     EXPECT_EQ(hook.toastTexts(), QStringList({"No can do! Cannot write " + notAFolder + "/p.txt"}));
     EXPECT_EQ(readFile(notAFolder), "old bytes");
+}
+
+TEST(OutputFile, FailedSaveKeepsTheOldListWhole)
+{
+    using platform::testing::SaveStep;
+    platform::RecordingUiHook hook;
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/p.txt";
+    writeFile(path, "/old/a.png,  1  1 2 3 4\n/old/b.png,  \n");
+    for (const SaveStep step : {SaveStep::Write, SaveStep::Flush, SaveStep::Sync, SaveStep::ShortFile}) {
+        hook.toasts.clear();
+        platform::testing::FailingSaves failing(step, 20);
+        EXPECT_FALSE(runOutput(hook, dir.path(), "p", {{"/a.png", "1  10 20 30 40"}, {"/b.png", ""}}));
+        EXPECT_EQ(hook.toastTexts(), QStringList({"No can do! Cannot write " + path})) << int(step);
+        EXPECT_EQ(readFile(path), "/old/a.png,  1  1 2 3 4\n/old/b.png,  \n") << int(step);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"p.txt"}));
+    }
 }
 
 TEST(CGetOutputDirectory, OkOnlyAfterAFolderWasChosen)

@@ -2,6 +2,7 @@
 #include "foundation/CFlatFileEx.h"
 #include "platform/DialogUnits.h"
 #include "platform/Paths.h"
+#include "platform/testing/FailingSaves.h"
 #include "platform/testing/RecordingUiHook.h"
 #include "selector/core/ProjectFile.h"
 #include "selector/ui/CQuorrelDlg.h"
@@ -444,6 +445,33 @@ TEST_F(QuorrelDlgTest, SaveIntoAnUnmakeableDataFolderFails)
     EXPECT_EQ(combo(dlg)->findText("p"), -1); // not listed: nothing was saved
     QFile::remove(dataFolder);
     QDir().mkpath(dataFolder);
+}
+
+// Six rows make a file smaller than Qt's write buffer: a save whose bytes never reach the disk
+// must keep every row of the saved project, and say so.
+TEST_F(QuorrelDlgTest, FailedSaveKeepsEveryRowOfTheSavedProject)
+{
+    using platform::testing::SaveStep;
+    for (const char* name : {"d.png", "e.png", "f.png"})
+        EXPECT_TRUE(cv::imwrite(native(stills.filePath(name)), cv::Mat(30, 40, CV_8UC3, cv::Scalar(9, 9, 9))));
+    const QString folder = makeStills();
+    CQuorrelDlg dlg;
+    dlg.show();
+    chooseFolder(dlg, folder);
+    ASSERT_EQ(listRows(dlg), 6);
+    saveAs(dlg, "p");
+    const QString path = dataFolder + "/p.proj";
+    const QByteArray saved = readFile(path);
+    ASSERT_EQ(saved.size(), 7 * 2064);
+    for (const SaveStep step : {SaveStep::Write, SaveStep::Flush, SaveStep::Sync, SaveStep::ShortFile}) {
+        hook.toasts.clear();
+        dlg.state().saved = false;
+        platform::testing::FailingSaves failing(step, 4096);
+        saveAs(dlg, "p");
+        EXPECT_EQ(hook.toastTexts(), QStringList({"No can do! Cannot write " + path})) << int(step);
+        EXPECT_EQ(readFile(path), saved) << int(step);
+        EXPECT_FALSE(dlg.state().saved) << int(step);
+    }
 }
 
 TEST_F(QuorrelDlgTest, OutputFileButtonRunsTheCommand)

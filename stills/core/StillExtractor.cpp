@@ -1,13 +1,16 @@
 #include "stills/core/StillExtractor.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/CNumbers.h"
+#include "platform/Paths.h"
 
-#include <QFile>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <exception>
+#include <string_view>
+#include <vector>
 
 namespace stills {
 
@@ -71,19 +74,19 @@ void makePreview(const cv::Mat& still, cv::Mat& preview)
 }
 
 namespace {
-// Writes the still; on failure no part of it is left under its name.
-bool writeStill(const QString& path, const cv::Mat& still)
+// Encodes the still in memory and saves it whole (platform::AtomicFile): a still that cannot
+// be written leaves an earlier file of its name as it was, and nothing else behind.
+bool writeStill(const QString& path, const ExtractionSettings& settings, const cv::Mat& still)
 {
-    const std::string name = QFile::encodeName(path).toStdString();
-    bool written = false;
+    std::vector<uchar> bytes;
     try {
-        written = cv::imwrite(name, still);
+        if (!cv::imencode(settings.format == StillFormat::Png ? ".png" : ".jpg", still, bytes))
+            return false;
     } catch (const cv::Exception&) {
-        written = false;
+        return false;
     }
-    if (!written && QFile::exists(path))
-        QFile::remove(path);
-    return written;
+    return platform::saveFileAtomically(platform::nativePath(path),
+                                        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 } // namespace
 
@@ -119,7 +122,7 @@ ExtractionOutcome StillExtractor::loop()
         const cv::Mat still = prepareStill(m_frame, m_settings.grey, m_settings.blur);
 
         const QString path = stillPath(m_settings, number++);
-        if (!writeStill(path, still)) {
+        if (!writeStill(path, m_settings, still)) {
             outcome.end = ExtractionOutcome::End::WriteFailed;
             outcome.detail = path;
             return outcome;

@@ -3,6 +3,7 @@
 #include "platform/Worker.h"
 #include "stills/core/ExtractionRun.h"
 #include "stills/core/StillExtractor.h"
+#include "platform/testing/FailingSaves.h"
 #include "stills/tests/StillsFixtures.h"
 
 #include <QDir>
@@ -309,6 +310,57 @@ TEST_F(StillExtractorTest, AMissingOutputFolderFailsTheSameWay)
     const ExtractionOutcome outcome = StillExtractor(s, source, sink, stop.get_token()).run();
     EXPECT_EQ(outcome.end, End::WriteFailed);
     EXPECT_EQ(outcome.count, 0);
+}
+
+// A still that cannot be written never costs an earlier file of its name, even one this run
+// never opened: it is written beside it and renamed over it only when whole.
+TEST_F(StillExtractorTest, AStillThatCannotBeWrittenLeavesAnEarlierFileOfItsNameAlone)
+{
+    using platform::testing::SaveStep;
+    const QString earlier = m_out + "/s0.png";
+    for (const SaveStep step : {SaveStep::Write, SaveStep::Flush, SaveStep::ShortFile}) {
+        QFile file(earlier);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("an earlier still");
+        file.close();
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+
+        platform::testing::FailingSaves failing(step, 10);
+        FakeFrameSource source(frames(CV_8UC3, 5));
+        RecordingSink sink;
+        std::stop_source stop;
+        const ExtractionOutcome outcome = StillExtractor(settings("0", "1"), source, sink, stop.get_token()).run();
+        EXPECT_EQ(outcome.end, End::WriteFailed) << int(step);
+        EXPECT_EQ(outcome.detail, earlier);
+        EXPECT_EQ(outcome.count, 0);
+        EXPECT_EQ(headOf(earlier, 100), "an earlier still") << int(step);
+        EXPECT_EQ(QDir(m_out).entryList(QDir::Files | QDir::Hidden), QStringList({"s0.png"})) << int(step);
+        QFile::remove(earlier);
+    }
+}
+
+TEST_F(StillExtractorTest, AFullDiskKeepsTheEarlierStills)
+{
+    platform::testing::SmallTmpfs disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason();
+    const QString folder = QString::fromStdString(disk.path());
+    QFile file(folder + "/s0.png");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("an earlier still");
+    file.close();
+    ASSERT_TRUE(disk.fill());
+
+    FakeFrameSource source(frames(CV_8UC3, 5));
+    RecordingSink sink;
+    std::stop_source stop;
+    ExtractionSettings s = settings("0", "1");
+    s.outputFolder = folder;
+    const ExtractionOutcome outcome = StillExtractor(s, source, sink, stop.get_token()).run();
+    EXPECT_EQ(outcome.end, End::WriteFailed);
+    EXPECT_EQ(outcome.count, 0);
+    EXPECT_EQ(headOf(folder + "/s0.png", 100), "an earlier still");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({".filler", "s0.png"}));
 }
 
 TEST_F(StillExtractorTest, FoldersAndPrefixesOutsideAsciiWork)

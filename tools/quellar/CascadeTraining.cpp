@@ -123,10 +123,6 @@ int Training::prepareDataFolder()
     if (!fs::exists(status) && !fs::create_directories(folder, ec))
         return fail("Cannot create the data folder " + options_.dataFolder + ".");
     cascadePath_ = (fs::absolute(folder, ec) / kCascadeFileName).lexically_normal().string();
-    // A temporary file left by an interrupted run; anything else in its place is not ours.
-    const std::string leftover = cascadeTemporaryPath(cascadePath_);
-    if (fs::is_regular_file(fs::symlink_status(leftover, ec)))
-        fs::remove(leftover, ec);
     if (fs::exists(cascadePath_, ec))
         say("The earlier " + cascadePath_ + " will be replaced once two stages are trained.");
     return toolcommon::kExitSuccess;

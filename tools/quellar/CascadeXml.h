@@ -5,15 +5,15 @@
 
 #include "tools/quellar/CascadeModel.h"
 
+#include "detection/CascadeXmlReader.h"
+
 #include <string>
 
 namespace quellar {
 
-// Reads and validates a cascade file. False, with a sentence in `error`, for a missing or
-// unreadable file, text that is not XML, the older layout without stageType, any structure
-// OpenCV would refuse or mis-read, and every fault validateCascade finds.
-bool readCascade(const std::string& path, CascadeModel& model, std::string& error);
-bool readCascadeText(const std::string& text, CascadeModel& model, std::string& error);
+// Reading and validating a cascade file (detection/CascadeXmlReader.h).
+using detection::readCascade;
+using detection::readCascadeText;
 
 // The cascade with only the features its trees use, renumbered from 0 in order of first use.
 CascadeModel withUsedFeaturesOnly(const CascadeModel& model);
@@ -22,15 +22,13 @@ CascadeModel withUsedFeaturesOnly(const CascadeModel& model);
 // error otherwise.
 std::string cascadeXmlText(const CascadeModel& model, std::string& error);
 
-// Writes the cascade to `path` through a temporary file beside it (cascadeTemporaryPath) that
-// is renamed over the target. Refuses models that fail validation and models of fewer than two
-// stages (with reject levels on, OpenCV reports a one-stage Haar cascade's flat windows as
-// detections). On any refusal or failure the target is left as it was and no temporary file.
+// Writes the cascade to `path` through platform::AtomicFile: a temporary file beside it, whose
+// name does not end in ".xml" (so file dialogs looking for cascades never offer a half-written
+// one), renamed over the target once it is whole on the disk. Refuses models that fail
+// validation and models of fewer than two stages (with reject levels on, OpenCV reports a
+// one-stage Haar cascade's flat windows as detections). On any refusal or failure the target
+// is left as it was and no temporary file.
 bool writeCascade(const CascadeModel& model, const std::string& path, std::string& error);
-
-// The temporary file a write of `target` goes through; its name does not end in ".xml", so
-// file dialogs looking for cascades never offer a half-written one.
-std::string cascadeTemporaryPath(const std::string& target);
 
 // Float and double text that reads back as exactly the same number.
 std::string floatText(float value);

@@ -2,6 +2,7 @@
 #include "foundation/RecentCombo.h"
 #include "foundation/tests/OpenSslTool.h"
 #include "platform/Paths.h"
+#include "platform/testing/FailingSaves.h"
 #include "platform/testing/RecordingUiHook.h"
 #include "trainer/tests/TrainerTestSupport.h"
 #include "trainer/ui/BrixtrainDlg.h"
@@ -233,6 +234,48 @@ TEST_F(ProjectPages, ADataFolderThatCannotBeMadeFailsSaveAndLoad)
     dlg->projectPage()->LoadProject();
     EXPECT_EQ(hook.toastTexts(), QStringList({"No can do! Cannot read project proj."}));
     QFile::remove(appdata + "/Vorandel");
+}
+
+// A save that cannot reach the disk whole keeps the saved project byte for byte and says so;
+// "saved!" is never shown for it.
+TEST_F(ProjectPages, FailedSaveKeepsTheOldProjectAndSaysSo)
+{
+    using platform::testing::SaveStep;
+    fillProject("proj");
+    press(dlg.get(), "1004");
+    ASSERT_EQ(hook.toastTexts(), QStringList({"proj saved!"}));
+    const QByteArray saved = fileBytes(projectFile("proj"));
+    ASSERT_EQ(saved.size(), 1376);
+    type(combo(project(), "1037"), "/data/elsewhere");
+    for (const SaveStep step : {SaveStep::Write, SaveStep::Flush, SaveStep::Sync, SaveStep::ShortFile}) {
+        hook.toasts.clear();
+        platform::testing::FailingSaves failing(step, 600);
+        press(dlg.get(), "1004");
+        EXPECT_EQ(failing.saves(), 1) << int(step);
+        EXPECT_EQ(hook.toastTexts(), QStringList({"No can do! Cannot save proj."})) << int(step);
+        EXPECT_EQ(fileBytes(projectFile("proj")), saved) << int(step);
+        EXPECT_EQ(QDir(platform::productDataFolder()).entryList(QDir::Files | QDir::Hidden), QStringList({"proj.cvproj"}));
+    }
+}
+
+TEST_F(ProjectPages, SaveOnAFullDiskKeepsTheOldProject)
+{
+    platform::testing::SmallTmpfs disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason();
+    const QByteArray appdata = qgetenv("APPDATA");
+    qputenv("APPDATA", QByteArray::fromStdString(disk.path()));
+    fillProject("proj");
+    press(dlg.get(), "1004");
+    const QByteArray saved = fileBytes(projectFile("proj"));
+    ASSERT_EQ(saved.size(), 1376);
+    ASSERT_TRUE(disk.fill());
+    hook.toasts.clear();
+    type(combo(project(), "1037"), "/data/elsewhere");
+    press(dlg.get(), "1004");
+    EXPECT_EQ(hook.toastTexts(), QStringList({"No can do! Cannot save proj."}));
+    EXPECT_EQ(fileBytes(projectFile("proj")), saved);
+    qputenv("APPDATA", appdata);
 }
 
 TEST_F(ProjectPages, SaveAndLoadRoundTripWithWidth100)

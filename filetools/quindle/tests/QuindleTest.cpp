@@ -1,6 +1,7 @@
 #include "filetools/quindle/CQuindleDlg.h"
 #include "filetools/quindle/NegativeList.h"
 #include "filetools/tests/FolderFixture.h"
+#include "platform/testing/FailingSaves.h"
 #include "platform/testing/RecordingUiHook.h"
 
 #include <QCheckBox>
@@ -233,6 +234,51 @@ TEST(NegativeList, VanishedSourceGivesAnEmptyList)
     EXPECT_EQ(readFile(root.filePath("list.txt")), "");
     EXPECT_EQ(d.hook.toastTexts(), QStringList({"File List Created!"}));
     EXPECT_EQ(d.dlg.result(), QDialog::Accepted);
+}
+
+// A list that cannot reach the disk whole moves nothing: the old list and every entry of the
+// source stay as they were, and the operator is told.
+TEST(Quindle, FailingListSaveMovesNothingAndKeepsTheOldList)
+{
+    using platform::testing::SaveStep;
+    for (const SaveStep step : {SaveStep::Write, SaveStep::Flush, SaveStep::Sync, SaveStep::ShortFile}) {
+        Fixture fx;
+        const QString list = fx.root.filePath("neg.txt");
+        writeFile(list, "the old list\r\n");
+        const QStringList before = listing(fx.root.path());
+        platform::testing::FailingSaves failing(step);
+
+        DialogDriver d;
+        d.renameInto(fx.src, fx.dst, "img", "5", list);
+        d.dlg.show();
+        d.click("1002");
+
+        EXPECT_EQ(failing.saves(), 1) << int(step);
+        EXPECT_EQ(d.hook.toastTexts(), QStringList({"No can do! Cannot write " + list})) << int(step);
+        EXPECT_EQ(listing(fx.root.path()), before) << int(step);
+        EXPECT_TRUE(d.dlg.isVisible());
+    }
+}
+
+TEST(Quindle, ListOnAFullDiskMovesNothing)
+{
+    platform::testing::SmallTmpfs disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.skipReason();
+    Fixture fx;
+    const QString list = QString::fromStdString(disk.file("neg.txt"));
+    writeFile(list, "the old list\r\n");
+    ASSERT_TRUE(disk.fill());
+    const QStringList before = listing(fx.root.path());
+
+    DialogDriver d;
+    d.renameInto(fx.src, fx.dst, "img", "5", list);
+    d.dlg.show();
+    d.click("1002");
+
+    EXPECT_EQ(d.hook.toastTexts(), QStringList({"No can do! Cannot write " + list}));
+    EXPECT_EQ(listing(fx.root.path()), before);
+    EXPECT_EQ(readFile(list), "the old list\r\n");
 }
 
 TEST(NegativeList, OwnListAndDestinationInsideTheSourceAreLeftOut)

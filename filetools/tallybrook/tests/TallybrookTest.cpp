@@ -2,6 +2,7 @@
 #include "filetools/tallybrook/RenumberCopy.h"
 #include "filetools/tests/FolderFixture.h"
 #include "platform/DialogUnits.h"
+#include "platform/testing/FailingSaves.h"
 #include "platform/testing/RecordingUiHook.h"
 
 #include <QLineEdit>
@@ -174,6 +175,22 @@ TEST(RenumberCopy, FailedCopyLeavesTheExistingTarget)
     EXPECT_EQ(result.failed, 1);
     EXPECT_EQ(result.copied, 1);
     EXPECT_EQ(listing(fx.dst), QStringList({"shot1.png/", "shot1.png/keep 4b", "shot2.png 42"}));
+}
+
+// A copy that cannot reach the disk whole keeps the file it would have replaced.
+TEST(RenumberCopy, CopyThatCannotBeWrittenKeepsTheFileItWouldReplace)
+{
+    using platform::testing::SaveStep;
+    for (const SaveStep step : {SaveStep::Write, SaveStep::Flush, SaveStep::Sync, SaveStep::ShortFile}) {
+        Fixture fx;
+        writeFile(fx.src + "/a.png", "A NEW IMAGE");
+        writeFile(fx.dst + "/shot1.png", "OLD");
+        platform::testing::FailingSaves failing(step, 4);
+        const tallybrook::RenumberResult result = tallybrook::renumberCopy(fx.src, fx.dst, "shot", 1);
+        EXPECT_EQ(result.failed, 1) << int(step);
+        EXPECT_EQ(result.copied, 0) << int(step);
+        EXPECT_EQ(listing(fx.dst), QStringList({"shot1.png 4f4c44"})) << int(step);
+    }
 }
 
 TEST(RenumberCopy, PipesArePassedOverWithoutBlocking)

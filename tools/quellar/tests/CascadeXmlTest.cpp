@@ -6,6 +6,8 @@
 #include "tools/quellar/CascadeXml.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <opencv2/objdetect.hpp>
 
 #include <filesystem>
@@ -203,7 +205,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReaderCase{"NotXml", [] { return std::string("hello, world\n"); }, "not XML"},
         ReaderCase{"Empty", [] { return std::string(); }, "not XML"},
-        ReaderCase{"BrokenXml", [] { return soundText().substr(0, 700); }, "not XML that OpenCV can read"},
+        ReaderCase{"Yaml", [] { return std::string("%YAML:1.0\n---\ncascade:\n   stageType: BOOST\n"); }, "not XML"},
+        ReaderCase{"ZeroByteInTheDeclaration",
+                   [] { return replaced(soundText(), "version=", std::string("ver\0sion=", 9)); }, "zero byte"},
+        ReaderCase{"BrokenXml", [] { return soundText().substr(0, 700); }, "not well-formed XML"},
         ReaderCase{"OlderLayout",
                    [] { return readTextFile(debianCascade("haarcascade_licence_plate_rus_16stages.xml")); },
                    "older cascade layout"},
@@ -297,7 +302,7 @@ TEST_P(WriterRefusal, LeavesTheTargetAndNoTemporaryFile)
     EXPECT_FALSE(writeCascade(model, path, error));
     EXPECT_NE(error.find(c.reasonContains), std::string::npos) << error;
     EXPECT_EQ(readTextFile(path), "earlier cascade");
-    EXPECT_FALSE(fs::exists(cascadeTemporaryPath(path)));
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(path).parent_path()), fs::directory_iterator()), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -343,16 +348,18 @@ TEST(CascadeWriter, AFileWhereTheFolderShouldBeIsRefused)
     EXPECT_EQ(readTextFile(folder.file("notafolder")), "x");
 }
 
-TEST(CascadeWriter, AFolderWhereTheTemporaryFileGoesIsRefusedAndKept)
+TEST(CascadeWriter, ATargetThatIsNoRegularFileIsRefusedAndKept)
 {
     TempFolder folder;
-    const std::string path = folder.file("cascade.xml");
-    writeTextFile(path, "earlier cascade");
-    fs::create_directory(cascadeTemporaryPath(path));
+    fs::create_directory(folder.file("cascade.xml"));
+    ASSERT_EQ(::mkfifo(folder.file("pipe.xml").c_str(), 0600), 0);
     std::string error;
-    EXPECT_FALSE(writeCascade(soundHaarModel(), path, error));
-    EXPECT_EQ(readTextFile(path), "earlier cascade");
-    EXPECT_TRUE(fs::is_directory(cascadeTemporaryPath(path)));
+    EXPECT_FALSE(writeCascade(soundHaarModel(), folder.file("cascade.xml"), error));
+    EXPECT_EQ(error, "Cannot write " + folder.file("cascade.xml") + ": it is a folder.");
+    EXPECT_FALSE(writeCascade(soundHaarModel(), folder.file("pipe.xml"), error));
+    EXPECT_EQ(error, "Cannot write " + folder.file("pipe.xml") + ": it is not a regular file.");
+    EXPECT_TRUE(fs::is_directory(folder.file("cascade.xml")));
+    EXPECT_TRUE(fs::is_fifo(folder.file("pipe.xml")));
 }
 
 TEST(CascadeWriter, ReplacesAnEarlierCascadeWhole)
@@ -363,6 +370,5 @@ TEST(CascadeWriter, ReplacesAnEarlierCascadeWhole)
     std::string error;
     ASSERT_TRUE(writeCascade(soundHaarModel(), path, error)) << error;
     EXPECT_EQ(readTextFile(path), soundText());
-    EXPECT_FALSE(fs::exists(cascadeTemporaryPath(path)));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
 }

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <regex>
 
+#include <sys/stat.h>
+
 using namespace quellar;
 using namespace quellar::testing;
 namespace fs = std::filesystem;
@@ -166,12 +168,11 @@ TEST(QuellarProcess, KilledAtTheSecondStagesEndLeavesALoadableTwoStageCascade)
     EXPECT_EQ(model.stages.size(), 2u);
 }
 
-TEST(QuellarProcess, ALeftoverTemporaryFileGoesAndAnEarlierCascadeIsAnnounced)
+TEST(QuellarProcess, AnEarlierCascadeIsAnnouncedAndReplaced)
 {
     TempFolder folder;
     const TrainingSet set = tinySet(folder);
     fs::create_directory(folder.file("data"));
-    writeTextFile(folder.file("data/cascade.xml.part"), "half");
     writeTextFile(folder.file("data/cascade.xml"), "earlier");
     const RunOutput run = runQuellar(tinyArguments(folder, set));
     EXPECT_EQ(run.exitCode, 0);
@@ -310,15 +311,17 @@ TEST(QuellarProcess, ACascadeThatCannotBeWrittenIsAnErrorAndTheEarlierOneStays)
 {
     TempFolder folder;
     const TrainingSet set = tinySet(folder);
-    fs::create_directories(folder.file("data/cascade.xml.part"));
-    writeTextFile(folder.file("data/cascade.xml"), "earlier cascade");
+    fs::create_directories(folder.file("data"));
+    // A named pipe where the cascade goes: refused, never opened (that would block) nor replaced.
+    ASSERT_EQ(::mkfifo(folder.file("data/cascade.xml").c_str(), 0600), 0);
     const RunOutput run = runQuellar(tinyArguments(folder, set));
     EXPECT_EQ(run.exitCode, 1);
     ASSERT_GE(run.lines.size(), 3u);
     EXPECT_EQ(run.lines.back(), "<ERROR>");
     EXPECT_EQ(run.lines[run.lines.size() - 3], "<END>");
-    EXPECT_EQ(run.lines[run.lines.size() - 2].rfind("Error: Cannot write", 0), 0u);
-    EXPECT_EQ(readTextFile(folder.file("data/cascade.xml")), "earlier cascade");
+    EXPECT_EQ(run.lines[run.lines.size() - 2],
+              "Error: Cannot write " + folder.file("data/cascade.xml") + ": it is not a regular file.");
+    EXPECT_TRUE(fs::is_fifo(folder.file("data/cascade.xml")));
 }
 
 TEST(QuellarProcess, SameInputsAndSeedGiveTheSameBytes)

@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -298,6 +299,14 @@ TEST_F(VestrelRun, BadCommandLinesFailAndTouchNoFile)
         EXPECT_EQ(run.exitCode, 1) << vec;
         EXPECT_EQ(linesOf(run.output).back().rfind("Error: Cannot write the vec file " + vec, 0), 0u) << run.output;
     }
+    // A named pipe where the file goes is refused, never replaced by a regular file.
+    ASSERT_EQ(::mkfifo(local(m_dir.filePath("out/pipe.vec")).c_str(), 0600), 0);
+    const auto piped = runVestrel({"-num", "5", "-info", info, "-vec", "pipe.vec"}, m_dir.filePath("out"));
+    EXPECT_EQ(piped.exitCode, 1);
+    EXPECT_EQ(linesOf(piped.output).back(), "Error: Cannot write the vec file pipe.vec: it is not a regular file");
+    struct stat pipeInfo {};
+    ASSERT_EQ(::lstat(local(m_dir.filePath("out/pipe.vec")).c_str(), &pipeInfo), 0);
+    EXPECT_TRUE(S_ISFIFO(pipeInfo.st_mode));
     // Nothing usable: an error, and the earlier file stays.
     QFile onlyMissing(m_dir.filePath("list/missing.txt"));
     ASSERT_TRUE(onlyMissing.open(QIODevice::WriteOnly));
@@ -307,7 +316,7 @@ TEST_F(VestrelRun, BadCommandLinesFailAndTouchNoFile)
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_EQ(fileBytes(earlier), "earlier vec");
     EXPECT_EQ(QDir(m_dir.filePath("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
-              (QStringList{"folder.vec", "pos list.vec"}));
+              (QStringList{"folder.vec", "pipe.vec", "pos list.vec"}));
 }
 
 TEST_F(VestrelRun, HelpPrintsEveryOptionAndTouchesNoFile)

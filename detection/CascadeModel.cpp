@@ -1,12 +1,12 @@
-#include "tools/quellar/CascadeModel.h"
+#include "detection/CascadeModel.h"
 
+#include "detection/CascadeValidation.h"
 #include "tools/common/ToolProtocol.h"
-#include "tools/quellar/CascadeValidation.h"
 
 #include <cmath>
 #include <string>
 
-namespace quellar {
+namespace detection {
 
 const char* featureTypeWord(FeatureType type)
 {
@@ -171,4 +171,4 @@ std::string validateCascade(const CascadeModel& model, StageRule stageRule)
     return {};
 }
 
-} // namespace quellar
+} // namespace detection
