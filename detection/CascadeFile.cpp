@@ -1,16 +1,25 @@
 // The training parameters at the top of a cascade file, cut out of its text.
 #include "detection/DetectionRules.h"
 
+#include "platform/RegularFile.h"
+
 #include <QFile>
+
+#include <unistd.h>
 
 namespace detection {
 
 QString readCascadeText(const QString& cascadePath)
 {
-    // Read-only: read-only copies and root-owned cascades must show their values too.
-    QFile file(cascadePath);
-    if (!file.open(QIODevice::ReadOnly))
+    // Read-only: read-only copies and root-owned cascades must show their values too. Never a
+    // pipe or a device: opening one could wait for ever.
+    const int fd = platform::openRegularFile(QFile::encodeName(cascadePath).toStdString());
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         return {};
+    }
     QByteArray bytes;
     bytes.reserve(CascadeFile::kTextLimit);
     while (bytes.size() < CascadeFile::kTextLimit) {

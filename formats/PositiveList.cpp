@@ -169,19 +169,29 @@ ListRow parseRow(std::string_view line, std::size_t lineNumber)
     return row;
 }
 
+RowReader::RowReader(std::istream& in) : m_lines(in) {}
+
 bool RowReader::next(ListRow& row)
 {
-    while (std::getline(m_in, m_line)) {
-        ++m_lineNumber;
-        if (m_line.empty() || m_line == "\r")
-            continue;
-        row = parseRow(m_line, m_lineNumber);
-        return true;
+    for (;;) {
+        switch (m_lines.next(m_line)) {
+        case platform::LineReader::Result::End:
+            return false;
+        case platform::LineReader::Result::TooLong:
+            row = ListRow{};
+            row.lineNumber = m_lines.lineNumber();
+            row.kind = RowKind::Unreadable;
+            return true;
+        case platform::LineReader::Result::Line:
+            if (m_line.empty() || m_line == "\r")
+                continue;
+            row = parseRow(m_line, m_lines.lineNumber());
+            return true;
+        }
     }
-    return false;
 }
 
-bool RowReader::failed() const { return m_in.bad(); }
+bool RowReader::failed() const { return m_lines.failed(); }
 
 std::string cannotBeReadMessage(std::size_t lineNumber)
 {

@@ -11,6 +11,8 @@
 //   a marking          "2  10 20 30 40  5 6 7 8" -> "path,  2  10 20 30 40  5 6 7 8\n"
 //   a rotated copy     " 1 10 20 30 40"          -> "path,   1 10 20 30 40\n"
 // Numbers are image pixels of the full-size image: left, top, width, height.
+#include "platform/LineReader.h"
+
 #include <cstddef>
 #include <iosfwd>
 #include <optional>
@@ -87,7 +89,8 @@ std::optional<RowProblem> findUnfitRow(const std::vector<Row>& rows);
 // ---- Reading --------------------------------------------------------------------------
 // The trainer's check and Brix Vestrel read the list line by line with these rules, so both
 // see the same rows:
-//   - a line ends at LF; a trailing CR is removed; an empty line is skipped silently;
+//   - a line ends at LF; a trailing CR is removed; an empty line is skipped silently; a line
+//     longer than platform::kLongestListLine (1 MiB) cannot be read and is skipped;
 //   - the path is everything before the first "," (byte for byte); a line without "," or
 //     starting with "," cannot be read;
 //   - after the ",", integers as "%d" reads them, one after another, up to the first thing
@@ -116,15 +119,14 @@ ListRow parseRow(std::string_view line, std::size_t lineNumber);
 // Reads the rows of a list from a stream, skipping empty lines.
 class RowReader {
 public:
-    explicit RowReader(std::istream& in) : m_in(in) {}
+    explicit RowReader(std::istream& in);
     // The next row; false at the end of the list or when reading failed.
     bool next(ListRow& row);
     // Reading stopped on an error rather than at the end.
     bool failed() const;
 
 private:
-    std::istream& m_in;
-    std::size_t m_lineNumber = 0;
+    platform::LineReader m_lines;
     std::string m_line;
 };
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace detection;
 
 namespace {
@@ -93,6 +95,9 @@ TEST_F(CascadeTextFile, MissingEmptyAndFolderGiveEmptyText)
     EXPECT_TRUE(readCascadeText(m_folder.filePath("missing.xml")).isEmpty());
     EXPECT_TRUE(readCascadeText(write("")).isEmpty());
     EXPECT_TRUE(readCascadeText(m_folder.path()).isEmpty());
+    // A named pipe gives an empty text at once instead of waiting for a writer.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(m_folder.filePath("pipe.xml")).constData(), 0600), 0);
+    EXPECT_TRUE(readCascadeText(m_folder.filePath("pipe.xml")).isEmpty());
     EXPECT_EQ(parametersOf(m_folder.filePath("missing.xml")), QStringList(QList<QString>(14, QString())));
 }
 

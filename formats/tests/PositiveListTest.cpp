@@ -278,6 +278,26 @@ TEST(RowReader, NumbersTheWayPercentDReadsThem)
     EXPECT_EQ(positivelist::parseRow("/data/a,b/c.png,  1  1 2 3 4", 1).path, "/data/a");
 }
 
+// A list without line ends (or /dev/zero behind a link) must not grow one line until memory
+// runs out: a line beyond the limit is one unreadable row, and reading goes on after it.
+TEST(RowReader, ALineBeyondTheLimitIsUnreadableAndReadingGoesOn)
+{
+    const std::string longest(platform::kLongestListLine - 4, 'a');
+    const std::string bytes = std::string(platform::kLongestListLine + 1, 'x') + "\n" + longest + ",  \n" +
+                              std::string(3 * platform::kLongestListLine, 'y') + ",  1  1 2 3 4\n/last.png,  \n";
+    std::vector<std::string> messages;
+    const auto rows = readRows(bytes, &messages);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].kind, positivelist::RowKind::Unreadable);
+    EXPECT_EQ(rows[1].kind, positivelist::RowKind::NotAnnotated);
+    EXPECT_EQ(rows[1].path, longest);
+    EXPECT_EQ(rows[2].kind, positivelist::RowKind::Unreadable);
+    EXPECT_EQ(rows[3].path, "/last.png");
+    EXPECT_EQ(rows[3].lineNumber, 4u);
+    EXPECT_EQ(messages, (std::vector<std::string>{"Positive List Line 1 Cannot Be Read",
+                                                  "Positive List Line 3 Cannot Be Read"}));
+}
+
 TEST(RowReader, RoundTripOfTheWriter)
 {
     const std::vector<Row> rows = {

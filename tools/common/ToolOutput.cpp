@@ -15,6 +15,12 @@ void ToolOutput::line(std::string_view text)
     std::string bytes;
     bytes.reserve(text.size() + 2);
     bytes.append(text);
+    // Names the tools print (folders, files) may hold control characters: a CR or LF would
+    // split the line, and a name such as "x\n<ERROR>" would put a tag of its own before the
+    // trainer. Every one of them is shown as "?".
+    for (char& c : bytes)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
     bytes.append("\r\n");
 
     std::lock_guard lock(m_mutex);

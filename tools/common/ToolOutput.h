@@ -14,7 +14,8 @@ public:
     // for the process, so a closed pipe gives a failed write instead of the end.
     explicit ToolOutput(int fd = 1);
 
-    // The text, then CR LF, written whole before returning. Safe from several threads.
+    // The text, then CR LF, written whole before returning; a control character in the text
+    // (CR, LF, tab, NUL, DEL ...) is written as "?". Safe from several threads.
     void line(std::string_view text);
     // "Error: " + text, as a line.
     void error(std::string_view text);

@@ -217,7 +217,10 @@ int Training::readPositives()
 int Training::readNegatives()
 {
     std::string skipped, error;
-    if (!negatives_.load(options_.negativeListPath, options_.width, options_.height, skipped, error))
+    const bool negativesLoaded = negatives_.load(options_.negativeListPath, options_.width, options_.height, skipped, error);
+    for (const std::string& line : negatives_.unreadableLines())
+        say(line);
+    if (!negativesLoaded)
         return fail(error);
     if (!skipped.empty())
         say(skipped);

@@ -3,10 +3,11 @@
 #include "tools/quellar/Integral.h"
 #include "formats/VecFile.h"
 
+#include "platform/LineReader.h"
+
 #include <opencv2/imgcodecs.hpp>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -73,19 +74,24 @@ std::size_t PositiveSamples::usableCount(FeatureType type) const
     return usable;
 }
 
-std::vector<std::string> readNegativeList(const std::string& listPath, bool& readable)
+std::vector<std::string> readNegativeList(const std::string& listPath, bool& readable,
+                                          std::vector<std::size_t>* unreadableLines)
 {
     std::vector<std::string> paths;
-    std::error_code ec;
-    readable = fs::is_regular_file(listPath, ec);
-    std::ifstream in(listPath, std::ios::binary);
-    if (!readable || !in) {
-        readable = false;
+    // A named pipe or a device is refused at once instead of blocking the run.
+    platform::RegularFileStream in(listPath);
+    readable = in.isOpen();
+    if (!readable)
         return paths;
-    }
     const fs::path folder = fs::path(listPath).parent_path();
+    platform::LineReader lines(in.stream());
     std::string line;
-    while (std::getline(in, line)) {
+    for (auto result = lines.next(line); result != platform::LineReader::Result::End; result = lines.next(line)) {
+        if (result == platform::LineReader::Result::TooLong) {
+            if (unreadableLines)
+                unreadableLines->push_back(lines.lineNumber());
+            continue;
+        }
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line.empty())
@@ -93,6 +99,7 @@ std::vector<std::string> readNegativeList(const std::string& listPath, bool& rea
         const fs::path entry(line);
         paths.push_back(entry.is_relative() ? (folder / entry).string() : line);
     }
+    readable = !lines.failed();
     return paths;
 }
 
@@ -100,11 +107,14 @@ bool NegativeImages::load(const std::string& listPath, int width, int height, st
                           std::string& error)
 {
     bool readable = false;
-    const std::vector<std::string> listed = readNegativeList(listPath, readable);
+    std::vector<std::size_t> unreadableLines;
+    const std::vector<std::string> listed = readNegativeList(listPath, readable, &unreadableLines);
     if (!readable) {
         error = "Cannot read the negative list " + listPath + ".";
         return false;
     }
+    for (const std::size_t line : unreadableLines)
+        unreadable_.push_back("Negative List Line " + std::to_string(line) + " Cannot Be Read");
     std::vector<std::string> skipped;
     for (const std::string& path : listed) {
         cv::Mat image;

@@ -34,8 +34,11 @@ private:
 };
 
 // The negative image list: one path per line (LF, a CR before it dropped, empty lines
-// skipped), relative paths taken against the list's folder.
-std::vector<std::string> readNegativeList(const std::string& listPath, bool& readable);
+// skipped), relative paths taken against the list's folder. Only a regular file is read (a
+// pipe would block); a line longer than platform::kLongestListLine is skipped and its number
+// put into `unreadableLines` when given.
+std::vector<std::string> readNegativeList(const std::string& listPath, bool& readable,
+                                          std::vector<std::size_t>* unreadableLines = nullptr);
 
 // The usable negative images, decoded as grey when needed and kept in a cache of bounded size.
 class NegativeImages {
@@ -50,6 +53,8 @@ public:
 
     std::size_t size() const { return paths_.size(); }
     const std::string& path(std::size_t i) const { return paths_[i]; }
+    // "Negative List Line <n> Cannot Be Read" for each line too long to be a path, from load().
+    const std::vector<std::string>& unreadableLines() const { return unreadable_; }
     cv::Size imageSize(std::size_t i) const { return sizes_[i]; }
     // The grey image; empty if it can no longer be read (it was checked at load).
     cv::Mat image(std::size_t i);
@@ -59,6 +64,7 @@ private:
 
     std::size_t cacheBytes_;
     std::vector<std::string> paths_;
+    std::vector<std::string> unreadable_;
     std::vector<cv::Size> sizes_;
     std::list<std::size_t> recent_; // most recent first
     std::unordered_map<std::size_t, std::pair<cv::Mat, std::list<std::size_t>::iterator>> cache_;

@@ -1,6 +1,7 @@
 #include "tools/vestrel/Vestrel.h"
 
 #include "formats/PositiveList.h"
+#include "platform/LineReader.h"
 #include "tools/common/ToolNumbers.h"
 #include "tools/common/ToolOptions.h"
 #include "tools/common/ToolProtocol.h"
@@ -9,8 +10,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
 
 namespace vestrel {
 namespace {
@@ -269,13 +270,13 @@ int run(const std::vector<std::string>& arguments, toolcommon::ToolOutput& out)
     out.line("Vec file: " + (vecPath.empty() ? options.vec : vecPath));
     out.line("Sample size: " + sizeText(options.width, options.height));
 
-    if (std::filesystem::is_directory(options.info, ignored)) {
-        out.error(std::string("-") + option::kInfo + " names a folder: " + options.info);
-        return toolcommon::kExitFailure;
-    }
-    std::ifstream list(options.info, std::ios::binary);
-    if (!list) {
-        out.error("Cannot read the info file " + options.info);
+    // A named pipe or a device is refused at once instead of blocking the run.
+    platform::RegularFileStream list(options.info);
+    if (!list.isOpen()) {
+        if (errno == EISDIR)
+            out.error(std::string("-") + option::kInfo + " names a folder: " + options.info);
+        else
+            out.error("Cannot read the info file " + options.info);
         return toolcommon::kExitFailure;
     }
     vectortools::VecFileWriter writer;
@@ -285,7 +286,7 @@ int run(const std::vector<std::string>& arguments, toolcommon::ToolOutput& out)
     }
 
     SampleRun samples(options, writer, out);
-    positivelist::RowReader reader(list);
+    positivelist::RowReader reader(list.stream());
     positivelist::ListRow row;
     while (!samples.done() && reader.next(row)) {
         if (!samples.addRow(row)) {

@@ -2,11 +2,11 @@
 
 #include "formats/PositiveList.h"
 #include "platform/CNumbers.h"
+#include "platform/LineReader.h"
 #include "trainer/core/RegionBlur.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <fstream>
 #include <opencv2/imgcodecs.hpp>
 
 namespace trainer {
@@ -97,13 +97,14 @@ PositiveCheckResult checkPositiveImages(const QString& listPath, const QString& 
     if (listPath.isEmpty() || !info.isFile())
         return result;
     const std::string nativeListPath = QFile::encodeName(listPath).toStdString();
-    std::ifstream in(nativeListPath, std::ios::binary);
-    if (!in.is_open())
+    // A named pipe or a device is refused at once instead of blocking the check.
+    platform::RegularFileStream in(nativeListPath);
+    if (!in.isOpen())
         return result;
     result.listOpened = true;
 
     Checker checker(message, platform::toIntLikeC(blurThreshold));
-    positivelist::RowReader reader(in);
+    positivelist::RowReader reader(in.stream());
     positivelist::ListRow row;
     while (true) {
         if (stop.stop_requested()) {

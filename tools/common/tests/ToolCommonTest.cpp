@@ -2,6 +2,8 @@
 #include "tools/common/ToolOptions.h"
 #include "tools/common/ToolOutput.h"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -77,6 +79,21 @@ TEST(ToolOutput, EachLineIsReadableBeforeTheNextIsWritten)
     char second[64] = {};
     ASSERT_GT(::read(fds[0], second, sizeof second), 0);
     EXPECT_STREQ(second, "Error: Nothing to make.\r\n");
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
+// A folder name with a line break must neither split a line nor put a tag of its own, such as
+// "<ERROR>", at the start of one.
+TEST(ToolOutput, ControlCharactersInANameCannotSplitALine)
+{
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ToolOutput out(fds[1]);
+    out.line(std::string("Data folder: /data/x\r\n<ERROR>\ty\x7f") + std::string(1, '\0') + "z");
+    char buffer[128] = {};
+    const ssize_t got = ::read(fds[0], buffer, sizeof buffer - 1);
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(got)), "Data folder: /data/x?\?<ERROR>?y?\?z\r\n");
     ::close(fds[0]);
     ::close(fds[1]);
 }

@@ -10,10 +10,13 @@
 #include "tools/quellar/Parallel.h"
 #include "tools/quellar/StageTrainer.h"
 #include "tools/quellar/TrainingProtocol.h"
+#include "tools/quellar/TrainingInputs.h"
+#include "platform/LineReader.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -329,4 +332,25 @@ TEST(ParallelChunksDeathTest, ChunksWhoseThreadCannotBeMadeRunOnTheCallingThread
 {
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
     EXPECT_EXIT(runManyChunksInLittleAddressSpace(), ::testing::ExitedWithCode(0), "");
+}
+
+// The negative list: only a regular file is read (a pipe would block the run), and a line too
+// long to be a path is skipped with its number while the others are read.
+TEST(NegativeList, PipesAreRefusedAndOverlongLinesSkipped)
+{
+    TempFolder folder;
+    ASSERT_EQ(::mkfifo(folder.file("pipe.txt").c_str(), 0600), 0);
+    bool readable = true;
+    EXPECT_TRUE(readNegativeList(folder.file("pipe.txt"), readable).empty());
+    EXPECT_FALSE(readable);
+
+    {
+        std::ofstream list(folder.file("neg.txt"), std::ios::binary);
+        list << "/a.png\r\n" << std::string(platform::kLongestListLine + 10, 'x') << "\n\nb.png";
+    }
+    std::vector<std::size_t> unreadable;
+    const auto paths = readNegativeList(folder.file("neg.txt"), readable, &unreadable);
+    EXPECT_TRUE(readable);
+    EXPECT_EQ(paths, (std::vector<std::string>{"/a.png", folder.file("b.png")}));
+    EXPECT_EQ(unreadable, std::vector<std::size_t>{2});
 }

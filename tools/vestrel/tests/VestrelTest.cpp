@@ -285,7 +285,12 @@ TEST_F(VestrelRun, BadCommandLinesFailAndTouchNoFile)
          "Error: Cannot read the info file " + local(m_dir.filePath("none.txt"))},
         {{"-num", "5", "-info", local(m_dir.filePath("list")), "-vec", v},
          "Error: -info names a folder: " + local(m_dir.filePath("list"))},
+        // A named pipe or a device never blocks the run nor is read without end.
+        {{"-num", "5", "-info", local(m_dir.filePath("pipe.txt")), "-vec", v},
+         "Error: Cannot read the info file " + local(m_dir.filePath("pipe.txt"))},
+        {{"-num", "5", "-info", "/dev/zero", "-vec", v}, "Error: Cannot read the info file /dev/zero"},
     };
+    EXPECT_EQ(::mkfifo(local(m_dir.filePath("pipe.txt")).c_str(), 0600), 0);
     for (const auto& c : cases) {
         const auto run = runVestrel(c.arguments, m_dir.filePath("out"));
         EXPECT_EQ(run.exitCode, 1) << c.error;
@@ -316,7 +321,7 @@ TEST_F(VestrelRun, BadCommandLinesFailAndTouchNoFile)
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_EQ(fileBytes(earlier), "earlier vec");
     EXPECT_EQ(QDir(m_dir.filePath("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
-              (QStringList{"folder.vec", "pipe.vec", "pos list.vec"}));
+              (QStringList{"folder.vec", "pos list.vec"})); // the pipe is no file: not listed
 }
 
 TEST_F(VestrelRun, HelpPrintsEveryOptionAndTouchesNoFile)
