@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bootstrap build clean bench
+.PHONY: run test bootstrap build clean bench fuzz test-sanitize
 
 run: build
 	$(BUILD_DIR)/bin/Brixtrain
@@ -17,8 +17,31 @@ build: bootstrap
 	cmake -S . -B $(BUILD_DIR) -G Ninja
 	cmake --build $(BUILD_DIR) -j$(JOBS)
 
+# Every parser of outside input under libFuzzer, built with clang in its own folder; each
+# harness runs FUZZ_TIME seconds (see fuzz/run-fuzzers).
+FUZZ_DIR ?= build-fuzz
+FUZZ_TIME ?= 60
+SANITIZERS = -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+
+fuzz: bootstrap
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DVORANDEL_FUZZ=ON -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $(SANITIZERS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZERS)"
+	cmake --build $(FUZZ_DIR) -j$(JOBS) --target fuzzers
+	bash fuzz/run-fuzzers $(FUZZ_DIR) $(FUZZ_TIME)
+
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, in its own folder.
+# Leak detection is off: OpenCV's camera probing and plugin unloading leak in their own code.
+SANITIZE_DIR ?= build-sanitize
+test-sanitize: bootstrap
+	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS="$(SANITIZERS)" -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZERS)"
+	cmake --build $(SANITIZE_DIR) -j$(JOBS)
+	cd $(SANITIZE_DIR) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j$(JOBS) --timeout 1800
+
 bench: build
 	cmake --build $(BUILD_DIR) --target benchmarks
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(SANITIZE_DIR)

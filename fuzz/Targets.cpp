@@ -1,0 +1,393 @@
+// The harnesses. Each feeds one input to one reader the way a program or tool meets it (as a
+// file, a datagram, a command line or a pipe's bytes) and checks the promises the reader makes.
+#include "fuzz/FuzzSupport.h"
+#include "fuzz/FuzzTargets.h"
+
+#include "detection/DetectionRules.h"
+#include "foundation/CAESNoWnd.h"
+#include "foundation/CFlatFileEx.h"
+#include "foundation/CPersist.h"
+#include "selector/core/ProjectFile.h"
+#include "selector/positivelist/PositiveList.h"
+#include "tools/common/ToolOptions.h"
+#include "tools/quellar/CascadeXml.h"
+#include "tools/quellar/TrainingInputs.h"
+#include "tools/quellar/TrainingOptions.h"
+#include "tools/vestrel/Vestrel.h"
+#include "trainer/core/JobRecord.h"
+#include "trainer/core/StatusDatagram.h"
+#include "trainer/core/ToolCommands.h"
+#include "trainer/core/ToolOutputReader.h"
+#include "vectortools/VecFile.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <sstream>
+
+namespace fuzz {
+namespace {
+
+std::string bytesOf(const std::uint8_t* data, std::size_t size)
+{
+    return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+QString qPath(const std::string& path) { return QString::fromStdString(path); }
+
+// ---- .vec ---------------------------------------------------------------------------------
+
+int vecFile(const std::uint8_t* data, std::size_t size)
+{
+    vectortools::VecReader reader;
+    if (!reader.open(InputFile::write(data, size)))
+        return 0;
+    std::int64_t records = 0;
+    while (records < 64 && reader.next()) {
+        const cv::Mat image = reader.image();
+        require(!image.empty() && image.rows == image.cols, "a sample is a square image");
+        ++records;
+    }
+    require(records <= reader.wholeRecords(), "no more records than the file holds");
+    return 0;
+}
+
+std::vector<std::string> vecSeeds()
+{
+    SeedFolder folder;
+    std::vector<std::string> seeds;
+    for (const std::int32_t side : {1, 3, 24}) {
+        vectortools::VecFileWriter writer;
+        require(writer.open(folder.file("s.vec"), side * side), "seed writer");
+        std::vector<std::int16_t> values(static_cast<std::size_t>(side * side));
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = static_cast<std::int16_t>(i * 37);
+        for (int r = 0; r < 3; ++r)
+            writer.writeSample(values.data());
+        require(writer.commit(), "seed commit");
+        seeds.push_back(fileBytes(folder.file("s.vec")));
+    }
+    return seeds;
+}
+
+// ---- positive list ------------------------------------------------------------------------
+
+int positiveList(const std::uint8_t* data, std::size_t size)
+{
+    std::istringstream in(bytesOf(data, size));
+    positivelist::RowReader reader(in);
+    positivelist::ListRow row;
+    while (reader.next(row)) {
+        if (row.kind == positivelist::RowKind::Unreadable)
+            continue;
+        require(!row.path.empty() && row.path.find(',') == std::string::npos, "a path holds no comma");
+        positivelist::resolveImagePath("/lists/pos.txt", row.path);
+        for (const positivelist::Region& region : row.regions)
+            if (const auto clipped = positivelist::clipRegion(region, 640, 480))
+                require(clipped->x >= 0 && clipped->y >= 0 && clipped->x + clipped->w <= 640 &&
+                            clipped->y + clipped->h <= 480 && clipped->w > 0 && clipped->h > 0,
+                        "a clipped region lies inside its image");
+    }
+    return 0;
+}
+
+std::vector<std::string> positiveListSeeds()
+{
+    using positivelist::Region;
+    return {positivelist::buildFile({{"/stills/a.png", positivelist::markingText({Region{10, 20, 30, 40}})},
+                                     {"/stills/b.png", ""},
+                                     {"C:\\img\\c.png", positivelist::rotatedCopyText(Region{1, 2, 3, 4})},
+                                     {"d e.jpg", positivelist::markingText({Region{0, 0, 5, 5}, Region{-3, 7, 9000, 2}})}}),
+            "a.png,  3  1 2 3 4\r\n\r\n,  1 1 1 1 1\r\nnocomma\r\nb.png,  -1\n"};
+}
+
+// ---- negative list ------------------------------------------------------------------------
+
+int negativeList(const std::uint8_t* data, std::size_t size)
+{
+    const std::string& path = InputFile::write(data, size);
+    bool readable = false;
+    std::vector<std::size_t> unreadable;
+    const std::vector<std::string> paths = quellar::readNegativeList(path, readable, &unreadable);
+    require(readable, "a regular file is readable");
+    for (const std::string& p : paths)
+        require(!p.empty() && p.find('\n') == std::string::npos, "a listed path is one line");
+    const auto lines = trainer::countNegativeLines(qPath(path));
+    require(lines.has_value() && *lines >= static_cast<long long>(paths.size()), "the trainer counts every line");
+    return 0;
+}
+
+std::vector<std::string> negativeListSeeds()
+{
+    return {"/neg/a.jpg\r\n/neg/b.png\r\n", "relative/c.png\n\n\nd.png", std::string("x\0y.png\r\n", 9)};
+}
+
+// ---- record file and both project files ---------------------------------------------------
+
+int recordFile(const std::uint8_t* data, std::size_t size)
+{
+    const QString path = qPath(InputFile::write(data, size));
+    {
+        CFlatFileEx file(path, trainer::kJobRecordSize, CipherKeyKind::RecordFile, CFlatFileEx::OpenMode::ReadOnly);
+        for (const QByteArray& record : file.readAll()) {
+            require(record.size() == trainer::kJobRecordSize, "a record has its size");
+            trainer::decodeJobRecord(record);
+        }
+    }
+    const selector::LoadedProject project = selector::loadProject(path);
+    if (project.state != selector::LoadedProject::State::Read)
+        require(project.rows.empty(), "an unread project has no rows");
+    CFlatFileEx monitor(path, 1718, CipherKeyKind::Default, CFlatFileEx::OpenMode::ReadOnly);
+    QByteArray slot;
+    for (int i = 0; i < 4; ++i)
+        if (!monitor.ReadRecord(i, slot))
+            require(slot == QByteArray(1718, '\0'), "a failed read leaves a zeroed record");
+    return 0;
+}
+
+std::vector<std::string> recordFileSeeds()
+{
+    SeedFolder folder;
+    std::vector<std::string> seeds;
+    const QString job = qPath(folder.file("job.cvproj"));
+    {
+        CFlatFileEx file(job, trainer::kJobRecordSize, CipherKeyKind::RecordFile, CFlatFileEx::OpenMode::ReadOnly);
+        trainer::JobRecord record = trainer::GetDefaultSettings();
+        record[trainer::JobField::ProjectName] = "faces";
+        require(file.writeAll({*trainer::encodeJobRecord(record)}), "seed job");
+    }
+    seeds.push_back(fileBytes(folder.file("job.cvproj")));
+    const QString project = qPath(folder.file("p.proj"));
+    require(selector::saveProject(project, {24, 24, true, "/stills"},
+                                  {{"/stills/a.png", "1  1 2 3 4"}, {"/stills/b.png", ""}}),
+            "seed project");
+    seeds.push_back(fileBytes(folder.file("p.proj")));
+    return seeds;
+}
+
+// ---- recent-items blob --------------------------------------------------------------------
+
+int recentItems(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArray blob(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    for (const PersistShape shape : {PersistShapes::Trainer, PersistShapes::Nimbrel, PersistShapes::Standard}) {
+        const QStringList entries = CPersist::entriesFromBlob(blob, shape);
+        require(entries.size() <= shape.count, "at most N entries");
+        for (const QString& entry : entries)
+            require(entry.size() < shape.entryUnits, "an entry fits its slot");
+    }
+    return 0;
+}
+
+std::vector<std::string> recentItemsSeeds()
+{
+    std::string blob(8 * 2048, '\0');
+    const std::u16string texts[] = {u"/data/faces.xml", u"0", u"\u00e9t\u00e9.avi"};
+    for (std::size_t k = 0; k < 3; ++k)
+        for (std::size_t i = 0; i < texts[k].size(); ++i) {
+            blob[k * 2048 + 2 * i] = static_cast<char>(texts[k][i] & 0xff);
+            blob[k * 2048 + 2 * i + 1] = static_cast<char>(texts[k][i] >> 8);
+        }
+    return {blob, blob.substr(0, 10 * 512)};
+}
+
+// ---- UDP status datagram ------------------------------------------------------------------
+
+int udpStatus(const std::uint8_t* data, std::size_t size)
+{
+    CAESNoWnd cipher(CipherKeyKind::UdpStatus);
+    const QByteArray datagram(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    trainer::decodeStatusDatagram(datagram, cipher);
+    // The same bytes as a sender's plain text, so the decrypted content is explored too.
+    if (size <= 1000) {
+        QByteArray sealed;
+        if (cipher.EncryptBuffer(datagram, sealed) > 0) {
+            const auto message = trainer::decodeStatusDatagram(sealed, cipher);
+            require(message.has_value() || size == 0, "a datagram of our key decodes");
+            if (message)
+                for (const QChar c : message->text)
+                    require(c.unicode() >= 0x20, "no control character reaches the log");
+        }
+    }
+    return 0;
+}
+
+std::vector<std::string> udpStatusSeeds()
+{
+    CAESNoWnd cipher(CipherKeyKind::UdpStatus);
+    std::vector<std::string> seeds;
+    for (const QByteArray& plain : {QByteArray("sStage 3 done", 14), QByteArray("e", 2), QByteArray("x\r\nline\tx", 10)}) {
+        QByteArray sealed;
+        cipher.EncryptBuffer(plain, sealed);
+        seeds.push_back(sealed.toStdString());
+        seeds.push_back(plain.toStdString());
+    }
+    return seeds;
+}
+
+// ---- tool options -------------------------------------------------------------------------
+
+int toolOptions(const std::uint8_t* data, std::size_t size)
+{
+    std::vector<std::string> arguments;
+    std::string current;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] == 0) {
+            arguments.push_back(current);
+            current.clear();
+        } else {
+            current += static_cast<char>(data[i]);
+        }
+    }
+    arguments.push_back(current);
+    const vestrel::ParsedOptions vestrelOptions = vestrel::parseOptions(arguments);
+    require(vestrelOptions.options.has_value() != !vestrelOptions.error.empty(), "options or an error");
+    if (vestrelOptions.options)
+        require(vestrelOptions.options->num >= 1 && vestrelOptions.options->width >= 1, "accepted values are usable");
+    const quellar::OptionsResult quellarOptions = quellar::parseTrainingOptions(arguments);
+    if (quellarOptions.ok)
+        require(quellarOptions.options.width >= 1 && quellarOptions.options.height >= 1, "a usable window");
+    return 0;
+}
+
+std::string joined(const trainer::ToolCommand& command)
+{
+    std::string bytes;
+    for (qsizetype i = 0; i < command.arguments.size(); ++i) {
+        if (i > 0)
+            bytes += '\0';
+        bytes += command.arguments[i].toStdString();
+    }
+    return bytes;
+}
+
+std::vector<std::string> toolOptionsSeeds()
+{
+    trainer::JobRecord job = trainer::GetDefaultSettings();
+    job[trainer::JobField::ProjectName] = "faces";
+    job[trainer::JobField::PositiveList] = "/data/pos.txt";
+    job[trainer::JobField::NegativeList] = "/data/neg.txt";
+    job[trainer::JobField::OutputDirectory] = "/data/out";
+    job[trainer::JobField::SampleWidth] = "24";
+    job[trainer::JobField::SampleHeight] = "24";
+    return {joined(trainer::VestrelCommandLine(job, 100, "faces.vec")),
+            joined(trainer::QuellarCommandLine(job, 100, 300, "faces.vec"))};
+}
+
+// ---- the trainer's reading of tool output -------------------------------------------------
+
+int toolOutput(const std::uint8_t* data, std::size_t size)
+{
+    trainer::OutputLineSplitter splitter;
+    // Chunks of up to 1023 bytes, as the trainer reads its pipe; the first byte sets the cut.
+    const std::size_t chunk = size == 0 ? 1 : 1 + data[0] % 1023;
+    QStringList lines;
+    for (std::size_t at = 0; at < size; at += chunk)
+        lines += splitter.feed(QByteArrayView(reinterpret_cast<const char*>(data) + at,
+                                              static_cast<qsizetype>(std::min(chunk, size - at))));
+    lines += splitter.finish();
+    for (const QString& line : lines) {
+        require(!line.contains(u'\n') && !line.contains(u'\r'), "a line holds no line end");
+        const trainer::ToolOutputAction action = trainer::ToolOutputProtocol(line);
+        if (action.kind == trainer::ToolOutputAction::ChartValue)
+            trainer::acceptanceRatioChartY(action.value);
+    }
+    return 0;
+}
+
+std::vector<std::string> toolOutputSeeds()
+{
+    return {"Info file: /data/pos.txt\r\nMade 10 samples of 24 x 24\r\n",
+            "<BEGIN>\r\n<STAGE>Stage 0 of 20\r\n<ACCEPTANCERATIO>0.0004\r\n<END>\r\n",
+            "<ACCEPTANCERATIO>nan\r<ACCEPTANCERATIO>1e309\nError: x\r\n<ERROR>\r\nrest",
+            "\xc3\xa9t\xc3\xa9\r\n\xff\xfe\r\n"};
+}
+
+// ---- cascades -----------------------------------------------------------------------------
+
+std::vector<std::string> cascadeSeeds()
+{
+    quellar::CascadeModel model;
+    model.width = 6;
+    model.height = 6;
+    model.haarFeatures = {{{{0, 0, 6, 3, -1.f}, {0, 3, 6, 3, 1.f}}, false},
+                          {{{3, 0, 2, 2, -1.f}, {3, 2, 2, 2, 2.f}}, true}};
+    model.stages = {{-0.5f, {quellar::makeStump(0, 0.125f, -0.8f, 0.6f)}},
+                    {-0.4f, {quellar::makeStump(1, -0.1f, 0.3f, -0.7f), quellar::makeStump(0, 0.2f, 0.5f, -0.5f)}}};
+    std::string error;
+    const std::string haar = quellar::cascadeXmlText(model, error);
+    require(!haar.empty(), "seed cascade");
+    model.featureType = quellar::FeatureType::Lbp;
+    model.haarFeatures.clear();
+    model.lbpFeatures = {{0, 0, 2, 2}, {1, 1, 1, 1}};
+    quellar::LbpSubset subset{};
+    quellar::subsetAdd(subset, 7);
+    model.stages = {{-0.5f, {quellar::makeLbpStump(0, subset, -0.8f, 0.6f)}},
+                    {-0.4f, {quellar::makeLbpStump(1, subset, 0.3f, -0.7f)}}};
+    model.parameters.mode = "BASIC";
+    const std::string lbp = quellar::cascadeXmlText(model, error);
+    require(!lbp.empty(), "seed cascade");
+    return {haar, lbp};
+}
+
+int cascadeDetection(const std::uint8_t* data, std::size_t size)
+{
+    const QString path = qPath(InputFile::write(data, size));
+    cv::CascadeClassifier classifier;
+    const detection::CascadeLoad load = detection::loadCascade(classifier, path);
+    require(load.loaded() != classifier.empty(), "only a loaded cascade stays in the classifier");
+    if (load.loaded()) {
+        // What OpenCV's detector does with it: this is where bad indices used to crash.
+        cv::Mat grey(40, 40, CV_8UC1);
+        for (int r = 0; r < grey.rows; ++r)
+            for (int c = 0; c < grey.cols; ++c)
+                grey.at<std::uint8_t>(r, c) = static_cast<std::uint8_t>((r * 7 + c * 13) % 256);
+        detection::Detections detections;
+        const detection::Outcome outcome = detection::detectObjects(classifier, grey, 1.3, 1, detections);
+        require(outcome.ok() || outcome.status == detection::Outcome::Status::Failed, "detection ends in order");
+    }
+    detection::CascadeParameters(detection::readCascadeText(path));
+    return 0;
+}
+
+int cascadeQuellar(const std::uint8_t* data, std::size_t size)
+{
+    quellar::CascadeModel model;
+    std::string error;
+    if (!quellar::readCascadeText(bytesOf(data, size), model, error)) {
+        require(!error.empty(), "a refusal says why");
+        return 0;
+    }
+    // A cascade that reads is sound: written out and read back it is the same cascade.
+    if (model.stages.size() >= 2) {
+        const std::string text = quellar::cascadeXmlText(model, error);
+        if (!text.empty()) {
+            quellar::CascadeModel again;
+            require(quellar::readCascadeText(text, again, error), "our own text reads back");
+            require(again.stages.size() == model.stages.size(), "the same stages");
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+const std::vector<Target>& targets()
+{
+    static const std::vector<Target> all = {
+        {"vec_file", vecFile, vecSeeds},
+        {"positive_list", positiveList, positiveListSeeds},
+        {"negative_list", negativeList, negativeListSeeds},
+        {"record_file", recordFile, recordFileSeeds},
+        {"recent_items", recentItems, recentItemsSeeds},
+        {"udp_status", udpStatus, udpStatusSeeds},
+        {"tool_options", toolOptions, toolOptionsSeeds},
+        {"tool_output", toolOutput, toolOutputSeeds},
+        {"cascade_detection", cascadeDetection, cascadeSeeds},
+        {"cascade_quellar", cascadeQuellar, cascadeSeeds},
+    };
+    return all;
+}
+
+} // namespace fuzz
