@@ -5,6 +5,7 @@
 #include "filetools/NumberedName.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,6 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace tallybrook {
@@ -36,7 +36,7 @@ fs::path nativePath(const QString& path)
 // The copy is whole on the disk before it replaces anything of that name.
 bool copyThroughTemporary(const fs::path& from, const QString& target)
 {
-    const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int source = platform::openRegularFile(from.string());
     if (source < 0)
         return false;
     platform::AtomicFile copy(platform::nativePath(target));
