@@ -8,7 +8,7 @@
 #include "foundation/CFlatFileEx.h"
 #include "foundation/CPersist.h"
 #include "selector/core/ProjectFile.h"
-#include "selector/positivelist/PositiveList.h"
+#include "formats/PositiveList.h"
 #include "tools/common/ToolOptions.h"
 #include "tools/quellar/CascadeXml.h"
 #include "tools/quellar/TrainingInputs.h"
@@ -18,7 +18,7 @@
 #include "trainer/core/StatusDatagram.h"
 #include "trainer/core/ToolCommands.h"
 #include "trainer/core/ToolOutputReader.h"
-#include "vectortools/VecFile.h"
+#include "formats/VecFile.h"
 
 #include <QByteArray>
 #include <QFile>

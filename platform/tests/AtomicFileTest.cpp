@@ -198,8 +198,9 @@ TEST_F(AtomicFileTest, TargetThatIsNoRegularFileIsRefusedAndKept)
     EXPECT_TRUE(fs::is_directory(file("folder")));
     EXPECT_TRUE(fs::is_fifo(file("pipe")));
     EXPECT_TRUE(fs::is_symlink(file("link-to-pipe")));
-    if (fs::exists(file("null")))
+    if (fs::exists(file("null"))) {
         EXPECT_TRUE(fs::is_character_file(file("null")));
+    }
     EXPECT_EQ(namesIn(file("folder")), std::set<std::string>{});
 }
 
