@@ -23,7 +23,6 @@
 #include <limits>
 #include <map>
 #include <set>
-#include <thread>
 #include <tuple>
 
 using namespace oskarda;
@@ -584,8 +583,7 @@ TEST(RunControllerTest, StartOrCloseDuringTheWaitForTheLastWorkerIsSafe)
         bool opened() const override { return true; }
         bool read(cv::Mat& frame) override
         {
-            while (!answer.load())
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            answer.wait(false);
             frame = cv::Mat(240, 320, CV_8UC3, cv::Scalar::all(90));
             return true;
         }
@@ -602,6 +600,7 @@ TEST(RunControllerTest, StartOrCloseDuringTheWaitForTheLastWorkerIsSafe)
     QObject context;
     platform::postTo(&context, [&] {
         answer = true;
+        answer.notify_all();
         nestedStart = controller.start();
         controller.shutdown();
     });

@@ -77,8 +77,7 @@ protected:
     }
     void waitForToast(const QString& text)
     {
-        for (int i = 0; i < 500 && !hook.toastTexts().contains(text); ++i)
-            QTest::qWait(10);
+        QTest::qWaitFor([&] { return hook.toastTexts().contains(text); }, 5000);
     }
 
     platform::RecordingUiHook hook;
@@ -246,8 +245,7 @@ TEST_F(OskardaWindow, StartAndStop)
     EXPECT_EQ(hook.toastTexts().last(), "No can do! Analyzer is already running.");
 
     // Frames reach both views.
-    for (int i = 0; i < 300 && dialog->viewArea(View::Large)->currentImage().isNull(); ++i)
-        QTest::qWait(10);
+    QTest::qWaitFor([&] { return !dialog->viewArea(View::Large)->currentImage().isNull(); }, 5000);
     const QImage large = dialog->viewArea(View::Large)->currentImage();
     ASSERT_FALSE(large.isNull());
     EXPECT_EQ(large.format(), QImage::Format_RGB32);
@@ -341,7 +339,8 @@ TEST_F(OskardaWindow, ClosingDuringARunJoinsTheWorker)
     click(1026);
     click(1029);
     click(1032);
-    QTest::qWait(50);
+    // The run is inside its frame loop once a frame has reached a view.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->viewArea(View::Large)->currentImage().isNull(); }, 5000));
     ASSERT_TRUE(dialog->workerActive());
     dialog->reject();
     EXPECT_FALSE(dialog->workerActive());

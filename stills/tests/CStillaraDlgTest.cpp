@@ -38,15 +38,7 @@ const QString kEndless = QStringLiteral("endless");
 template <class Done>
 bool waitUntil(Done done)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 10000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QTest::qWait(1);
-    }
-    return true;
+    return QTest::qWaitFor(done, 10000);
 }
 
 // Real captures for files, a source that never ends for "endless".

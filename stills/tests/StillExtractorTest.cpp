@@ -16,7 +16,6 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
-#include <thread>
 
 using namespace stills;
 using detection::FrameSource;
@@ -438,8 +437,7 @@ TEST_F(StillExtractorTest, AWorkerRunsUntilStoppedAndJoinsOnDestruction)
             runExtraction(settings("0", "1"), endless, sink, stop.stdToken());
         }));
         // Let it write a few stills, then stop it.
-        for (int i = 0; i < 2000 && sink.counts().size() < 3; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(sink.waitForStills(3, std::chrono::seconds(20)));
         worker.stopAndJoin();
         EXPECT_FALSE(worker.running());
     }
