@@ -9,6 +9,7 @@
 #include "multianalyzer/ui/CPerformance.h"
 #include "multianalyzer/ui/CSegmentationControl.h"
 #include "multianalyzer/ui/CShowStats.h"
+#include "multianalyzer/ui/MultiCascadeWork.h"
 #include "multianalyzer/ui/SlotColours.h"
 #include "multianalyzer/ui/UpDownArrows.h"
 #include "platform/ControlIds.h"
@@ -94,6 +95,7 @@ CNimbrelDlg::CNimbrelDlg(QWidget* parent)
     createRunTimeControls();
     createStripCharts();
     fillRecentLists();
+    m_runWork = nimbrel::multiCascadeWork(*this, detection::openCaptureFrameSource, nimbrel::productDataRecorder());
 
     m_statsTimer = new QTimer(this);
     m_statsTimer->setInterval(kStatsTimerMs);
