@@ -336,3 +336,14 @@ TEST_F(NimbrelRun, DuringARunColoursChangeTheMarksAndASecondStartIsRefused)
     const QImage chart = dialog->stripChart(0)->image();
     EXPECT_GT(pixelsOf(chart, kBlue, chart.rect()), 0);
 }
+
+TEST_F(NimbrelRun, TheProgramsOwnRunWithoutAnySourceEndsWithEndOfSourceData)
+{
+    // The window's own work: the capture and the product data folder's recorder.
+    ASSERT_TRUE(dialog->sourceCombo()->currentText().isEmpty());
+    click(1024);
+    ASSERT_TRUE(runEnded());
+    ASSERT_TRUE(eventually([&] { return toastCount("End Of Source Data") == 1; }));
+    EXPECT_EQ(frames(), 0);
+    EXPECT_TRUE(dialog->videoArea()->currentImage().isNull());
+}
