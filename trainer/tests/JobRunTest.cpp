@@ -478,6 +478,28 @@ TEST(ProcessPage, ChartPointsArePaintedAndKept)
     EXPECT_NE(page->grab().toImage().pixelColor(60, 20), point);
 }
 
+TEST(ProcessPage, TheActivityBarShowsOnlyOnceARunsTimerMovesIt)
+{
+    platform::RecordingUiHook hook;
+    CBrixtrainDlg dlg;
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    dlg.tabs()->setCurrentIndex(1);
+    CProcess* page = dlg.processPage();
+    const auto barPixelShown = [&] {
+        const QImage image = page->grab().toImage();
+        const int x = page->activityBar().x + 30; // the middle of the bar, where it is darkest
+        return image.pixelColor(x, 48) != image.pixelColor(x, 40);
+    };
+    EXPECT_FALSE(barPixelShown());
+    page->StartActivityBar();
+    QDeadlineTimer deadline(10000);
+    platform::processEventsUntil([&] { return page->activityBar().x > 330 || deadline.hasExpired(); });
+    page->StopActivityBar();
+    ASSERT_GT(page->activityBar().x, 330);
+    EXPECT_TRUE(barPixelShown()); // and it stays where it stood
+}
+
 TEST(ProcessPage, ActivityBarSweeps)
 {
     trainer::ActivityBarState s;

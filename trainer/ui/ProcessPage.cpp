@@ -121,6 +121,7 @@ QRect CProcess::activityStrip() const { return QRect(322, 46, 420 - 322 + 60 + 1
 void CProcess::OnTimer()
 {
     m_bar = trainer::stepActivityBar(m_bar);
+    m_barDrawn = true;
     update(activityStrip());
 }
 
@@ -184,6 +185,8 @@ void CProcess::paintEvent(QPaintEvent* event)
         painter.restore();
     }
 
-    // The activity bar where it stands (it stays there when stopped).
-    painter.drawImage(QPoint(m_bar.x, 46), m_barImage);
+    // The activity bar where it stands (it stays there when stopped); before any run has
+    // moved it, there is none.
+    if (m_barDrawn)
+        painter.drawImage(QPoint(m_bar.x, 46), m_barImage);
 }

@@ -64,6 +64,8 @@ private:
     QImage m_barImage;
     QTimer m_activityTimer;
     trainer::ActivityBarState m_bar;
+    bool m_barDrawn = false; // the bar shows once a run's timer has moved it, never before
+
     QString m_totalTime = QStringLiteral("00 00:00:00");
     QString m_stageTime = QStringLiteral("00 00:00:00");
     QString m_stageText = QStringLiteral("     ");
