@@ -530,6 +530,37 @@ TEST_F(OskardaWindow, CancelledDialogsChangeNothing)
     EXPECT_EQ(dialog->runState().recordFolder(), "");
 }
 
+TEST_F(OskardaWindow, EnterDoesWhatOkDoesAndTheSourceFilterShowsEachPatternOnce)
+{
+    hook.fileAnswers = {"/videos/b.avi"};
+    click(1009);
+    EXPECT_EQ(hook.fileFilters, QStringList({"Videos (*.avi *.mpg *.mov);;All Files (*)"}));
+
+    // Enter with a run live: the run ends, the lists are stored, the window closes.
+    useFakeFrames(100000);
+    dialog->cascadeCombo()->setEditText(kFaceCascade);
+    click(1032);
+    ASSERT_TRUE(dialog->workerActive());
+    QTest::keyClick(dialog->sourceCombo(), Qt::Key_Return);
+    EXPECT_FALSE(dialog->workerActive());
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(CPersist("COskardaDlg_Source", PersistShapes::Standard).entries(), QStringList{"/videos/b.avi"});
+}
+
+TEST_F(OskardaWindow, EnterHidesTheCascadeDetails)
+{
+    dialog->cascadeCombo()->setEditText(kLbpImproved);
+    click(1011);
+    ASSERT_EQ(dialog->cascadeDetails().size(), 1u);
+    CCascadeDetails* details = dialog->cascadeDetails().front();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(details));
+    EXPECT_TRUE(control<QPushButton>(*details, "1")->isDefault());
+    QTest::keyClick(details, Qt::Key_Return);
+    EXPECT_FALSE(details->isVisible());
+    EXPECT_TRUE(dialog->isVisible());
+}
+
 TEST(OskardaRecentLists, PickAddsTheTypedTextOnly)
 {
     platform::RecordingUiHook hook;

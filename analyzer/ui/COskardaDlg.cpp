@@ -175,8 +175,10 @@ void COskardaDlg::createTemplateControls()
     m_white->setChecked(true);
     connect(m_white, &QRadioButton::toggled, this, [this](bool checked) { m_state.white = checked; });
 
-    connect(button(QStringLiteral("OK"), 1, platform::dluRect(594, 312, 50, 14)), &QPushButton::clicked, this,
-            &COskardaDlg::accept);
+    // OK is the default: Enter stores the lists and closes, a live run ended first.
+    connect(platform::makeButton(this, 1, QStringLiteral("OK"), platform::dluRect(594, 312, 50, 14),
+                                 platform::ButtonRole::Default),
+            &QPushButton::clicked, this, &COskardaDlg::accept);
 
     platform::makeLabel(this, QStringLiteral("Scale Factor"), platform::dluRect(12, 248, 40, 8));
     platform::makeLabel(this, QStringLiteral("Neighbors"), platform::dluRect(126, 248, 33, 8));
@@ -343,8 +345,7 @@ void COskardaDlg::OnFindCascade()
 void COskardaDlg::OnFindSource()
 {
     const QString path = platform::askOpenFileName(
-        nullptr, QStringLiteral("Select a source file"), QString(),
-        QStringLiteral("Videos (*.avi;*.mpg;*.mov) (*.avi *.mpg *.mov);;All Files(*.*) (*)"));
+        nullptr, QStringLiteral("Select a source file"), QString(), QString::fromLatin1(platform::kVideoFileFilter));
     if (path.isEmpty())
         return;
     m_state.setSource(path);

@@ -18,7 +18,8 @@ CCascadeDetails::CCascadeDetails(const QString& cascadePath, QWidget* owner)
     setFixedSize(platform::dluSize(185, 157));
     m_font.setPointSize(8);
 
-    QPushButton* ok = platform::makeButton(this, 1, QStringLiteral("OK"), platform::dluRect(128, 136, 50, 14));
+    QPushButton* ok = platform::makeButton(this, 1, QStringLiteral("OK"), platform::dluRect(128, 136, 50, 14),
+                                           platform::ButtonRole::Default);
     connect(ok, &QPushButton::clicked, this, &QDialog::hide);
 }
 

@@ -27,8 +27,16 @@ public:
         std::lock_guard lock(m_mutex);
         toasts.push_back({text, durationMs});
     }
-    QString openFileName(const QString&, const QString&, const QString&) override { return next(fileAnswers); }
-    QString saveFileName(const QString&, const QString&, const QString&) override { return next(fileAnswers); }
+    QString openFileName(const QString&, const QString&, const QString& filter) override
+    {
+        noteFilter(filter);
+        return next(fileAnswers);
+    }
+    QString saveFileName(const QString&, const QString&, const QString& filter) override
+    {
+        noteFilter(filter);
+        return next(fileAnswers);
+    }
     QString existingFolder(const QString&, const QString&) override { return next(folderAnswers); }
     QMessageBox::StandardButton messageBox(QMessageBox::Icon icon, const QString& title, const QString& text,
                                            QMessageBox::StandardButtons) override
@@ -59,12 +67,18 @@ public:
 
     std::vector<Toast> toasts;
     std::vector<Message> messages;
+    QStringList fileFilters;           // the filter each open/save file dialog was given, in order
     std::deque<QString> fileAnswers;   // next answers of open/save file dialogs ("" = Cancel)
     std::deque<QString> folderAnswers; // next answers of folder pickers ("" = Cancel)
     std::deque<QMessageBox::StandardButton> messageAnswers;
     std::optional<QPoint> pointer; // where the pointer is said to be; none: the real one
 
 private:
+    void noteFilter(const QString& filter)
+    {
+        std::lock_guard lock(m_mutex);
+        fileFilters << filter;
+    }
     QString next(std::deque<QString>& answers)
     {
         std::lock_guard lock(m_mutex);
