@@ -276,6 +276,37 @@ TEST_F(StillaraWindow, AStillThatCannotBeWrittenEndsTheRunUncounted)
     EXPECT_TRUE(m_dlg->shownPreview().isNull());
 }
 
+TEST_F(StillaraWindow, AStartThatFailsClearsTheLastRunsStillAndCount)
+{
+    const QString notAFolder = m_dir.filePath("plain-file");
+    QFile file(notAFolder);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    m_dlg->show();
+    const struct {
+        const char* name;
+        QString source, output;
+    } failing[] = {
+        {"no source", QString(), m_out},
+        {"no output folder", video(10), QString()},
+        {"a still that cannot be written", video(10), notAFolder},
+    };
+    for (const auto& c : failing) {
+        SCOPED_TRACE(c.name);
+        fill(video(10), m_out, "3");
+        clickStart();
+        ASSERT_TRUE(waitUntil([&] { return m_dlg->workerCount() == 0; }));
+        ASSERT_EQ(m_dlg->shownCount(), 3);
+        fill(c.source, c.output);
+        clickStart();
+        ASSERT_TRUE(waitUntil([&] { return m_dlg->workerCount() == 0; }));
+        EXPECT_EQ(m_dlg->shownCount(), 0);
+        EXPECT_TRUE(m_dlg->shownPreview().isNull());
+        const QImage shown = m_dlg->grab().toImage();
+        EXPECT_GT(qGray(shown.pixel(CStillaraDlg::kPreviewAt + QPoint(40, 30))), 200); // the window, no still
+    }
+}
+
 TEST_F(StillaraWindow, AShortRunEndsAloneWhileALongOneWritesOnUntilStop)
 {
     fill(video(5), m_out);

@@ -191,6 +191,10 @@ void CStillaraDlg::OnStartExtraction()
 {
     if (m_closing)
         return; // the window is waiting for its workers to end
+    // The last run's still and count must not pass for this start's: with no other run
+    // going they go now, so a start that is refused or fails at once shows none.
+    if (m_runs == 0)
+        clearShownStill();
     const QString source = m_sourceBox->currentText();
     if (source.isEmpty()) {
         toast(QStringLiteral("No can do! No source specified."), this);
@@ -297,6 +301,16 @@ void CStillaraDlg::repaintSoon()
     // However fast the stills come, the window is painted about 30 times a second at most.
     if (!m_repaintTimer.isActive())
         m_repaintTimer.start(std::max<qint64>(0, kRepaintIntervalMs - m_sinceRepaint.elapsed()));
+}
+
+void CStillaraDlg::clearShownStill()
+{
+    {
+        std::lock_guard lock(m_shownMutex);
+        m_shownPreview = QImage();
+        m_shownCount = 0;
+    }
+    update();
 }
 
 long long CStillaraDlg::shownCount() const

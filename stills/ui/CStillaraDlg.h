@@ -64,6 +64,7 @@ private:
     void createStartStop();
     // Called on a worker's thread for every still it writes.
     void keepNewestStill(const cv::Mat& preview, long long count);
+    void clearShownStill();
     void repaintSoon();
     void runEnded(const stills::ExtractionOutcome& outcome);
     // Stops every run and waits for them while events keep flowing.
