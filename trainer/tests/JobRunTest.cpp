@@ -461,14 +461,23 @@ TEST_F(JobRun, NoAnswerLetsTheRunGoOn)
     EXPECT_EQ(hook.messages.size(), 1u);
 }
 
-TEST(ProcessPage, ChartPointsArePaintedAndKept)
-{
+// The trainer's window shown with its Process page in front.
+class ProcessPage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dlg.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        dlg.tabs()->setCurrentIndex(1);
+        page = dlg.processPage();
+    }
     platform::RecordingUiHook hook;
     CBrixtrainDlg dlg;
-    dlg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-    dlg.tabs()->setCurrentIndex(1);
-    CProcess* page = dlg.processPage();
+    CProcess* page = nullptr;
+};
+
+TEST_F(ProcessPage, ChartPointsArePaintedAndKept)
+{
     page->AddChartValue(0.0003);
     const QColor point = QColor::fromRgb(0x8C, 0x47, 0x96);
     EXPECT_EQ(page->grab().toImage().pixelColor(38, 20), point);
@@ -478,14 +487,8 @@ TEST(ProcessPage, ChartPointsArePaintedAndKept)
     EXPECT_NE(page->grab().toImage().pixelColor(60, 20), point);
 }
 
-TEST(ProcessPage, TheActivityBarShowsOnlyOnceARunsTimerMovesIt)
+TEST_F(ProcessPage, TheActivityBarShowsOnlyOnceARunsTimerMovesIt)
 {
-    platform::RecordingUiHook hook;
-    CBrixtrainDlg dlg;
-    dlg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-    dlg.tabs()->setCurrentIndex(1);
-    CProcess* page = dlg.processPage();
     const auto barPixelShown = [&] {
         const QImage image = page->grab().toImage();
         const int x = page->activityBar().x + 30; // the middle of the bar, where it is darkest
@@ -500,7 +503,7 @@ TEST(ProcessPage, TheActivityBarShowsOnlyOnceARunsTimerMovesIt)
     EXPECT_TRUE(barPixelShown()); // and it stays where it stood
 }
 
-TEST(ProcessPage, ActivityBarSweeps)
+TEST(ActivityBarSteps, ActivityBarSweeps)
 {
     trainer::ActivityBarState s;
     std::vector<int> xs;
