@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 .PHONY: run test bootstrap build clean bench fuzz test-sanitize
 
 run: build
-	$(BUILD_DIR)/bin/Brixtrain
+	$(BUILD_DIR)/bin/Vorandel
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS) --timeout 600

@@ -36,8 +36,17 @@ void HoverTracker::watch(QWidget* widget)
     connect(widget, &QObject::destroyed, this, &HoverTracker::onDestroyed);
 }
 
+void HoverTracker::setZones(QWidget* widget, ZoneOf zoneOf)
+{
+    if (zoneOf)
+        m_zones.insert(widget, std::move(zoneOf));
+    else
+        m_zones.remove(widget);
+}
+
 void HoverTracker::unwatch(QWidget* widget)
 {
+    m_zones.remove(widget);
     if (!m_watched.remove(widget))
         return;
     if (widget == m_currentRaw)
@@ -50,6 +59,7 @@ void HoverTracker::unwatch(QWidget* widget)
 void HoverTracker::onDestroyed(QObject* widget)
 {
     m_watched.remove(widget);
+    m_zones.remove(widget);
     if (widget == m_currentRaw)
         end(static_cast<QWidget*>(widget));
     if (m_watched.isEmpty() && QCoreApplication::instance())
@@ -66,6 +76,8 @@ void HoverTracker::beginWait(QWidget* widget, const QPoint& local, const QPoint&
     m_anchor = local;
     m_lastLocal = local;
     m_lastGlobal = global;
+    const auto zones = m_zones.constFind(widget);
+    m_zone = zones == m_zones.constEnd() ? 0 : (*zones)(local);
     m_timer.start();
 }
 
@@ -135,6 +147,10 @@ void HoverTracker::onEvent(QWidget* widget, QEvent* event)
             // A move a child passed on: the pointer is on the child, not here.
             end(widget);
         } else if (widget != m_currentRaw) {
+            beginWait(widget, local, global);
+        } else if (const auto zones = m_zones.constFind(widget); zones != m_zones.constEnd() && (*zones)(local) != m_zone) {
+            // Into another zone of the same widget: this stay ends, a new wait begins.
+            end(widget);
             beginWait(widget, local, global);
         } else if (!m_rested) {
             m_lastLocal = local;

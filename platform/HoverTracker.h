@@ -9,7 +9,9 @@
 #include <QPointer>
 #include <QSet>
 #include <QTimer>
+#include <QHash>
 #include <QWidget>
+#include <functional>
 
 namespace platform {
 
@@ -25,6 +27,11 @@ public:
     // a child window.
     void watch(QWidget* widget);
     void unwatch(QWidget* widget);
+    // Splits a watched widget into zones (such as the icons of a bar and the gaps between
+    // them): a move into another zone ends the stay (left, then a new wait), as moving onto
+    // another widget would. `zoneOf` gives the zone of a point in widget coordinates.
+    using ZoneOf = std::function<int(const QPoint& local)>;
+    void setZones(QWidget* widget, ZoneOf zoneOf);
 
     int hoverTimeMs() const { return m_timer.interval(); }
     void setHoverTime(int ms) { m_timer.setInterval(ms); }
@@ -61,6 +68,8 @@ private:
     QPoint m_anchor;     // where the wait began, widget coordinates
     QPoint m_lastLocal;  // the pointer's latest position
     QPoint m_lastGlobal;
+    QHash<QObject*, ZoneOf> m_zones;
+    int m_zone = 0;      // the zone of the current stay
 };
 
 } // namespace platform

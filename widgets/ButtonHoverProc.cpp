@@ -14,10 +14,11 @@ void ButtonHoverProc::watch(QWidget* widget, const QString& text, int width)
     watchZones(widget, [help = HoverHelp{text, width}](const QPoint&) { return std::optional<HoverHelp>(help); });
 }
 
-void ButtonHoverProc::watchZones(QWidget* widget, ZoneAt zoneAt)
+void ButtonHoverProc::watchZones(QWidget* widget, ZoneAt zoneAt, platform::HoverTracker::ZoneOf zoneOf)
 {
     m_help.insert(widget, std::move(zoneAt));
     m_tracker.watch(widget);
+    m_tracker.setZones(widget, std::move(zoneOf));
     connect(widget, &QObject::destroyed, this, [this](QObject* gone) { m_help.remove(static_cast<QWidget*>(gone)); });
 }
 

@@ -29,8 +29,9 @@ public:
 
     // A button with one help text and tooltip width.
     void watch(QWidget* widget, const QString& text, int width);
-    // A window with several areas (the launcher's icons): asked at hover time.
-    void watchZones(QWidget* widget, ZoneAt zoneAt);
+    // A window with several areas (the launcher's icons): asked at hover time. With
+    // `zoneOf`, a move into another zone removes the tooltip and needs a new rest.
+    void watchZones(QWidget* widget, ZoneAt zoneAt, platform::HoverTracker::ZoneOf zoneOf = {});
     void unwatch(QWidget* widget);
 
     // The tooltip shown now, or null.

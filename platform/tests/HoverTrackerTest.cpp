@@ -60,3 +60,47 @@ TEST(HoverTracker, OneRestPerStayThenOnlyLeaving)
     QTest::qWait(100);
     EXPECT_EQ(rests.count(), 2);
 }
+
+// A widget split into zones: moving into another zone ends the stay as leaving would, and the
+// new zone needs a rest of its own; moving within a zone keeps the stay.
+TEST(HoverTracker, AnotherZoneOfTheSameWidgetEndsTheStay)
+{
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    HoverTracker tracker(10000);
+    tracker.watch(&window);
+    tracker.setZones(&window, [](const QPoint& p) { return p.x() < 100 ? 1 : 2; });
+    QSignalSpy rests(&tracker, &HoverTracker::rested);
+    QSignalSpy leaves(&tracker, &HoverTracker::left);
+
+    QTest::mouseMove(&window, QPoint(20, 20));
+    tracker.restNow();
+    ASSERT_EQ(rests.count(), 1);
+    QTest::mouseMove(&window, QPoint(60, 50)); // same zone: still rested
+    EXPECT_EQ(leaves.count(), 0);
+    EXPECT_FALSE(tracker.waiting());
+
+    QTest::mouseMove(&window, QPoint(150, 50)); // the other zone
+    EXPECT_EQ(leaves.count(), 1);
+    EXPECT_TRUE(tracker.waiting());
+    tracker.restNow();
+    ASSERT_EQ(rests.count(), 2);
+    EXPECT_EQ(rests.at(1).at(1).toPoint(), QPoint(150, 50));
+
+    // A move into another zone before the rest restarts the wait there.
+    QTest::mouseMove(&window, QPoint(50, 50));
+    EXPECT_EQ(leaves.count(), 2);
+    QTest::mouseMove(&window, QPoint(140, 50));
+    EXPECT_EQ(leaves.count(), 3);
+    tracker.restNow();
+    ASSERT_EQ(rests.count(), 3);
+    EXPECT_EQ(rests.at(2).at(1).toPoint(), QPoint(140, 50));
+
+    // Without zones the widget is one zone again.
+    tracker.setZones(&window, {});
+    QTest::mouseMove(&window, QPoint(20, 50));
+    EXPECT_EQ(leaves.count(), 3);
+}

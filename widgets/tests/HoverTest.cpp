@@ -147,6 +147,31 @@ TEST_F(Hover, ZonesAreAskedAtHoverTime)
     EXPECT_EQ(asked, 2);
 }
 
+TEST_F(Hover, AnotherZoneRemovesTheTooltipAndNeedsANewRest)
+{
+    QWidget bar(&m_window);
+    bar.setGeometry(100, 10, 90, 100);
+    bar.show();
+    const auto help = [](const QPoint& p) -> std::optional<HoverHelp> {
+        return p.y() < 50 ? HoverHelp{"Oskarda", 78} : HoverHelp{"Create List", 52};
+    };
+    m_hover.watchZones(&bar, help, [](const QPoint& p) { return p.y() < 50 ? 1 : 2; });
+
+    QTest::mouseMove(&bar, QPoint(10, 20));
+    m_hover.tracker().restNow();
+    ASSERT_NE(m_hover.tooltip(), nullptr);
+    EXPECT_EQ(m_hover.tooltip()->text(), "Oskarda");
+    QTest::mouseMove(&bar, QPoint(30, 30)); // within the zone: the tooltip stays
+    ASSERT_NE(m_hover.tooltip(), nullptr);
+
+    QTest::mouseMove(&bar, QPoint(10, 70));
+    EXPECT_EQ(m_hover.tooltip(), nullptr);
+    m_hover.tracker().restNow();
+    ASSERT_NE(m_hover.tooltip(), nullptr);
+    EXPECT_EQ(m_hover.tooltip()->text(), "Create List");
+    EXPECT_EQ(m_hover.tooltip()->width(), 52);
+}
+
 TEST_F(Hover, ManyShowAndHideCyclesLeaveNoWindowsBehind)
 {
     const int before = QApplication::topLevelWidgets().size();
