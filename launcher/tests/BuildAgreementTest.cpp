@@ -1,6 +1,7 @@
 // The launcher's table and the build agree: every program the build makes is on the bar, and
 // every program on the bar that the build makes lies in the one program folder.
 #include "launcher/core/LauncherItems.h"
+#include "platform/testing/Deliverables.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,13 +11,7 @@
 
 namespace {
 
-QStringList deliverables()
-{
-    QFile list(VORANDEL_DELIVERABLES_FILE);
-    if (!list.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(list.readAll()).split('\n', Qt::SkipEmptyParts);
-}
+QStringList deliverables() { return platform::testing::readDeliverables(VORANDEL_DELIVERABLES_FILE); }
 
 // Deliverables that are not on the bar: the launcher itself, the installer and the tools the
 // trainer runs.

@@ -1,0 +1,66 @@
+#pragma once
+// Temporary folders for the installer's tests: a source folder of built programs (small files
+// with their own contents) and an install folder under a ProgramFiles path with a blank and
+// odd characters.
+#include "installer/core/InstallFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+namespace installer::testing {
+
+inline bool writeFile(const QString& path, const QByteArray& bytes, mode_t mode = 0755)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+inline QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+inline mode_t modeOf(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : 0;
+}
+
+// Names in a folder that look like our temporary files.
+inline QStringList leftovers(const QString& folder)
+{
+    return QDir(folder).entryList({".vorandel-*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
+}
+
+struct InstallFolders {
+    QTemporaryDir root;
+    QString source = root.filePath("build/bin");
+    QString programFiles = root.filePath("Program Files $HOME \"q\" `x` \\b");
+    QString install = programFiles + "/Vorandel";
+
+    InstallFolders() { QDir().mkpath(source); }
+
+    QString sourceOf(const QString& name) const { return source + u'/' + name; }
+    QString installed(const QString& name) const { return install + u'/' + name; }
+    static QByteArray contentOf(const QString& name, int run = 1)
+    {
+        return "#!/bin/sh\n# " + name.toUtf8() + " build " + QByteArray::number(run) + "\n";
+    }
+    // Every file of the list in the source folder.
+    bool writeAllSources(int run = 1) const
+    {
+        for (const InstallFile& file : InstallFileList())
+            if (!writeFile(sourceOf(file.name), contentOf(file.name, run)))
+                return false;
+        return true;
+    }
+};
+
+} // namespace installer::testing
