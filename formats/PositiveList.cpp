@@ -1,5 +1,7 @@
 #include "formats/PositiveList.h"
 
+#include "platform/CScan.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <istream>
@@ -96,34 +98,16 @@ std::optional<RowProblem> findUnfitRow(const std::vector<Row>& rows)
 
 namespace {
 
-bool isScanBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
 // One "%d": blanks skipped, an optional sign, then digits. Nothing when there is no number
 // or it does not fit an int.
 std::optional<int> scanInteger(std::string_view text, std::size_t& pos)
 {
-    std::size_t i = pos;
-    while (i < text.size() && isScanBlank(text[i]))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    if (i >= text.size() || text[i] < '0' || text[i] > '9')
+    const platform::CIntegerScan scan = platform::scanCInteger(text, pos);
+    if (!scan.found || scan.overflow || scan.value < std::numeric_limits<int>::min()
+        || scan.value > std::numeric_limits<int>::max())
         return std::nullopt;
-    std::int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > std::int64_t(std::numeric_limits<int>::max()) + 1)
-            return std::nullopt;
-    }
-    if (negative)
-        value = -value;
-    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
-        return std::nullopt;
-    pos = i;
-    return static_cast<int>(value);
+    pos = scan.end;
+    return static_cast<int>(scan.value);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/CNumbers.h"
 
+#include "platform/CScan.h"
+
 #include <charconv>
 #include <cctype>
 #include <limits>
@@ -7,8 +9,6 @@
 
 namespace platform {
 namespace {
-
-bool isCBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 std::string latinPrefix(QStringView text)
 {
@@ -23,29 +23,7 @@ std::string latinPrefix(QStringView text)
     return out;
 }
 
-long long parseInteger(std::string_view s)
-{
-    size_t i = 0;
-    while (i < s.size() && isCBlank(s[i]))
-        ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-        negative = s[i] == '-';
-        ++i;
-    }
-    long long value = 0;
-    bool overflow = false;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-        const int digit = s[i] - '0';
-        if (value > (std::numeric_limits<long long>::max() - digit) / 10)
-            overflow = true;
-        else
-            value = value * 10 + digit;
-    }
-    if (overflow)
-        return negative ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max();
-    return negative ? -value : value;
-}
+long long parseInteger(std::string_view s) { return scanCInteger(s).value; }
 
 int clampToInt(long long v)
 {
@@ -58,14 +36,9 @@ int clampToInt(long long v)
 
 double parseDouble(std::string_view s)
 {
-    size_t i = 0;
-    while (i < s.size() && isCBlank(s[i]))
-        ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-        negative = s[i] == '-';
-        ++i;
-    }
+    const CSignedStart start = skipCBlanksAndSign(s);
+    const bool negative = start.negative;
+    const size_t i = start.at;
     // from_chars takes no sign of its own here and no blanks; it returns the longest prefix.
     if (i < s.size() && (s[i] == '+' || s[i] == '-'))
         return 0.0;
