@@ -1,5 +1,7 @@
 #include "foundation/CPersist.h"
 
+#include "foundation/RecordFields.h"
+
 #include <algorithm>
 
 namespace {
@@ -10,16 +12,6 @@ const QString kValue = QStringLiteral("Data");
 qsizetype maxUnits(PersistShape shape)
 {
     return std::max(0, std::min(shape.entryUnits - 1, shape.slotBytes / 2));
-}
-
-QString cutUnits(const QString& text, qsizetype units)
-{
-    if (text.size() <= units)
-        return text;
-    // Cutting between the halves of a pair would leave a lone high surrogate: drop it too.
-    if (units > 0 && text.at(units - 1).isHighSurrogate() && text.at(units).isLowSurrogate())
-        --units;
-    return text.left(units);
 }
 
 bool validShape(PersistShape shape)
@@ -44,7 +36,7 @@ CPersist::CPersist(const QString& section, PersistShape shape, const platform::P
 QString CPersist::cutToEntry(const QString& text, PersistShape shape)
 {
     const qsizetype nul = text.indexOf(QChar(u'\0'));
-    return cutUnits(nul < 0 ? text : text.left(nul), maxUnits(shape));
+    return foundation::cutText(nul < 0 ? text : text.left(nul), maxUnits(shape));
 }
 
 QStringList CPersist::entriesFromBlob(const QByteArray& blob, PersistShape shape)
@@ -52,21 +44,13 @@ QStringList CPersist::entriesFromBlob(const QByteArray& blob, PersistShape shape
     QStringList entries;
     if (!validShape(shape))
         return entries;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(blob.constData());
     const qsizetype unitsInSlot = shape.slotBytes / 2;
     for (qsizetype k = 0; k < shape.count && (k + 1) * shape.slotBytes <= blob.size(); ++k) {
-        const unsigned char* slot = bytes + k * shape.slotBytes;
-        QString text;
         // Bounded by the slot even when a stored slot lacks its NUL.
-        for (qsizetype u = 0; u < unitsInSlot; ++u) {
-            const char16_t unit = char16_t(slot[2 * u] | (slot[2 * u + 1] << 8));
-            if (unit == 0)
-                break;
-            text.append(QChar(unit));
-        }
+        const QString text = foundation::getText(blob, k * shape.slotBytes, unitsInSlot);
         if (text.isEmpty())
             break;
-        entries.append(cutUnits(text, maxUnits(shape)));
+        entries.append(foundation::cutText(text, maxUnits(shape)));
     }
     return entries;
 }
@@ -76,15 +60,9 @@ QByteArray CPersist::toBlob() const
     if (!validShape(m_shape))
         return {};
     QByteArray blob(qsizetype(m_shape.count) * m_shape.slotBytes, '\0');
-    for (qsizetype k = 0; k < m_entries.size() && k < m_shape.count; ++k) {
-        char* slot = blob.data() + k * m_shape.slotBytes;
-        const QString& text = m_entries.at(k);
-        for (qsizetype u = 0; u < text.size() && u < maxUnits(m_shape); ++u) {
-            const char16_t unit = text.at(u).unicode();
-            slot[2 * u] = char(unit & 0xff);
-            slot[2 * u + 1] = char(unit >> 8);
-        }
-    }
+    for (qsizetype k = 0; k < m_entries.size() && k < m_shape.count; ++k)
+        foundation::putText(blob, k * m_shape.slotBytes, m_shape.slotBytes / 2,
+                            foundation::cutText(m_entries.at(k), maxUnits(m_shape)), foundation::TextEnd::Full);
     return blob;
 }
 

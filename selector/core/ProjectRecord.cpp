@@ -1,49 +1,15 @@
 #include "selector/core/ProjectRecord.h"
 
+#include "foundation/RecordFields.h"
+
 namespace selector {
 
+using foundation::getInt32;
+using foundation::getText;
+using foundation::putInt32;
+using foundation::putText;
+
 namespace {
-
-void putInt32(QByteArray& record, int offset, std::int32_t value)
-{
-    const auto bits = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i)
-        record[offset + i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
-}
-
-std::int32_t getInt32(const QByteArray& record, int offset)
-{
-    std::uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i)
-        bits |= static_cast<std::uint32_t>(static_cast<unsigned char>(record[offset + i])) << (8 * i);
-    return static_cast<std::int32_t>(bits);
-}
-
-// Copies the text without its terminator, at most `units - 1` units, so the field always
-// keeps a NUL.
-void putText(QByteArray& record, int offset, int units, const QString& text)
-{
-    const qsizetype count = std::min<qsizetype>(text.size(), units - 1);
-    for (qsizetype i = 0; i < count; ++i) {
-        const char16_t unit = text.at(i).unicode();
-        record[offset + 2 * i] = static_cast<char>(unit & 0xFF);
-        record[offset + 2 * i + 1] = static_cast<char>(unit >> 8);
-    }
-}
-
-QString getText(const QByteArray& record, int offset, int units)
-{
-    QString text;
-    for (int i = 0; i < units; ++i) {
-        const auto lo = static_cast<unsigned char>(record[offset + 2 * i]);
-        const auto hi = static_cast<unsigned char>(record[offset + 2 * i + 1]);
-        const char16_t unit = static_cast<char16_t>(lo | (hi << 8));
-        if (unit == 0)
-            break;
-        text.append(QChar(unit));
-    }
-    return text;
-}
 
 QByteArray usableRecord(const QByteArray& record)
 {

@@ -1,6 +1,6 @@
 #include "trainer/core/JobRecord.h"
 
-#include <QtEndian>
+#include "foundation/RecordFields.h"
 
 namespace trainer {
 namespace {
@@ -43,9 +43,7 @@ std::optional<QByteArray> encodeJobRecord(const JobRecord& record, JobField* too
                 *tooLong = layout.field;
             return std::nullopt;
         }
-        char* out = bytes.data() + layout.offset;
-        for (qsizetype i = 0; i < text.size(); ++i)
-            qToLittleEndian<quint16>(text[i].unicode(), out + 2 * i);
+        foundation::putText(bytes, layout.offset, layout.units, text);
     }
     return bytes;
 }
@@ -55,16 +53,8 @@ std::optional<JobRecord> decodeJobRecord(QByteArrayView bytes)
     if (bytes.size() != kJobRecordSize)
         return std::nullopt;
     JobRecord record;
-    for (const auto& layout : kLayout) {
-        QString text;
-        for (int i = 0; i < layout.units; ++i) {
-            const quint16 unit = qFromLittleEndian<quint16>(bytes.data() + layout.offset + 2 * i);
-            if (unit == 0)
-                break;
-            text.append(QChar(unit));
-        }
-        record[layout.field] = text;
-    }
+    for (const auto& layout : kLayout)
+        record[layout.field] = foundation::getText(bytes, layout.offset, layout.units);
     return record;
 }
 
