@@ -1,5 +1,6 @@
 #include "detection/Recorder.h"
 
+#include "platform/Paths.h"
 #include "platform/TimeStamp.h"
 
 #include <QFile>
@@ -21,9 +22,9 @@ std::set<QString>& namesInUse()
 // Where the extension of the path's file name begins; its size when it has none.
 qsizetype extensionStart(const QString& path)
 {
+    const qsizetype nameStart = path.size() - platform::fileNameOf(path).size();
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-    return dot > slash + 1 ? dot : path.size();
+    return dot > nameStart ? dot : path.size();
 }
 
 void releaseWriter(cv::VideoWriter& writer)

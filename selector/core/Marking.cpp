@@ -1,5 +1,7 @@
 #include "selector/core/Marking.h"
 
+#include "platform/Paths.h"
+
 #include <algorithm>
 #include <cmath>
 #include <opencv2/imgproc.hpp>
@@ -105,12 +107,13 @@ cv::Mat toGrey8(const cv::Mat& image)
 
 QString rotatedCopyPath(const QString& path, int angle)
 {
-    const qsizetype slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-    const qsizetype dot = path.lastIndexOf(u'.');
     const QString tag = u'-' + QString::number(angle);
-    if (dot <= slash)
+    const QString name = platform::fileNameOf(path);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0)
         return path + tag;
-    return path.left(dot) + tag + path.mid(dot);
+    const qsizetype at = path.size() - name.size() + dot;
+    return path.left(at) + tag + path.mid(at);
 }
 
 std::vector<int> rotatedCopyAngles()

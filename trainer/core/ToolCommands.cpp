@@ -1,5 +1,6 @@
 #include "trainer/core/ToolCommands.h"
 
+#include "platform/Paths.h"
 #include "platform/RegularFile.h"
 #include "trainer/core/WordMaps.h"
 
@@ -38,9 +39,7 @@ bool isQuotedOption(const QString& argument)
 
 QString VecName(const QString& positiveListPath)
 {
-    const qsizetype slash = std::max(positiveListPath.lastIndexOf(QLatin1Char('/')),
-                                     positiveListPath.lastIndexOf(QLatin1Char('\\')));
-    const QString fileName = positiveListPath.mid(slash + 1);
+    const QString fileName = platform::fileNameOf(positiveListPath);
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
     return (dot < 0 ? QString() : fileName.left(dot)) + QLatin1String(".vec");
 }
