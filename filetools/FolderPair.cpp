@@ -1,6 +1,5 @@
 #include "filetools/FolderPair.h"
 
-#include "filetools/FolderSnapshot.h"
 #include "platform/Paths.h"
 
 namespace filetools {
@@ -13,7 +12,7 @@ std::optional<QString> folderPairRefusal(const QString& source, const QString& d
         return std::nullopt;
     if (destination.isEmpty())
         return QStringLiteral("No can do! Needs a destination directory.");
-    if (samePath(source, destination))
+    if (platform::samePath(source, destination))
         return QStringLiteral("No can do! Destination must be different than source.");
     return std::nullopt;
 }

@@ -3,8 +3,6 @@
 #include "platform/FolderOrder.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <algorithm>
 
 namespace filetools {
 
@@ -19,20 +17,6 @@ QStringList folderSnapshot(const QString& folder)
                                       QDir::Unsorted);
     platform::sortInFolderOrder(names);
     return names;
-}
-
-QString resolvedPath(const QString& path)
-{
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    if (!canonical.isEmpty())
-        return canonical;
-    return QDir::cleanPath(info.absoluteFilePath());
-}
-
-bool samePath(const QString& a, const QString& b)
-{
-    return resolvedPath(a) == resolvedPath(b);
 }
 
 } // namespace filetools

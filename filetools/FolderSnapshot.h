@@ -10,11 +10,4 @@ namespace filetools {
 // "." and ".." left out), sorted in folder order (platform/FolderOrder.h). A missing folder gives no names.
 QStringList folderSnapshot(const QString& folder);
 
-// The path with links and a trailing "/" resolved, for telling whether two paths name the
-// same thing. A path that does not exist is made absolute and cleaned.
-QString resolvedPath(const QString& path);
-
-// Whether the two paths name the same folder or file.
-bool samePath(const QString& a, const QString& b);
-
 } // namespace filetools

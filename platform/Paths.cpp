@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace platform {
@@ -49,6 +50,17 @@ bool holdsFolderSeparator(const QString& namePart)
 {
     return namePart.contains(u'/') || namePart.contains(u'\\');
 }
+
+QString resolvedPath(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    return QDir::cleanPath(info.absoluteFilePath());
+}
+
+bool samePath(const QString& a, const QString& b) { return resolvedPath(a) == resolvedPath(b); }
 
 QString executableFolder() { return QCoreApplication::applicationDirPath(); }
 

@@ -20,6 +20,11 @@ QString fileNameOf(const QString& path);
 // True when a name part (a prefix typed by the operator) holds "/" or "\": put into a path it
 // would lead out of the chosen folder.
 bool holdsFolderSeparator(const QString& namePart);
+// The path with links and a trailing "/" resolved, for telling whether two paths name the
+// same thing. A path that does not exist is made absolute and cleaned.
+QString resolvedPath(const QString& path);
+// Whether the two paths name the same folder or file.
+bool samePath(const QString& a, const QString& b);
 // The folder of the running executable.
 QString executableFolder();
 // Renames `from` to `to` only if nothing is at `to`: an existing target is never replaced.

@@ -1,10 +1,10 @@
 #include "filetools/quindle/CQuindleDlg.h"
 
-#include "filetools/DialogControls.h"
-#include "filetools/WaitCursor.h"
+#include "filetools/FolderPick.h"
+#include "platform/WaitCursor.h"
 #include "foundation/Toast.h"
 #include "platform/CNumbers.h"
-#include "platform/ControlIds.h"
+#include "platform/Controls.h"
 #include "platform/DialogUnits.h"
 #include "platform/Startup.h"
 
@@ -21,42 +21,41 @@ CQuindleDlg::CQuindleDlg(QWidget* parent) : QDialog(parent)
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(platform::dluSize(319, 188));
 
-    using filetools::addButton;
-    using filetools::addEdit;
-    using filetools::addLabel;
+    using platform::dluRect;
+    using platform::makeButton;
+    using platform::makeEdit;
+    using platform::makeLabel;
 
     // The group box comes first so that the controls inside it lie above it.
     auto* group = new QGroupBox("Rename Files", this);
-    group->setGeometry(platform::dluRect(6, 48, 312, 102));
+    group->setGeometry(dluRect(6, 48, 312, 102));
 
-    addLabel(this, "Source Directory", 12, 12, 54, 8);
-    m_sourceEdit = addEdit(this, 1004, 12, 24, 270, 14);
+    makeLabel(this, "Source Directory", dluRect(12, 12, 54, 8));
+    m_sourceEdit = makeEdit(this, 1004, dluRect(12, 24, 270, 14));
     m_sourceEdit->setReadOnly(true);
-    connect(addButton(this, 1001, "...", 288, 24, 20, 14), &QPushButton::clicked, this,
+    connect(makeButton(this, 1001, "...", dluRect(288, 24, 20, 14)), &QPushButton::clicked, this,
             &CQuindleDlg::OnSelectDirectory);
 
-    m_copyAndRename = new QCheckBox("Copy and Rename", this);
-    platform::setControlId(m_copyAndRename, 1007, this);
-    m_copyAndRename->setGeometry(platform::dluRect(12, 60, 75, 10));
+    m_copyAndRename = platform::makeCheckBox(this, 1007, "Copy and Rename", dluRect(12, 60, 75, 10));
 
-    addLabel(this, "Destination Directory (Must be different than source)", 12, 78, 171, 8);
-    m_destinationEdit = addEdit(this, 1005, 12, 90, 270, 14);
+    makeLabel(this, "Destination Directory (Must be different than source)", dluRect(12, 78, 171, 8));
+    m_destinationEdit = makeEdit(this, 1005, dluRect(12, 90, 270, 14));
     m_destinationEdit->setReadOnly(true);
-    connect(addButton(this, 1006, "...", 288, 90, 20, 14), &QPushButton::clicked, this,
+    connect(makeButton(this, 1006, "...", dluRect(288, 90, 20, 14)), &QPushButton::clicked, this,
             &CQuindleDlg::OnGetDestinationDIrectory);
 
-    addLabel(this, "Prefix", 12, 114, 20, 8);
-    m_prefix = addEdit(this, 1008, 12, 126, 114, 14);
-    addLabel(this, "First File Number", 132, 114, 54, 8);
-    m_firstNumber = addEdit(this, 1009, 132, 126, 108, 14);
+    makeLabel(this, "Prefix", dluRect(12, 114, 20, 8));
+    m_prefix = makeEdit(this, 1008, dluRect(12, 126, 114, 14));
+    makeLabel(this, "First File Number", dluRect(132, 114, 54, 8));
+    m_firstNumber = makeEdit(this, 1009, dluRect(132, 126, 108, 14));
 
-    addLabel(this, "Output File Name (Full Path)", 6, 156, 96, 8);
-    m_listPath = addEdit(this, 1003, 6, 168, 198, 14);
-    connect(addButton(this, 1002, "Create", 210, 168, 50, 14), &QPushButton::clicked, this,
+    makeLabel(this, "Output File Name (Full Path)", dluRect(6, 156, 96, 8));
+    m_listPath = makeEdit(this, 1003, dluRect(6, 168, 198, 14));
+    connect(makeButton(this, 1002, "Create", dluRect(210, 168, 50, 14)), &QPushButton::clicked, this,
             &CQuindleDlg::OnCreateList);
 
-    QPushButton* ok = addButton(this, 1, "OK", 264, 168, 50, 14);
-    ok->setDefault(true); // the one default button: Enter ends the program
+    // The one default button: Enter ends the program.
+    QPushButton* ok = makeButton(this, 1, "OK", dluRect(264, 168, 50, 14), platform::ButtonRole::Default);
     connect(ok, &QPushButton::clicked, this, &CQuindleDlg::accept);
 }
 
@@ -91,7 +90,7 @@ void CQuindleDlg::OnCreateList()
     }
     quindle::ListResult result;
     {
-        filetools::WaitCursor wait;
+        platform::WaitCursor wait;
         result = quindle::createNegativeList(job);
     }
     if (!result.listWritten && result.moved > 0) {

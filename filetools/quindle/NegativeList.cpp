@@ -34,10 +34,10 @@ namespace {
 // Entries of the source folder that are the job's own output and must not be touched.
 bool isJobOwnEntry(const QString& entryPath, const ListJob& job, const QString& listResolved)
 {
-    const QString resolved = filetools::resolvedPath(entryPath);
+    const QString resolved = platform::resolvedPath(entryPath);
     if (resolved == listResolved)
         return true;
-    return job.copyAndRename && resolved == filetools::resolvedPath(job.destination);
+    return job.copyAndRename && resolved == platform::resolvedPath(job.destination);
 }
 
 } // namespace
@@ -49,7 +49,7 @@ ListResult createNegativeList(const ListJob& job)
     const QString source = QDir::cleanPath(job.source);
     const QString destination = QDir::cleanPath(job.destination);
     const QStringList names = filetools::folderSnapshot(source);
-    const QString listResolved = filetools::resolvedPath(job.listPath);
+    const QString listResolved = platform::resolvedPath(job.listPath);
 
     // Every entry's path and number are fixed first, so that the whole list can be on the
     // disk before the first file moves.

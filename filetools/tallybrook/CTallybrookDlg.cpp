@@ -1,10 +1,11 @@
 #include "filetools/tallybrook/CTallybrookDlg.h"
 
-#include "filetools/DialogControls.h"
-#include "filetools/WaitCursor.h"
+#include "filetools/FolderPick.h"
+#include "platform/WaitCursor.h"
 #include "filetools/tallybrook/RenumberCopy.h"
 #include "foundation/Toast.h"
 #include "platform/CNumbers.h"
+#include "platform/Controls.h"
 #include "platform/DialogUnits.h"
 #include "platform/Startup.h"
 
@@ -19,30 +20,31 @@ CTallybrookDlg::CTallybrookDlg(QWidget* parent) : QDialog(parent)
     setSizeGripEnabled(true);
     resize(platform::dluSize(255, 104));
 
-    using filetools::addButton;
-    using filetools::addEdit;
-    using filetools::addLabel;
+    using platform::dluRect;
+    using platform::makeButton;
+    using platform::makeEdit;
+    using platform::makeLabel;
 
-    addLabel(this, "Source Directory", 6, 6, 54, 8);
-    m_sourceEdit = addEdit(this, 1000, 6, 18, 216, 12);
+    makeLabel(this, "Source Directory", dluRect(6, 6, 54, 8));
+    m_sourceEdit = makeEdit(this, 1000, dluRect(6, 18, 216, 12));
     m_sourceEdit->setReadOnly(true);
-    connect(addButton(this, 1001, "...", 228, 18, 24, 14), &QPushButton::clicked, this,
+    connect(makeButton(this, 1001, "...", dluRect(228, 18, 24, 14)), &QPushButton::clicked, this,
             &CTallybrookDlg::OnGetSourceDirectory);
 
-    addLabel(this, "Destination Directory (must be different than source)", 6, 36, 171, 8);
-    m_destinationEdit = addEdit(this, 1002, 6, 48, 216, 12);
+    makeLabel(this, "Destination Directory (must be different than source)", dluRect(6, 36, 171, 8));
+    m_destinationEdit = makeEdit(this, 1002, dluRect(6, 48, 216, 12));
     m_destinationEdit->setReadOnly(true);
-    connect(addButton(this, 1003, "...", 228, 48, 24, 14), &QPushButton::clicked, this,
+    connect(makeButton(this, 1003, "...", dluRect(228, 48, 24, 14)), &QPushButton::clicked, this,
             &CTallybrookDlg::OnGetDestinationDirectory);
 
-    addLabel(this, "Prefix", 6, 66, 20, 8);
-    m_prefix = addEdit(this, 1006, 6, 78, 66, 12);
-    addLabel(this, "First File Number", 84, 66, 54, 8);
-    m_firstNumber = addEdit(this, 1004, 84, 78, 54, 12);
+    makeLabel(this, "Prefix", dluRect(6, 66, 20, 8));
+    m_prefix = makeEdit(this, 1006, dluRect(6, 78, 66, 12));
+    makeLabel(this, "First File Number", dluRect(84, 66, 54, 8));
+    m_firstNumber = makeEdit(this, 1004, dluRect(84, 78, 54, 12));
 
-    connect(addButton(this, 1005, "Re-Number", 150, 78, 50, 14), &QPushButton::clicked, this,
+    connect(makeButton(this, 1005, "Re-Number", dluRect(150, 78, 50, 14)), &QPushButton::clicked, this,
             &CTallybrookDlg::OnReNumber);
-    connect(addButton(this, 2, "Ok", 204, 78, 50, 14), &QPushButton::clicked, this, &CTallybrookDlg::reject);
+    connect(makeButton(this, 2, "Ok", dluRect(204, 78, 50, 14)), &QPushButton::clicked, this, &CTallybrookDlg::reject);
 }
 
 void CTallybrookDlg::OnGetSourceDirectory()
@@ -64,7 +66,7 @@ void CTallybrookDlg::OnReNumber()
     tallybrook::RenumberResult result;
     {
         // No events are processed inside the job, so a second press cannot start another.
-        filetools::WaitCursor wait;
+        platform::WaitCursor wait;
         result = tallybrook::renumberCopy(m_source, m_destination, m_prefix->text(),
                                           platform::toInt64LikeC(m_firstNumber->text()));
     }

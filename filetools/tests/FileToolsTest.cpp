@@ -1,5 +1,6 @@
 #include "filetools/FolderSnapshot.h"
 #include "filetools/NumberedName.h"
+#include "platform/testing/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,12 +10,7 @@
 
 namespace {
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using platform::testing::writeFile;
 
 TEST(NumberedName, ExtensionFromTheLastDot)
 {
@@ -50,21 +46,6 @@ TEST(FolderSnapshot, EveryEntrySortedCaseInsensitively)
               QStringList({".hidden", "a.jpg", "b.PNG", "C.png", "dangling", "notes.txt", "pipe", "sub"}));
     EXPECT_TRUE(filetools::folderSnapshot(dir.filePath("gone")).isEmpty());
     EXPECT_TRUE(filetools::folderSnapshot("").isEmpty());
-}
-
-TEST(SamePath, ResolvesLinksAndTrailingSlash)
-{
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString a = dir.filePath("a");
-    QDir(dir.path()).mkdir("a");
-    QDir(dir.path()).mkdir("b");
-    ASSERT_TRUE(QFile::link(a, dir.filePath("link")));
-    EXPECT_TRUE(filetools::samePath(a, a + "/"));
-    EXPECT_TRUE(filetools::samePath(a, dir.filePath("link")));
-    EXPECT_TRUE(filetools::samePath(a, dir.filePath("b/../a")));
-    EXPECT_FALSE(filetools::samePath(a, dir.filePath("b")));
-    EXPECT_TRUE(filetools::samePath(dir.filePath("gone"), dir.filePath("gone/")));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "foundation/CFlatFileEx.h"
+#include "platform/testing/TestFiles.h"
 
 #include "OpenSslTool.h"
 #include "TestBytes.h"
@@ -18,18 +19,8 @@ const int kPlainSizes[] = {1368, 2050, 1718};
 
 QByteArray record(int size, unsigned seed) { return randomBytes(size, seed); }
 
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
+using platform::testing::readFile;
+using platform::testing::writeFile;
 
 class RecordFile : public ::testing::TestWithParam<int> {
 protected:
@@ -79,7 +70,7 @@ TEST_P(RecordFile, SlotsArePositionedAndOpeningNeverTruncates)
     }
     file.close();
     // Slot 3 lies at 3 * stored size: it decrypts on its own.
-    const QByteArray slot3 = fileBytes(path()).mid(3 * stored(), stored());
+    const QByteArray slot3 = readFile(path()).mid(3 * stored(), stored());
     CAESNoWnd cipher(CipherKeyKind::Default);
     QByteArray plain3;
     ASSERT_EQ(cipher.DecryptBuffer(slot3, plain3), plain());
@@ -100,7 +91,7 @@ TEST_P(RecordFile, BadFilesGiveNoRecordsAndAZeroedRecord)
         ASSERT_TRUE(writer.WriteRecord(0, good));
         ASSERT_TRUE(writer.WriteRecord(1, good));
     }
-    const QByteArray content = fileBytes(path("good.dat"));
+    const QByteArray content = readFile(path("good.dat"));
     QByteArray damaged = content;
     damaged[stored() - 1] = char(damaged[stored() - 1] ^ 0x55); // last block of slot 0
 
@@ -121,7 +112,7 @@ TEST_P(RecordFile, BadFilesGiveNoRecordsAndAZeroedRecord)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        writeBytes(path("case.dat"), c.bytes);
+        writeFile(path("case.dat"), c.bytes);
         CFlatFileEx file(path("case.dat"), plain(), c.key, CFlatFileEx::OpenMode::ReadOnly);
         ASSERT_TRUE(file.isOpen());
         EXPECT_EQ(file.size(), c.bytes.size());
@@ -141,7 +132,7 @@ TEST_P(RecordFile, ASlotThatDecryptsLongerThanARecordIsRefusedWithoutOverrun)
     CAESNoWnd cipher(CipherKeyKind::RecordFile);
     QByteArray slot;
     ASSERT_EQ(cipher.EncryptBuffer(record(stored() - 1, 7), slot), stored());
-    writeBytes(path(), slot);
+    writeFile(path(), slot);
 
     CFlatFileEx file(path(), plain(), CipherKeyKind::RecordFile, CFlatFileEx::OpenMode::ReadOnly);
     std::vector<std::uint8_t> buffer(plain() + 64, 0xEE);
@@ -152,7 +143,7 @@ TEST_P(RecordFile, ASlotThatDecryptsLongerThanARecordIsRefusedWithoutOverrun)
 
     // A shorter plain text is refused the same way.
     ASSERT_EQ(cipher.EncryptBuffer(record(plain() - 1, 8), slot), stored());
-    writeBytes(path(), slot);
+    writeFile(path(), slot);
     CFlatFileEx shorter(path(), plain(), CipherKeyKind::RecordFile, CFlatFileEx::OpenMode::ReadOnly);
     EXPECT_TRUE(shorter.readAll().isEmpty());
 }
@@ -171,12 +162,12 @@ TEST_P(RecordFile, WriteAllReplacesTheFileOrLeavesItUntouched)
     EXPECT_EQ(QFileInfo(path()).size(), 2 * stored());
     EXPECT_EQ(file.readAll(), two); // the object reads the new file
 
-    const QByteArray before = fileBytes(path());
+    const QByteArray before = readFile(path());
     const QList<QByteArray> withBad{record(plain(), 50), record(plain() + 1, 51)};
     EXPECT_FALSE(file.writeAll(withBad));
     EXPECT_FALSE(file.WriteRecord(0, record(plain() - 1, 52)));
     EXPECT_FALSE(file.WriteRecord(0, QByteArray()));
-    EXPECT_EQ(fileBytes(path()), before);
+    EXPECT_EQ(readFile(path()), before);
     EXPECT_EQ(file.readAll(), two);
 }
 
@@ -205,7 +196,7 @@ TEST_P(RecordFile, OpensslReadsOurSlotsAndWeReadItsSlots)
             CFlatFileEx file(path("ours.dat"), plain(), kind, CFlatFileEx::OpenMode::ReadWrite);
             ASSERT_TRUE(file.writeAll({ours}));
         }
-        const auto decrypted = testing_openssl::run(key, fileBytes(path("ours.dat")), true);
+        const auto decrypted = testing_openssl::run(key, readFile(path("ours.dat")), true);
         ASSERT_TRUE(decrypted.has_value());
         EXPECT_EQ(*decrypted, ours);
 
@@ -213,7 +204,7 @@ TEST_P(RecordFile, OpensslReadsOurSlotsAndWeReadItsSlots)
         const auto encrypted = testing_openssl::run(key, theirs, false);
         ASSERT_TRUE(encrypted.has_value());
         ASSERT_EQ(encrypted->size(), stored());
-        writeBytes(path("theirs.dat"), *encrypted);
+        writeFile(path("theirs.dat"), *encrypted);
         CFlatFileEx file(path("theirs.dat"), plain(), kind, CFlatFileEx::OpenMode::ReadOnly);
         EXPECT_EQ(file.readAll(), QList<QByteArray>{theirs});
     }
@@ -242,7 +233,7 @@ TEST(RecordFileOpen, AnUnusablePathFailsEveryOperationQuietly)
 {
     QTemporaryDir dir;
     const QString blocker = dir.filePath("notafolder");
-    writeBytes(blocker, "x");
+    writeFile(blocker, "x");
     const QString path = blocker + "/Cameras.dat";
     for (auto mode : {CFlatFileEx::OpenMode::ReadWrite, CFlatFileEx::OpenMode::ReadOnly}) {
         CFlatFileEx file(path, 1718, CipherKeyKind::Default, mode);
@@ -255,7 +246,7 @@ TEST(RecordFileOpen, AnUnusablePathFailsEveryOperationQuietly)
         EXPECT_FALSE(file.writeAll({QByteArray(1718, 'x')}));
         EXPECT_TRUE(file.readAll().isEmpty());
     }
-    EXPECT_EQ(fileBytes(blocker), QByteArray("x"));
+    EXPECT_EQ(readFile(blocker), QByteArray("x"));
 }
 
 TEST(RecordFileOpen, AnEmptyPathNamesTheProgramsDataFile)

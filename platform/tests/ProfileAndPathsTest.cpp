@@ -130,3 +130,18 @@ TEST(FolderOrder, ByNameIgnoringCaseThenAFixedOrderForCaseTwins)
     EXPECT_TRUE(platform::folderOrderLess("B", "b"));
     EXPECT_FALSE(platform::folderOrderLess("x", "x"));
 }
+
+TEST(SamePath, ResolvesLinksAndTrailingSlash)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString a = dir.filePath("a");
+    QDir(dir.path()).mkdir("a");
+    QDir(dir.path()).mkdir("b");
+    ASSERT_TRUE(QFile::link(a, dir.filePath("link")));
+    EXPECT_TRUE(platform::samePath(a, a + "/"));
+    EXPECT_TRUE(platform::samePath(a, dir.filePath("link")));
+    EXPECT_TRUE(platform::samePath(a, dir.filePath("b/../a")));
+    EXPECT_FALSE(platform::samePath(a, dir.filePath("b")));
+    EXPECT_TRUE(platform::samePath(dir.filePath("gone"), dir.filePath("gone/")));
+}

@@ -1,4 +1,4 @@
-#include "filetools/tests/FolderFixture.h"
+#include "platform/testing/TestFiles.h"
 #include "platform/Paths.h"
 #include "platform/testing/RecordingUiHook.h"
 #include "selector/ui/CGetOutputDirectory.h"
@@ -19,7 +19,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-using filetools::testing::readFile;
+using platform::testing::readFile;
 
 namespace {
 
@@ -124,7 +124,7 @@ TEST_F(MarkingDlgTest, MarkingTheLastRowEndsTheFiles)
 TEST_F(MarkingDlgTest, AnUnreadableNextImageKeepsItsRowSelected)
 {
     makeImages({"a.png", "b.png", "c.png"});
-    filetools::testing::writeFile(folder.filePath("b.png"), "not an image");
+    platform::testing::writeFile(folder.filePath("b.png"), "not an image");
     showRow(0);
     drag({100, 60}, {300, 200});
     EXPECT_EQ(hook.toastTexts(), QStringList({"No can do! Cannot read " + folder.filePath("b.png")}));

@@ -1,5 +1,5 @@
-#include "filetools/tests/FolderFixture.h"
 #include "platform/testing/FailingSaves.h"
+#include "platform/testing/TestFiles.h"
 #include "platform/testing/RecordingUiHook.h"
 #include "selector/ui/CGetOutputDirectory.h"
 #include "selector/ui/OutputFileCommand.h"
@@ -16,8 +16,8 @@
 
 using selector::ImageRow;
 
-using filetools::testing::readFile;
-using filetools::testing::writeFile;
+using platform::testing::readFile;
+using platform::testing::writeFile;
 
 namespace {
 

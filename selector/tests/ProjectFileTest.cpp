@@ -1,4 +1,4 @@
-#include "filetools/tests/FolderFixture.h"
+#include "platform/testing/TestFiles.h"
 #include "foundation/CAESNoWnd.h"
 #include "foundation/CFlatFileEx.h"
 #include "selector/core/ProjectFile.h"
@@ -14,8 +14,8 @@ using selector::ImageRow;
 using selector::LoadedProject;
 using selector::ProjectHeader;
 
-using filetools::testing::readFile;
-using filetools::testing::writeFile;
+using platform::testing::readFile;
+using platform::testing::writeFile;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "filetools/tests/FolderFixture.h"
+#include "platform/testing/TestFiles.h"
 #include "foundation/CFlatFileEx.h"
 #include "platform/DialogUnits.h"
 #include "platform/Paths.h"
@@ -22,8 +22,8 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
-using filetools::testing::readFile;
-using filetools::testing::writeFile;
+using platform::testing::readFile;
+using platform::testing::writeFile;
 
 namespace {
 

@@ -1,12 +1,10 @@
 #include "selector/ui/CQuorrelDlg.h"
 
-#include "filetools/DialogControls.h"
-#include "filetools/FolderSnapshot.h"
-#include "filetools/WaitCursor.h"
+#include "platform/WaitCursor.h"
 #include "platform/FolderOrder.h"
 #include "foundation/Toast.h"
 #include "platform/CNumbers.h"
-#include "platform/ControlIds.h"
+#include "platform/Controls.h"
 #include "platform/DialogUnits.h"
 #include "platform/Paths.h"
 #include "platform/Startup.h"
@@ -26,7 +24,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeView>
@@ -35,17 +32,12 @@
 
 namespace {
 
-using filetools::addButton;
-using filetools::addEdit;
-using filetools::addLabel;
-
-QCheckBox* addCheck(QWidget* dialog, int id, const char* text, int x, int y, int w, int h)
-{
-    auto* check = new QCheckBox(QString::fromLatin1(text), dialog);
-    platform::setControlId(check, id, dialog);
-    check->setGeometry(platform::dluRect(x, y, w, h));
-    return check;
-}
+using platform::dluRect;
+using platform::makeButton;
+using platform::makeCheckBox;
+using platform::makeEdit;
+using platform::makeLabel;
+using platform::placeControl;
 
 const QString kCaption = QStringLiteral("Quorrel");
 
@@ -60,51 +52,45 @@ CQuorrelDlg::CQuorrelDlg(QWidget* parent) : QDialog(parent)
     setSizeGripEnabled(true);
     resize(platform::dluSize(549, 410));
 
-    m_pane = new CImagePane(m_state, this);
-    platform::setControlId(m_pane, 1009, this);
-    m_pane->setGeometry(platform::dluRect(2, 2, 428, 298));
+    m_pane = placeControl(new CImagePane(m_state, this), 1009, dluRect(2, 2, 428, 298));
 
-    addLabel(this, "Project", 432, 6, 24, 8);
-    m_projects = new QComboBox(this);
-    platform::setControlId(m_projects, 1002, this);
+    makeLabel(this, "Project", dluRect(432, 6, 24, 8));
+    m_projects = placeControl(new QComboBox(this), 1002, dluRect(432, 18, 84, 12));
     m_projects->setEditable(true);
     m_projects->setInsertPolicy(QComboBox::NoInsert);
     // A typed name stays as typed: no completion to a stored name (Save would then write over
     // that project), and leaving the edit loads nothing. Only a choice from the list loads.
     m_projects->setCompleter(nullptr);
     disconnect(m_projects->lineEdit(), &QLineEdit::editingFinished, m_projects, nullptr);
-    m_projects->setGeometry(platform::dluRect(432, 18, 84, 12));
     connect(m_projects, &QComboBox::activated, this, &CQuorrelDlg::OnSelectProject);
 
-    connect(addButton(this, 1004, "...", 522, 18, 18, 12), &QPushButton::clicked, this, &CQuorrelDlg::OnOpenProject);
-    connect(addButton(this, 1005, "New Project", 432, 33, 48, 14), &QPushButton::clicked, this,
+    connect(makeButton(this, 1004, "...", dluRect(522, 18, 18, 12)), &QPushButton::clicked, this, &CQuorrelDlg::OnOpenProject);
+    connect(makeButton(this, 1005, "New Project", dluRect(432, 33, 48, 14)), &QPushButton::clicked, this,
             &CQuorrelDlg::OnNewProject);
-    connect(addButton(this, 1007, "Save Project", 492, 33, 48, 14), &QPushButton::clicked, this,
+    connect(makeButton(this, 1007, "Save Project", dluRect(492, 33, 48, 14)), &QPushButton::clicked, this,
             &CQuorrelDlg::OnSaveProject);
-    connect(addButton(this, 1008, "Output File", 432, 49, 48, 14), &QPushButton::clicked, this,
+    connect(makeButton(this, 1008, "Output File", dluRect(432, 49, 48, 14)), &QPushButton::clicked, this,
             &CQuorrelDlg::OnOutputFile);
-    connect(addButton(this, 1017, "Apply", 492, 49, 48, 14), &QPushButton::clicked, this, &CQuorrelDlg::OnApply);
+    connect(makeButton(this, 1017, "Apply", dluRect(492, 49, 48, 14)), &QPushButton::clicked, this, &CQuorrelDlg::OnApply);
 
-    addLabel(this, "Image Directory", 432, 66, 52, 8);
-    m_folderEdit = addEdit(this, 1001, 432, 78, 84, 12);
-    connect(addButton(this, 1003, "...", 522, 78, 20, 12), &QPushButton::clicked, this,
+    makeLabel(this, "Image Directory", dluRect(432, 66, 52, 8));
+    m_folderEdit = makeEdit(this, 1001, dluRect(432, 78, 84, 12));
+    connect(makeButton(this, 1003, "...", dluRect(522, 78, 20, 12)), &QPushButton::clicked, this,
             &CQuorrelDlg::OnFindRecordDirectory);
 
-    addLabel(this, "Vector Width", 432, 96, 42, 8);
-    addLabel(this, "Vector Height", 486, 96, 44, 8);
-    m_widthEdit = addEdit(this, 1012, 432, 108, 40, 12);
-    m_heightEdit = addEdit(this, 1015, 486, 108, 40, 12);
-    m_aspectCheck = addCheck(this, 1016, "Enforce Aspect Ratio", 432, 132, 83, 10);
-    m_spinCheck = addCheck(this, 1018, "Spin", 432, 144, 29, 10);
+    makeLabel(this, "Vector Width", dluRect(432, 96, 42, 8));
+    makeLabel(this, "Vector Height", dluRect(486, 96, 44, 8));
+    m_widthEdit = makeEdit(this, 1012, dluRect(432, 108, 40, 12));
+    m_heightEdit = makeEdit(this, 1015, dluRect(486, 108, 40, 12));
+    m_aspectCheck = makeCheckBox(this, 1016, "Enforce Aspect Ratio", dluRect(432, 132, 83, 10));
+    m_spinCheck = makeCheckBox(this, 1018, "Spin", dluRect(432, 144, 29, 10));
     connect(m_aspectCheck, &QCheckBox::clicked, this, &CQuorrelDlg::OnEnforceAspectRatio);
     connect(m_spinCheck, &QCheckBox::clicked, this, &CQuorrelDlg::OnSpin);
-    addLabel(this, "Last Selection Edge Detect", 432, 162, 86, 8);
-    addLabel(this, "Vector Image", 432, 270, 44, 8);
+    makeLabel(this, "Last Selection Edge Detect", dluRect(432, 162, 86, 8));
+    makeLabel(this, "Vector Image", dluRect(432, 270, 44, 8));
 
     m_model = new ImageListModel(m_state, this);
-    m_list = new QTreeView(this);
-    platform::setControlId(m_list, 1000, this);
-    m_list->setGeometry(platform::dluRect(6, 306, 534, 78));
+    m_list = placeControl(new QTreeView(this), 1000, dluRect(6, 306, 534, 78));
     m_list->setModel(m_model);
     m_list->setRootIsDecorated(false);
     m_list->setItemsExpandable(false);
@@ -127,8 +113,7 @@ CQuorrelDlg::CQuorrelDlg(QWidget* parent) : QDialog(parent)
     m_list->installEventFilter(this);
     connect(m_pane, &CImagePane::released, this, &CQuorrelDlg::OnPaneReleased);
 
-    QPushButton* ok = addButton(this, 1, "OK", 492, 390, 50, 14);
-    ok->setDefault(true);
+    QPushButton* ok = makeButton(this, 1, "OK", dluRect(492, 390, 50, 14), platform::ButtonRole::Default);
     connect(ok, &QPushButton::clicked, this, &CQuorrelDlg::OnBnClickedOk);
 
     // The stored projects, sorted without regard to case.
@@ -305,7 +290,7 @@ void CQuorrelDlg::OnSaveProject()
         return;
     }
     const QString path = selector::projectPath(name);
-    if (m_unreadableProjects.contains(filetools::resolvedPath(path))) {
+    if (m_unreadableProjects.contains(platform::resolvedPath(path))) {
         const auto answer = platform::askMessageBox(this, QMessageBox::Question, kCaption,
                                                     name + " could not be read.  Overwrite it anyway?",
                                                     QMessageBox::Yes | QMessageBox::No);
@@ -316,7 +301,7 @@ void CQuorrelDlg::OnSaveProject()
         Toast::Show("No can do! Cannot write " + path, 4, this);
         return;
     }
-    m_unreadableProjects.remove(filetools::resolvedPath(path));
+    m_unreadableProjects.remove(platform::resolvedPath(path));
     addProjectName(name);
     m_loadedProjectName = name;
     m_state.saved = true;
@@ -327,7 +312,7 @@ void CQuorrelDlg::readProject(const QString& path, const QString& name)
 {
     const selector::LoadedProject project = selector::loadProject(path);
     if (project.state == selector::LoadedProject::State::Unreadable) {
-        m_unreadableProjects.insert(filetools::resolvedPath(path));
+        m_unreadableProjects.insert(platform::resolvedPath(path));
         Toast::Show("Could not read project " + name + "!", 4, this);
     }
     const selector::ProjectHeader& header = project.header;
@@ -430,7 +415,7 @@ void CQuorrelDlg::finishLeftMarking()
     repaint(previewArea());
     QSet<QString> copies;
     if (m_state.spinFlag) {
-        filetools::WaitCursor wait;
+        platform::WaitCursor wait;
         copies = makeRotatedCopies();
     }
     GetNextImage(copies);

@@ -1,14 +1,14 @@
 #include "vectortools/fallowin/CFallowinDlg.h"
 
 #include "foundation/Toast.h"
-#include "platform/ControlIds.h"
+#include "platform/Controls.h"
 #include "platform/DialogUnits.h"
 #include "platform/Startup.h"
 #include "platform/TextDraw.h"
 #include "platform/UiHooks.h"
 #include "vectortools/fallowin/SelectionImages.h"
 
-#include <QLabel>
+#include <QIcon>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -38,14 +38,9 @@ void VectorFileList::appendRows(const std::vector<VectorFileRecord>& rows)
     // Ids of a new folder's buttons start again at 1035, as each listing numbers its own.
     int nextId = kFirstButtonId;
     for (const auto& row : rows) {
-        auto* button = new QPushButton(viewport());
-        platform::setControlId(button, nextId++, window());
-        button->setAutoDefault(false);
-        button->setFlat(true);
-        button->setIcon(QIcon(m_unselected));
-        button->setIconSize(m_unselected.size());
-        button->setFixedSize(26, 25);
-        button->setStyleSheet("QPushButton { border: none; padding: 0; }");
+        // Placed by layoutRows; named within the dialog.
+        auto* button = platform::makeImageButton(viewport(), nextId++, QIcon(m_unselected),
+                                                 QRect(QPoint(0, 0), m_unselected.size()), true);
         const int index = static_cast<int>(m_rows.size());
         connect(button, &QPushButton::clicked, this, [this, index] { toggle(index); });
         m_rows.push_back(row);
@@ -129,37 +124,20 @@ CFallowinDlg::CFallowinDlg(QWidget* parent) : QDialog(parent)
     setSizeGripEnabled(true);
     resize(platform::dluSize(321, 218));
 
-    auto* folderLabel = new QLabel("Vector Directory", this);
-    folderLabel->setGeometry(platform::dluRect(6, 6, 53, 8));
-    m_folderEdit = new QLineEdit(this);
-    platform::setControlId(m_folderEdit, 1002, this);
-    m_folderEdit->setGeometry(platform::dluRect(6, 18, 276, 14));
-
-    auto* browse = new QPushButton("...", this);
-    platform::setControlId(browse, 1003, this);
-    browse->setAutoDefault(false);
-    browse->setGeometry(platform::dluRect(288, 17, 26, 14));
-    connect(browse, &QPushButton::clicked, this, &CFallowinDlg::OnBrowseForDirectory);
-
-    auto* filesLabel = new QLabel("Vector Files", this);
-    filesLabel->setGeometry(platform::dluRect(6, 36, 38, 8));
-
-    auto* merge = new QPushButton("Fallowin", this);
-    platform::setControlId(merge, 1000, this);
-    merge->setAutoDefault(false);
-    merge->setGeometry(platform::dluRect(192, 198, 68, 14));
-    connect(merge, &QPushButton::clicked, this, &CFallowinDlg::OnMerge);
-
-    auto* cancel = new QPushButton("Cancel", this);
-    platform::setControlId(cancel, 2, this);
-    cancel->setAutoDefault(false);
-    cancel->setGeometry(platform::dluRect(264, 198, 50, 14));
-    connect(cancel, &QPushButton::clicked, this, &CFallowinDlg::reject);
+    using platform::dluRect;
+    platform::makeLabel(this, "Vector Directory", dluRect(6, 6, 53, 8));
+    m_folderEdit = platform::makeEdit(this, 1002, dluRect(6, 18, 276, 14));
+    connect(platform::makeButton(this, 1003, "...", dluRect(288, 17, 26, 14)), &QPushButton::clicked, this,
+            &CFallowinDlg::OnBrowseForDirectory);
+    platform::makeLabel(this, "Vector Files", dluRect(6, 36, 38, 8));
+    connect(platform::makeButton(this, 1000, "Fallowin", dluRect(192, 198, 68, 14)), &QPushButton::clicked, this,
+            &CFallowinDlg::OnMerge);
+    connect(platform::makeButton(this, 2, "Cancel", dluRect(264, 198, 50, 14)), &QPushButton::clicked, this,
+            &CFallowinDlg::reject);
 
     // Four whole rows of 56 pixels and the border: 78 to 304, clear of the buttons below.
-    m_list = new fallowin::VectorFileList(this);
-    platform::setControlId(m_list, 1034, this);
-    m_list->setGeometry(10, 78, width() - 20, 4 * fallowin::VectorFileList::kRowHeight + 2);
+    m_list = platform::placeControl(new fallowin::VectorFileList(this), 1034,
+                                    QRect(10, 78, width() - 20, 4 * fallowin::VectorFileList::kRowHeight + 2));
 }
 
 void CFallowinDlg::OnBrowseForDirectory()

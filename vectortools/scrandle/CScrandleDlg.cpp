@@ -1,37 +1,16 @@
 #include "vectortools/scrandle/CScrandleDlg.h"
 
 #include "foundation/Toast.h"
-#include "platform/ControlIds.h"
+#include "platform/Controls.h"
 #include "platform/DialogUnits.h"
 #include "platform/Startup.h"
 #include "platform/UiHooks.h"
+#include "platform/WaitCursor.h"
 #include "vectortools/scrandle/SampleExtract.h"
 
 #include <QGuiApplication>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-namespace {
-
-QPushButton* makeButton(QDialog* dialog, int id, const char* text, QRect where)
-{
-    auto* button = new QPushButton(text, dialog);
-    platform::setControlId(button, id, dialog);
-    button->setAutoDefault(false);
-    button->setGeometry(where);
-    return button;
-}
-
-QLineEdit* makeEdit(QDialog* dialog, int id, QRect where)
-{
-    auto* edit = new QLineEdit(dialog);
-    platform::setControlId(edit, id, dialog);
-    edit->setGeometry(where);
-    return edit;
-}
-
-} // namespace
 
 CScrandleDlg::CScrandleDlg(QWidget* parent) : QDialog(parent)
 {
@@ -40,22 +19,25 @@ CScrandleDlg::CScrandleDlg(QWidget* parent) : QDialog(parent)
     setSizeGripEnabled(true);
     resize(platform::dluSize(219, 110));
 
-    (new QLabel("Vector File", this))->setGeometry(platform::dluRect(6, 6, 34, 8));
-    m_vectorFile = makeEdit(this, 1001, platform::dluRect(6, 18, 186, 14));
-    connect(makeButton(this, 1002, "...", platform::dluRect(198, 18, 18, 14)), &QPushButton::clicked, this,
+    using platform::dluRect;
+    using platform::makeButton;
+    using platform::makeEdit;
+    using platform::makeLabel;
+    makeLabel(this, "Vector File", dluRect(6, 6, 34, 8));
+    m_vectorFile = makeEdit(this, 1001, dluRect(6, 18, 186, 14));
+    connect(makeButton(this, 1002, "...", dluRect(198, 18, 18, 14)), &QPushButton::clicked, this,
             &CScrandleDlg::OnBrowseVectorFile);
-    (new QLabel("Output Directory", this))->setGeometry(platform::dluRect(6, 42, 55, 8));
-    m_outputFolder = makeEdit(this, 1003, platform::dluRect(6, 54, 186, 14));
-    connect(makeButton(this, 1004, "...", platform::dluRect(198, 54, 18, 14)), &QPushButton::clicked, this,
+    makeLabel(this, "Output Directory", dluRect(6, 42, 55, 8));
+    m_outputFolder = makeEdit(this, 1003, dluRect(6, 54, 186, 14));
+    connect(makeButton(this, 1004, "...", dluRect(198, 54, 18, 14)), &QPushButton::clicked, this,
             &CScrandleDlg::OnBrowseForOutputDirectory);
-    (new QLabel("Prefix", this))->setGeometry(platform::dluRect(6, 78, 20, 8));
-    m_prefix = makeEdit(this, 1006, platform::dluRect(6, 90, 54, 14));
-    (new QLabel("First File Number", this))->setGeometry(platform::dluRect(72, 78, 54, 8));
-    m_firstNumber = makeEdit(this, 1005, platform::dluRect(72, 90, 54, 14));
-    connect(makeButton(this, 1000, "Extract", platform::dluRect(162, 77, 50, 12)), &QPushButton::clicked, this,
+    makeLabel(this, "Prefix", dluRect(6, 78, 20, 8));
+    m_prefix = makeEdit(this, 1006, dluRect(6, 90, 54, 14));
+    makeLabel(this, "First File Number", dluRect(72, 78, 54, 8));
+    m_firstNumber = makeEdit(this, 1005, dluRect(72, 90, 54, 14));
+    connect(makeButton(this, 1000, "Extract", dluRect(162, 77, 50, 12)), &QPushButton::clicked, this,
             &CScrandleDlg::OnExtract);
-    connect(makeButton(this, 1, "OK", platform::dluRect(162, 90, 50, 12)), &QPushButton::clicked, this,
-            &CScrandleDlg::accept);
+    connect(makeButton(this, 1, "OK", dluRect(162, 90, 50, 12)), &QPushButton::clicked, this, &CScrandleDlg::accept);
 }
 
 void CScrandleDlg::OnBrowseVectorFile()
@@ -75,10 +57,12 @@ void CScrandleDlg::OnBrowseForOutputDirectory()
 
 void CScrandleDlg::OnExtract()
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto result = scrandle::extractSamples(
-        {m_vectorFile->text(), m_outputFolder->text(), m_prefix->text(), m_firstNumber->text()});
-    QGuiApplication::restoreOverrideCursor();
+    scrandle::ExtractResult result;
+    {
+        platform::WaitCursor wait;
+        result = scrandle::extractSamples(
+            {m_vectorFile->text(), m_outputFolder->text(), m_prefix->text(), m_firstNumber->text()});
+    }
     if (!result.done)
         Toast::Show(result.message, 2.0, this);
 }

@@ -1,7 +1,7 @@
 #include "filetools/quindle/CQuindleDlg.h"
 #include "filetools/quindle/NegativeList.h"
-#include "filetools/tests/FolderFixture.h"
 #include "platform/testing/FailingSaves.h"
+#include "platform/testing/TestFiles.h"
 #include "platform/testing/RecordingUiHook.h"
 
 #include <QCheckBox>
@@ -15,9 +15,9 @@
 
 namespace {
 
-using filetools::testing::listing;
-using filetools::testing::readFile;
-using filetools::testing::writeFile;
+using platform::testing::listing;
+using platform::testing::readFile;
+using platform::testing::writeFile;
 
 // A temporary work area holding a source folder with the usual fixture.
 struct Fixture {

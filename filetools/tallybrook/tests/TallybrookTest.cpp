@@ -1,6 +1,6 @@
 #include "filetools/tallybrook/CTallybrookDlg.h"
 #include "filetools/tallybrook/RenumberCopy.h"
-#include "filetools/tests/FolderFixture.h"
+#include "platform/testing/TestFiles.h"
 #include "platform/DialogUnits.h"
 #include "platform/testing/FailingSaves.h"
 #include "platform/testing/RecordingUiHook.h"
@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-using filetools::testing::listing;
-using filetools::testing::readFile;
-using filetools::testing::writeFile;
+using platform::testing::listing;
+using platform::testing::readFile;
+using platform::testing::writeFile;
 
 namespace {
 

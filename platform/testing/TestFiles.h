@@ -1,5 +1,6 @@
 #pragma once
-// Small helpers for the list tools' tests: making files and seeing whether a folder changed.
+// Test helpers for files: writing and reading whole files, and a listing that tells whether a
+// folder changed.
 #include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
@@ -8,15 +9,18 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
-namespace filetools::testing {
+namespace platform::testing {
 
+// Replaces the file with the bytes; a failed write fails the test.
 inline void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-    f.write(bytes);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size()) << path.toStdString();
 }
 
+// The whole file; "<missing>" when it cannot be read, so that a missing file never passes
+// for an empty one.
 inline QByteArray readFile(const QString& path)
 {
     QFile f(path);
@@ -44,4 +48,4 @@ inline QStringList listing(const QString& folder)
     return out;
 }
 
-} // namespace filetools::testing
+} // namespace platform::testing
