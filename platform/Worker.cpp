@@ -202,6 +202,14 @@ int WorkerSet::running() const
     return count;
 }
 
+int WorkerSet::unfinished() const
+{
+    int count = 0;
+    for (const auto& worker : m_workers)
+        count += worker->idle() ? 0 : 1;
+    return count;
+}
+
 void WorkerSet::dropIdle()
 {
     m_workers.remove_if([](const std::unique_ptr<Worker>& worker) { return worker->idle(); });

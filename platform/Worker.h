@@ -122,6 +122,9 @@ public:
 
     // Works started and not yet returned.
     int running() const;
+    // Works started whose finished notice has not been delivered yet: once this is 0,
+    // everything the works' ends do has been done.
+    int unfinished() const;
 
 private:
     void dropIdle();

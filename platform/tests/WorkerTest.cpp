@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 using namespace platform;
@@ -300,14 +301,21 @@ TEST(WorkerSet, WorksRunBesideEachOtherAndStopTogether)
     secondIn.wait();
     EXPECT_EQ(set.running(), 2);
 
-    // A third one ends on its own; the others run on with their own tokens.
+    // A third one ends on its own; the others run on with their own tokens. Returned, it
+    // stays unfinished until its notice is delivered.
     ASSERT_TRUE(set.start([](const StopToken&) {}, record));
+    while (set.running() != 2)
+        std::this_thread::yield();
+    EXPECT_EQ(set.unfinished(), 3);
+    EXPECT_TRUE(ends.empty());
     EXPECT_TRUE(serveUntil([&] { return ends.size() == 1; }));
     EXPECT_FALSE(ends[0].stopRequested);
     EXPECT_EQ(set.running(), 2);
+    EXPECT_EQ(set.unfinished(), 2);
 
     set.stopAndJoinAll();
     EXPECT_EQ(set.running(), 0);
+    EXPECT_EQ(set.unfinished(), 0);
     ASSERT_EQ(ends.size(), 3u);
     EXPECT_TRUE(ends[1].stopRequested);
     EXPECT_TRUE(ends[2].stopRequested);

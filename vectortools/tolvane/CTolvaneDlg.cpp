@@ -2,7 +2,7 @@
 
 #include "foundation/RecentCombo.h"
 #include "foundation/Toast.h"
-#include "platform/ControlIds.h"
+#include "platform/Controls.h"
 #include "platform/DialogUnits.h"
 #include "platform/Startup.h"
 #include "platform/UiHooks.h"
@@ -11,7 +11,7 @@
 
 #include <QComboBox>
 #include <QFile>
-#include <QLabel>
+#include <QIcon>
 #include <QPainter>
 #include <QPushButton>
 
@@ -43,20 +43,6 @@ QPixmap discButtonImage(bool start)
     return image;
 }
 
-QPushButton* makeBitmapButton(QDialog* dialog, int id, const QRect& where, bool start)
-{
-    auto* button = new QPushButton(dialog);
-    platform::setControlId(button, id, dialog);
-    button->setAutoDefault(false);
-    button->setGeometry(where);
-    button->setIcon(QIcon(discButtonImage(start)));
-    button->setIconSize(QSize(16, 16));
-    button->setFlat(true);
-    button->setStyleSheet("QPushButton { border: none; padding: 0; }");
-    button->setFocusPolicy(start ? Qt::TabFocus : Qt::NoFocus);
-    return button;
-}
-
 QImage greyImage(const cv::Mat& grey)
 {
     if (grey.empty())
@@ -74,10 +60,8 @@ CTolvaneDlg::CTolvaneDlg(QWidget* parent) : QDialog(parent)
     setSizeGripEnabled(true);
     resize(platform::dluSize(309, 182));
 
-    (new QLabel("Vector File", this))->setGeometry(platform::dluRect(6, 6, 34, 8));
-    m_combo = new QComboBox(this);
-    platform::setControlId(m_combo, 1000, this);
-    m_combo->setGeometry(platform::dluRect(6, 18, 270, 14));
+    platform::makeLabel(this, "Vector File", platform::dluRect(6, 6, 34, 8));
+    m_combo = platform::makeCombo(this, 1000, platform::dluRect(6, 18, 270, 30));
     m_recent = new RecentCombo(m_combo, QStringLiteral("CTolvaneDlg_Source"), PersistShapes::Standard,
                                RecentCombo::Options{kTextLimit, true});
     m_recent->fill();
@@ -86,28 +70,26 @@ CTolvaneDlg::CTolvaneDlg(QWidget* parent) : QDialog(parent)
     connect(m_recent, &RecentCombo::picked, this,
             [this](const QString& textBeforePick) { m_recent->remember(textBeforePick, RecentCombo::Search::Prefix); });
 
-    auto* browse = new QPushButton("...", this);
-    platform::setControlId(browse, 1001, this);
-    browse->setAutoDefault(false);
-    browse->setGeometry(platform::dluRect(282, 18, 18, 14));
-    connect(browse, &QPushButton::clicked, this, &CTolvaneDlg::OnBrowseVectorFile);
+    connect(platform::makeButton(this, 1001, "...", platform::dluRect(282, 18, 18, 14)), &QPushButton::clicked, this,
+            &CTolvaneDlg::OnBrowseVectorFile);
+    connect(platform::makeButton(this, 1, "OK", platform::dluRect(252, 164, 50, 14)), &QPushButton::clicked, this,
+            &CTolvaneDlg::OnClickedOk);
 
-    auto* ok = new QPushButton("OK", this);
-    platform::setControlId(ok, 1, this);
-    ok->setAutoDefault(false);
-    ok->setGeometry(platform::dluRect(252, 164, 50, 14));
-    connect(ok, &QPushButton::clicked, this, &CTolvaneDlg::OnClickedOk);
-
-    QPushButton* start = makeBitmapButton(this, 1024, QRect(10, 270, 16, 16), true);
+    // Client pixels, left 10 top 270 right 26 bottom 286, and left 30 to right 46; Stop is no tab stop.
+    QPushButton* start = platform::makeImageButton(this, 1024, QIcon(discButtonImage(true)), QRect(10, 270, 16, 16), true);
     connect(start, &QPushButton::clicked, this, &CTolvaneDlg::OnStartAnalysis);
-    QPushButton* stop = makeBitmapButton(this, 1025, QRect(30, 270, 16, 16), false);
+    QPushButton* stop = platform::makeImageButton(this, 1025, QIcon(discButtonImage(false)), QRect(30, 270, 16, 16), false);
     connect(stop, &QPushButton::clicked, this, &CTolvaneDlg::OnStopAnalysis);
     m_hover = new ButtonHoverProc(kHoverTimeMs, this);
     m_hover->watch(start, "Start the analysis", kTooltipWidth);
     m_hover->watch(stop, "Stop the analysis", kTooltipWidth);
 }
 
-CTolvaneDlg::~CTolvaneDlg() { stopAndJoinWorkers(); }
+CTolvaneDlg::~CTolvaneDlg()
+{
+    m_closing = true;
+    m_workers.close();
+}
 
 void CTolvaneDlg::OnBrowseVectorFile()
 {
@@ -131,16 +113,20 @@ void CTolvaneDlg::OnStartAnalysis()
         return;
     }
     m_running = true;
-    m_sleeper.reset();
-    ++m_activeWorkers;
-    m_workers.emplace_back([this, localPath] { analysisThreadProc(localPath); });
+    // The worker takes its own copy of the path and the pace; it never touches the window
+    // but to hand each set of views over.
+    m_workers.start(
+        [this, localPath, pace = m_pace](const platform::StopToken& stop) {
+            tolvane::runAnalysis(localPath, stop, pace, [this](const tolvane::SampleViews& views) { showViews(views); });
+        },
+        [this](const platform::WorkEnd&) { workerStopAction(); });
     Toast::Show("Analysis is working!", kToastSeconds, this);
 }
 
 void CTolvaneDlg::OnStopAnalysis()
 {
     m_running = false;
-    m_sleeper.stop();
+    m_workers.requestStopAll();
     Toast::Show("Analysis has stopped!", kToastSeconds, this);
 }
 
@@ -152,41 +138,22 @@ void CTolvaneDlg::OnClickedOk()
 
 void CTolvaneDlg::done(int result)
 {
-    stopAndJoinWorkers();
+    // Closing stops every worker and waits for them with events flowing; their ends say
+    // nothing then.
+    m_closing = true;
+    m_workers.stopAndJoinAll();
+    m_closing = false;
+    m_running = false;
     QDialog::done(result);
 }
 
-void CTolvaneDlg::stopAndJoinWorkers()
-{
-    m_closing = true;
-    m_running = false;
-    m_sleeper.stop();
-    platform::processEventsUntil([this] { return m_activeWorkers == 0; });
-    for (auto& worker : m_workers)
-        worker.join();
-    m_workers.clear();
-    m_closing = false;
-}
-
-// The worker takes its own copy of the path Start read and never touches the window: it
-// hands each set of views over and posts its stop toast.
-void CTolvaneDlg::analysisThreadProc(std::string path)
-{
-    tolvane::runAnalysis(path, m_running, m_sleeper, m_pace,
-                         [this](const tolvane::SampleViews& views) { showViews(views); });
-    workerStopAction();
-    --m_activeWorkers;
-}
-
+// A worker's end runs the Stop action: the flag is cleared, which stops the others too.
 void CTolvaneDlg::workerStopAction()
 {
     m_running = false;
-    if (m_closing)
-        return;
-    platform::postTo(this, [this] {
-        if (!m_closing)
-            Toast::Show("Analysis has stopped!", kToastSeconds, this);
-    });
+    m_workers.requestStopAll();
+    if (!m_closing)
+        Toast::Show("Analysis has stopped!", kToastSeconds, this);
 }
 
 void CTolvaneDlg::showViews(const tolvane::SampleViews& views)

@@ -1,7 +1,7 @@
 #pragma once
 // Tolvane's window: a recent-files combo box, Start and Stop, and the four views of the
 // sample being shown, painted from the last set of images a worker handed over.
-#include "platform/Threading.h"
+#include "platform/Worker.h"
 #include "vectortools/tolvane/SampleAnalysis.h"
 
 #include <QDialog>
@@ -10,8 +10,6 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 class QComboBox;
 class QPushButton;
@@ -35,7 +33,8 @@ public:
     // The wait after each sample: one second, shorter in tests.
     void setSamplePace(std::chrono::milliseconds pace) { m_pace = pace; }
     bool isRunning() const { return m_running; }
-    int activeWorkers() const { return m_activeWorkers; }
+    // Workers whose end has not been handled yet.
+    int activeWorkers() const { return m_workers.unfinished(); }
     // View sets handed over so far, and the last one (for tests).
     int viewsShown() const { return m_viewsShown; }
     tolvane::SampleViews lastViews() const;
@@ -48,19 +47,17 @@ protected:
 private:
     void showViews(const tolvane::SampleViews& views);
     void workerStopAction();
-    void stopAndJoinWorkers();
-    void analysisThreadProc(std::string path);
 
     QComboBox* m_combo = nullptr;
     RecentCombo* m_recent = nullptr;
     ButtonHoverProc* m_hover = nullptr;
     std::chrono::milliseconds m_pace{1000};
 
-    std::atomic<bool> m_running{false};
-    std::atomic<bool> m_closing{false};
-    std::atomic<int> m_activeWorkers{0};
-    platform::StopSleeper m_sleeper;
-    std::vector<std::thread> m_workers;
+    // The Part's running flag: set by Start, cleared by Stop and by a worker's end. Each
+    // worker has its own stop token; clearing the flag stops them all.
+    bool m_running = false;
+    bool m_closing = false;
+    platform::WorkerSet m_workers;
 
     mutable std::mutex m_viewsMutex;
     tolvane::SampleViews m_views;

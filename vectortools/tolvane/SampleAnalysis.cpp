@@ -1,7 +1,7 @@
 #include "vectortools/tolvane/SampleAnalysis.h"
 
-#include "platform/Threading.h"
 #include "formats/VecFile.h"
+#include "platform/Worker.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -56,16 +56,16 @@ SampleViews makeViews(const cv::Mat& sample)
     return views;
 }
 
-AnalysisEnd runAnalysis(const std::string& path, const std::atomic<bool>& running, platform::StopSleeper& sleeper,
-                        std::chrono::milliseconds pace, const std::function<void(const SampleViews&)>& show)
+AnalysisEnd runAnalysis(const std::string& path, const platform::StopToken& stop, std::chrono::milliseconds pace,
+                        const std::function<void(const SampleViews&)>& show)
 {
     vectortools::VecReader reader;
     if (!reader.open(path))
         return AnalysisEnd::CannotOpen;
     while (reader.next()) {
         show(makeViews(reader.image()));
-        sleeper.sleepFor(pace);
-        if (!running)
+        stop.sleepFor(pace);
+        if (stop.stopRequested())
             return AnalysisEnd::Stopped;
     }
     return AnalysisEnd::EndOfFile;

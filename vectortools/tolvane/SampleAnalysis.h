@@ -3,13 +3,12 @@
 // four views of it, where they go, and the loop that walks a .vec file at a given pace.
 #include <opencv2/core.hpp>
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
 
 namespace platform {
-class StopSleeper;
+class StopToken;
 }
 
 namespace tolvane {
@@ -47,13 +46,13 @@ SampleViews makeViews(const cv::Mat& sample);
 enum class AnalysisEnd {
     CannotOpen, // the file could not be opened
     EndOfFile,  // every whole record was shown (none, for a file without readable samples)
-    Stopped,    // the running flag was found clear after a sample's wait
+    Stopped,    // Stop was found asked for after a sample's wait
 };
 
 // Shows each whole record of the file in order (`show` is called on the calling thread),
-// waiting `pace` after each one; the wait ends early when `sleeper` is stopped. After each
-// wait the loop ends if `running` is clear.
-AnalysisEnd runAnalysis(const std::string& path, const std::atomic<bool>& running, platform::StopSleeper& sleeper,
-                        std::chrono::milliseconds pace, const std::function<void(const SampleViews&)>& show);
+// waiting `pace` after each one; Stop cuts the wait short, and after each wait the loop ends
+// when Stop was asked for.
+AnalysisEnd runAnalysis(const std::string& path, const platform::StopToken& stop, std::chrono::milliseconds pace,
+                        const std::function<void(const SampleViews&)>& show);
 
 } // namespace tolvane

@@ -111,9 +111,8 @@ TEST_F(TolvaneWindow, ShowsEachSampleOnceInOrderThenStops)
     const auto expected = readExpectedImages(m_three + ".expect");
     ASSERT_EQ(expected.size(), 3u);
     std::vector<tolvane::SampleViews> shown;
-    std::atomic<bool> running{true};
-    platform::StopSleeper sleeper;
-    const auto end = tolvane::runAnalysis(QFile::encodeName(m_three).toStdString(), running, sleeper, 1ms,
+    const platform::StopToken neverStopped;
+    const auto end = tolvane::runAnalysis(QFile::encodeName(m_three).toStdString(), neverStopped, 1ms,
                                           [&](const tolvane::SampleViews& views) { shown.push_back(views); });
     EXPECT_EQ(end, tolvane::AnalysisEnd::EndOfFile);
     ASSERT_EQ(shown.size(), 3u);
