@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 namespace synth {
@@ -227,6 +228,58 @@ std::string jitteredMarkList(const SynthSet& set, const SynthOptions& options, i
         list += positivelist::buildLine(placed.path, positivelist::markingText(regions));
     }
     return list;
+}
+
+cv::Mat formulaImage(int width, int height, int dx, int dy)
+{
+    cv::Mat image(height, width, CV_8UC1);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.at<uchar>(y, x) = static_cast<uchar>((3 * (x + dx) + 7 * (y + dy)) & 0xFF);
+    return image;
+}
+
+std::string writeOddPositiveList(const std::string& folder)
+{
+    constexpr int W = 6, H = 4;
+    const std::string list = folder + "/list";
+    const std::string images = list + "/img";
+    std::error_code error;
+    std::filesystem::create_directories(images, error);
+    if (error)
+        return {};
+    cv::Mat wide;
+    formulaImage(W, H).convertTo(wide, CV_16U, 257.0);
+    cv::Mat bgra;
+    cv::cvtColor(formulaImage(W, H, 5, 5), bgra, cv::COLOR_GRAY2BGRA);
+    if (!cv::imwrite(images + "/a.png", formulaImage(40, 30))
+        || !cv::imwrite(images + "/b.png", formulaImage(W, H, 2, 1)) || !cv::imwrite(images + "/c16.png", wide)
+        || !cv::imwrite(images + "/d4.png", bgra))
+        return {};
+    {
+        std::ofstream corrupt(images + "/corrupt.png", std::ios::binary);
+        corrupt << "\x89PNG not really";
+        if (!corrupt)
+            return {};
+    }
+    const std::string text = "img/a.png,  2  0 0 6 4  10 5 6 4\r\n"      // two exact regions
+                             + images + "/b.png,  \r\n"                 // unannotated, exactly W x H
+                             + "missing.png,  1  0 0 6 4\r\n"           // no image
+                               ",  1  0 0 6 4\r\n"                      // no path
+                               "\r\n"
+                               "img/corrupt.png,  1  0 0 6 4\n"         // not an image
+                               "img/a.png,  1  0 0 24 16\n"             // shrinks
+                               "img/a.png,  1  30 20 20 20\n"           // partly outside
+                               "img/a.png,  1  38 28 4 4\n"             // 2 x 2 left: grows
+                               "img/a.png,  1  50 50 6 4\n"             // wholly outside
+                               "img/a.png,  0\n"                        // no objects
+                               "img/c16.png,  1  0 0 6 4\n"             // 16-bit
+                               "img/d4.png,  1  0 0 6 4";               // 4 channels, last line
+    const std::string path = list + "/pos list.txt";
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    out.close();
+    return out ? path : std::string();
 }
 
 } // namespace synth

@@ -60,4 +60,17 @@ bool generateSet(const std::string& folder, const SynthOptions& options, SynthSe
 std::string jitteredMarkList(const SynthSet& set, const SynthOptions& options, int copies, double jitter,
                              int& samples);
 
+// The test image of the .vec fixture script: pixel (x, y) is (3(x + dx) + 7(y + dy)) & 0xFF.
+cv::Mat formulaImage(int width, int height, int dx = 0, int dy = 0);
+
+// A positive list holding every kind of row the list's readers must handle, for samples of
+// 6 x 4: two exact regions, an unannotated image of exactly 6 x 4, a missing image, a row
+// without a path, an empty line, a file that is no image, regions that shrink, lie partly or
+// wholly outside or leave 2 x 2, a row without objects, a 16-bit and a four-channel image;
+// CR LF ends at first, LF later, no end at the last line. Writes `<folder>/list/pos list.txt`
+// and its images in `<folder>/list/img/` (a.png is formulaImage(40, 30)); `folder` must
+// exist. Eight samples can be made of it. The list's path, or "" when a file cannot be
+// written.
+std::string writeOddPositiveList(const std::string& folder);
+
 } // namespace synth

@@ -1,7 +1,6 @@
 #include "tools/common/ToolProtocol.h"
 #include "tools/vestrel/Vestrel.h"
 #include "tools/synth/Synth.h"
-#include "trainer/core/PositiveCheck.h"
 #include "formats/VecFile.h"
 #include "formats/testing/VecTestSupport.h"
 
@@ -25,16 +24,6 @@ using vectortools::testing::fileBytes;
 using vectortools::testing::runFixtureScript;
 
 namespace {
-
-// The test image of the fixture script: pixel (x, y) is (3x + 7y) & 0xFF.
-cv::Mat formulaImage(int width, int height, int dx = 0, int dy = 0)
-{
-    cv::Mat image(height, width, CV_8UC1);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.at<uchar>(y, x) = static_cast<uchar>((3 * (x + dx) + 7 * (y + dy)) & 0xFF);
-    return image;
-}
 
 std::string local(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
@@ -115,46 +104,14 @@ protected:
 
     void SetUp() override
     {
-        QDir root(m_dir.path());
-        ASSERT_TRUE(root.mkpath("list/img"));
-        ASSERT_TRUE(root.mkpath("out"));
-        m_a = formulaImage(40, 30);
-        ASSERT_TRUE(cv::imwrite(local(m_dir.filePath("list/img/a.png")), m_a));
-        ASSERT_TRUE(cv::imwrite(local(m_dir.filePath("list/img/b.png")), formulaImage(W, H, 2, 1)));
-        cv::Mat wide;
-        formulaImage(W, H).convertTo(wide, CV_16U, 257.0);
-        ASSERT_TRUE(cv::imwrite(local(m_dir.filePath("list/img/c16.png")), wide));
-        cv::Mat bgra;
-        cv::cvtColor(formulaImage(W, H, 5, 5), bgra, cv::COLOR_GRAY2BGRA);
-        ASSERT_TRUE(cv::imwrite(local(m_dir.filePath("list/img/d4.png")), bgra));
-        QFile corrupt(m_dir.filePath("list/img/corrupt.png"));
-        ASSERT_TRUE(corrupt.open(QIODevice::WriteOnly));
-        corrupt.write("\x89PNG not really");
+        ASSERT_TRUE(QDir(m_dir.path()).mkpath("out"));
+        m_list = QFile::decodeName(synth::writeOddPositiveList(local(m_dir.path())).c_str());
+        ASSERT_FALSE(m_list.isEmpty());
+        m_a = synth::formulaImage(40, 30);
     }
 
-    // Every kind of row the reader and Vestrel must handle, CR LF ends, no LF at the end.
-    QString writeList()
-    {
-        const std::string b = local(m_dir.filePath("list/img/b.png"));
-        const std::string text = "img/a.png,  2  0 0 6 4  10 5 6 4\r\n"  // two exact regions
-                                 + b + ",  \r\n"                           // unannotated, exactly W x H
-                                 "missing.png,  1  0 0 6 4\r\n"           // no image
-                                 ",  1  0 0 6 4\r\n"                      // no path
-                                 "\r\n"
-                                 "img/corrupt.png,  1  0 0 6 4\n"         // not an image
-                                 "img/a.png,  1  0 0 24 16\n"             // shrinks
-                                 "img/a.png,  1  30 20 20 20\n"           // partly outside
-                                 "img/a.png,  1  38 28 4 4\n"             // 2 x 2 left: grows
-                                 "img/a.png,  1  50 50 6 4\n"             // wholly outside
-                                 "img/a.png,  0\n"                        // no objects
-                                 "img/c16.png,  1  0 0 6 4\n"             // 16-bit
-                                 "img/d4.png,  1  0 0 6 4";               // 4 channels, last line
-        const QString path = m_dir.filePath("list/pos list.txt");
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text.c_str());
-        return path;
-    }
+    // Every kind of row the reader and Vestrel must handle (see synth::writeOddPositiveList).
+    QString writeList() const { return m_list; }
 
     std::vector<std::string> arguments(const QString& list, const std::string& num, const std::string& vec = "pos list.vec")
     {
@@ -170,6 +127,7 @@ protected:
 
     QTemporaryDir m_dir;
     cv::Mat m_a;
+    QString m_list;
 };
 
 } // namespace
@@ -214,20 +172,6 @@ TEST_F(VestrelRun, PacksEveryUsableRegionInListOrder)
     EXPECT_TRUE(vectortools::testing::sameImage(samples[5], resized({38, 28, 2, 2}, cv::INTER_LINEAR)));
     EXPECT_EQ(reader.header(), (vectortools::VecFileHeader{8, 24, 0, 0}));
     EXPECT_EQ(QDir(m_dir.filePath("out")).entryList(QDir::Files), QStringList{"pos list.vec"});
-}
-
-TEST_F(VestrelRun, MakesAsManySamplesAsTheTrainerCounts)
-{
-    const QString list = writeList();
-    QStringList messages;
-    const auto check =
-        trainer::checkPositiveImages(list, "0", [&](const QString& message) { messages << message; });
-    ASSERT_TRUE(check.listOpened);
-    const auto run = runVestrel(arguments(list, std::to_string(check.count + 5)), m_dir.filePath("out"));
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(contains(linesOf(run.output), "Made " + std::to_string(check.count) + " samples of 6 x 4"))
-        << run.output << messages.join("\n").toStdString();
-    EXPECT_EQ(check.count, 8);
 }
 
 TEST_F(VestrelRun, StopsAfterNumSamples)
