@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #ifdef VORANDEL_TEST_GUI
 #include <QApplication>
@@ -32,16 +34,26 @@ void pointFoldersAt(const QString& root)
 
 int main(int argc, char** argv)
 {
+    // A death test's child runs this main again with the parent's environment, which
+    // already points into the parent's folders. It ends without unwinding, so a folder of its
+    // own would be left behind in the temporary directory.
+    bool deathTestChild = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]).starts_with("--gtest_internal_run_death_test"))
+            deathTestChild = true;
     ::testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("VORANDEL_LOOPBACK_ONLY", "1");
     qputenv("VORANDEL_TEST", "1");
 
-    QTemporaryDir root(QDir::tempPath() + "/vorandel-test-XXXXXX");
-    if (!root.isValid())
-        return 2;
-    pointFoldersAt(root.path());
+    std::optional<QTemporaryDir> root;
+    if (!deathTestChild) {
+        root.emplace(QDir::tempPath() + "/vorandel-test-XXXXXX");
+        if (!root->isValid())
+            return 2;
+        pointFoldersAt(root->path());
+    }
 
 #ifdef VORANDEL_TEST_GUI
     QApplication app(argc, argv);
