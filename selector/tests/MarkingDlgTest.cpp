@@ -172,7 +172,7 @@ TEST_F(MarkingDlgTest, AMarkingThatEndsInAToastShowsItsPreviewsFirst)
         SCOPED_TRACE(c.name);
         makeImages({"a.png", "b.png"});
         if (c.unreadableNext)
-            filetools::testing::writeFile(folder.filePath("b.png"), "not an image");
+            platform::testing::writeFile(folder.filePath("b.png"), "not an image");
         showRow(c.unreadableNext ? 0 : 1);
         QCoreApplication::processEvents(); // nothing left pending from the set-up
         PaintCounter counter;
