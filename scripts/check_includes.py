@@ -7,7 +7,7 @@ Usage: check_includes.py SOURCE_DIR   (exit 0: the rule holds; 1: each breach pr
 Programs may include the shared folders (platform/, foundation/, widgets/, formats/,
 detection/) and tools/common/ (the tools' protocol). Test code (a tests/ or testing/ folder)
 may also include tools/synth/, the generator of test data. bench/ measures every program and
-may include anything.
+fuzz/ feeds every program's readers: both may include anything.
 """
 import os
 import re
@@ -16,7 +16,7 @@ import sys
 SHARED = {"platform", "foundation", "widgets", "formats", "detection"}
 TOOLS_SHARED = {"tools/common"}
 TEST_DATA = "tools/synth"
-FREE = {"bench"}
+FREE = {"bench", "fuzz"}
 SKIPPED_FOLDERS = {".git", ".ci", "cmake", "scripts"}
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')

@@ -33,6 +33,7 @@ BASE = {
     "tools/synth/Synth.h": "",
     "tools/vestrel/Vestrel.h": "",
     "bench/Bench.cpp": "",
+    "fuzz/Fuzz.cpp": "",
 }
 
 # (name, file, its text, the breaches expected)
@@ -50,6 +51,7 @@ CASES = [
     ("tests take the test data generator", "trainer/tests/T.cpp", '#include "tools/synth/Synth.h"\n', 0),
     ("the program itself does not", "trainer/core/Run.cpp", '#include "tools/synth/Synth.h"\n', 1),
     ("benchmarks measure anything", "bench/SelectorBench.cpp", '#include "selector/core/Marking.h"\n', 0),
+    ("fuzz targets feed any reader", "fuzz/Targets.cpp", '#include "trainer/core/JobRecord.h"\n', 0),
     ("each breach is told", "widgets/W.cpp", '#include "selector/core/Marking.h"\n#include "trainer/core/JobRecord.h"\n', 2),
 ]
 
