@@ -177,12 +177,12 @@ TEST_P(RecordFile, FailedWriteAllKeepsTheOldFile)
     CFlatFileEx file(path(), plain(), CipherKeyKind::RecordFile, CFlatFileEx::OpenMode::ReadWrite);
     const QList<QByteArray> old{record(plain(), 60), record(plain(), 61)};
     ASSERT_TRUE(file.writeAll(old));
-    const QByteArray before = fileBytes(path());
+    const QByteArray before = readFile(path());
     for (const SaveStep step : {SaveStep::Write, SaveStep::Flush, SaveStep::Sync, SaveStep::ShortFile}) {
         platform::testing::FailingSaves failing(step, stored());
         EXPECT_FALSE(file.writeAll({record(plain(), 70), record(plain(), 71), record(plain(), 72)})) << int(step);
         EXPECT_NE(file.errorString(), "") << int(step);
-        EXPECT_EQ(fileBytes(path()), before) << int(step);
+        EXPECT_EQ(readFile(path()), before) << int(step);
         EXPECT_EQ(file.readAll(), old) << int(step);
     }
 }
