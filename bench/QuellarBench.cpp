@@ -147,7 +147,7 @@ int main(int argc, char** argv)
     }
     int trained = 0;
     for (const std::string& line : full.lines)
-        trained += line.rfind("Stage ", 0) == 0 && line.find(" weak classifiers") != std::string::npos ? 1 : 0;
+        trained += std::regex_match(line, std::regex(R"(Stage \d+: \d+ weak classifiers)")) ? 1 : 0;
     std::printf("exit %d, %d stages trained (%zu begun), total %.2f s (run %.2f s), average %.2f s per stage, "
                 "peak memory %.0f MiB (caps 2048 MiB + 512)\n",
                 full.exitCode, trained, times.size(), total, full.seconds, times.empty() ? 0. : total / times.size(),

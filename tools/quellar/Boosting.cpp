@@ -182,16 +182,26 @@ double sweepScore(const Running& l, const NodeStats& total)
     }
 }
 
+// What the sweep reads of a sample, in one place: its node among the active ones (-1: trimmed
+// or in a node not split), its class, its weight and weight times response.
+struct SweepTerm {
+    double weight;
+    double weightedResponse;
+    std::int32_t active;
+    std::int32_t positive;
+};
+
 template <BoostType Type, typename Index>
-void sweepFeature(std::size_t f, const float* values, const Index* order, std::size_t n, const std::vector<int>& activeOf,
-                  const std::vector<SampleTerm>& terms, const std::vector<NodeStats>& totals, std::vector<Running>& left,
+void sweepFeature(std::size_t f, const float* values, const Index* order, std::size_t n,
+                  const std::vector<SweepTerm>& terms, const std::vector<NodeStats>& totals, std::vector<Running>& left,
                   std::vector<float>& previous, std::vector<std::uint8_t>& seen, std::vector<BestSplit>& best)
 {
     std::fill(left.begin(), left.end(), Running{});
     std::fill(seen.begin(), seen.end(), 0);
     for (std::size_t k = 0; k < n; ++k) {
         const std::size_t i = order[k];
-        const int a = activeOf[i];
+        const SweepTerm& t = terms[i];
+        const int a = t.active;
         if (a < 0)
             continue;
         const float value = values[i];
@@ -203,22 +213,36 @@ void sweepFeature(std::size_t f, const float* values, const Index* order, std::s
                 best[a].threshold = splitThreshold(previous[a], value);
             }
         }
-        const SampleTerm& t = terms[i];
-        left[a].w[t.positive ? 1 : 0] += t.weight;
-        left[a].wr += t.weight * t.response;
+        left[a].w[t.positive] += t.weight;
+        left[a].wr += t.weightedResponse;
         previous[a] = value;
         seen[a] = 1;
     }
 }
 
-// Each thread searches a contiguous range of features; the ranges' bests are then taken in
-// order, a later one only when strictly better, so the lowest feature index wins ties.
-void reduceBest(const std::vector<std::vector<BestSplit>>& perChunk, std::vector<BestSplit>& best)
+// Features are searched in blocks handed to whichever worker is free; each worker keeps the
+// best of the features it saw, and a later feature only replaces it when strictly better. The
+// workers' bests are then merged with ties going to the lower feature index, which is what
+// one thread going through the features in order would find.
+void reduceBest(const std::vector<std::vector<BestSplit>>& perWorker, std::vector<BestSplit>& best)
 {
-    for (const auto& chunk : perChunk)
-        for (std::size_t a = 0; a < best.size(); ++a)
-            if (chunk[a].score > best[a].score)
-                best[a] = chunk[a];
+    for (const auto& worker : perWorker)
+        for (std::size_t a = 0; a < best.size(); ++a) {
+            const BestSplit& candidate = worker[a];
+            if (!candidate.valid())
+                continue;
+            if (candidate.score > best[a].score ||
+                (candidate.score == best[a].score && (!best[a].valid() || candidate.feature < best[a].feature)))
+                best[a] = candidate;
+        }
+}
+
+std::vector<SweepTerm> sweepTerms(const std::vector<int>& activeOf, const std::vector<SampleTerm>& terms)
+{
+    std::vector<SweepTerm> out(terms.size());
+    for (std::size_t i = 0; i < terms.size(); ++i)
+        out[i] = SweepTerm{terms[i].weight, terms[i].weight * terms[i].response, activeOf[i], terms[i].positive ? 1 : 0};
+    return out;
 }
 
 template <BoostType Type>
@@ -227,25 +251,36 @@ void searchHaarOf(const FeatureTable& table, int threads, const std::vector<int>
 {
     const std::size_t active = totals.size();
     const std::size_t n = activeOf.size();
-    std::vector<std::vector<BestSplit>> perChunk(static_cast<std::size_t>(std::max(1, threads)), best);
-    parallelChunks(table.featureCount(), threads, [&](std::size_t begin, std::size_t end, int chunk) {
+    const std::vector<SweepTerm> sweep = sweepTerms(activeOf, terms);
+    struct Worker {
         std::vector<float> valueScratch;
         std::vector<std::uint32_t> orderScratch;
         std::vector<std::uint64_t> sortScratch;
-        std::vector<Running> left(active);
-        std::vector<float> previous(active);
-        std::vector<std::uint8_t> seen(active);
-        std::vector<BestSplit>& mine = perChunk[chunk];
+        std::vector<Running> left;
+        std::vector<float> previous;
+        std::vector<std::uint8_t> seen;
+    };
+    const auto workers = static_cast<std::size_t>(std::max(1, threads));
+    std::vector<Worker> state(workers);
+    std::vector<std::vector<BestSplit>> perWorker(workers, best);
+    parallelBlocks(table.featureCount(), FeatureTable::kBlock, threads, [&](std::size_t begin, std::size_t end, int w) {
+        Worker& my = state[static_cast<std::size_t>(w)];
+        my.left.resize(active);
+        my.previous.resize(active);
+        my.seen.resize(active);
+        std::vector<BestSplit>& mine = perWorker[static_cast<std::size_t>(w)];
+        const float* values[FeatureTable::kBlock];
+        table.haarValues(begin, end, my.valueScratch, values);
         for (std::size_t f = begin; f < end; ++f) {
-            const float* values = table.haarValues(f, valueScratch);
-            const OrderView order = table.haarOrder(f, values, orderScratch, sortScratch);
+            const float* v = values[f - begin];
+            const OrderView order = table.haarOrder(f, v, my.orderScratch, my.sortScratch);
             if (order.small)
-                sweepFeature<Type>(f, values, order.small, n, activeOf, terms, totals, left, previous, seen, mine);
+                sweepFeature<Type>(f, v, order.small, n, sweep, totals, my.left, my.previous, my.seen, mine);
             else
-                sweepFeature<Type>(f, values, order.large, n, activeOf, terms, totals, left, previous, seen, mine);
+                sweepFeature<Type>(f, v, order.large, n, sweep, totals, my.left, my.previous, my.seen, mine);
         }
     });
-    reduceBest(perChunk, best);
+    reduceBest(perWorker, best);
 }
 
 void searchHaar(const FeatureTable& table, BoostType type, int threads, const std::vector<int>& activeOf,
@@ -264,21 +299,28 @@ void searchLbp(const FeatureTable& table, BoostType type, int threads, const std
 {
     const std::size_t active = totals.size();
     const std::size_t n = activeOf.size();
-    std::vector<std::vector<BestSplit>> perChunk(static_cast<std::size_t>(std::max(1, threads)), best);
-    parallelChunks(table.featureCount(), threads, [&](std::size_t begin, std::size_t end, int chunk) {
+    struct Worker {
         std::vector<std::uint8_t> codeScratch;
-        std::vector<NodeStats> histogram(active * 256);
+        std::vector<NodeStats> histogram;
         std::vector<int> present;
-        present.reserve(256);
-        std::vector<BestSplit>& mine = perChunk[chunk];
+    };
+    const auto workers = static_cast<std::size_t>(std::max(1, threads));
+    std::vector<Worker> state(workers);
+    std::vector<std::vector<BestSplit>> perWorker(workers, best);
+    parallelBlocks(table.featureCount(), FeatureTable::kBlock, threads, [&](std::size_t begin, std::size_t end, int w) {
+        Worker& my = state[static_cast<std::size_t>(w)];
+        my.histogram.resize(active * 256);
+        my.present.reserve(256);
+        std::vector<BestSplit>& mine = perWorker[static_cast<std::size_t>(w)];
         for (std::size_t f = begin; f < end; ++f) {
-            const std::uint8_t* codes = table.lbpCodes(f, codeScratch);
-            std::fill(histogram.begin(), histogram.end(), NodeStats{});
+            const std::uint8_t* codes = table.lbpCodes(f, my.codeScratch);
+            std::fill(my.histogram.begin(), my.histogram.end(), NodeStats{});
             for (std::size_t i = 0; i < n; ++i)
                 if (activeOf[i] >= 0)
-                    histogram[activeOf[i] * 256 + codes[i]].add(terms[i].weight, terms[i].response, terms[i].positive);
+                    my.histogram[activeOf[i] * 256 + codes[i]].add(terms[i].weight, terms[i].response, terms[i].positive);
             for (std::size_t a = 0; a < active; ++a) {
-                const NodeStats* bins = histogram.data() + a * 256;
+                const NodeStats* bins = my.histogram.data() + a * 256;
+                std::vector<int>& present = my.present;
                 present.clear();
                 for (int c = 0; c < 256; ++c)
                     if (bins[c].count > 0)
@@ -307,7 +349,7 @@ void searchLbp(const FeatureTable& table, BoostType type, int threads, const std
             }
         }
     });
-    reduceBest(perChunk, best);
+    reduceBest(perWorker, best);
 }
 
 } // namespace

@@ -86,6 +86,7 @@ private:
     NegativeImages negatives_;
     std::optional<FeaturePool> pool_;
     std::unique_ptr<NegativeMiner> miner_;
+    FeatureTableMemory tableMemory_; // handed from each stage's table to the next
     StageSettings settings_;
     CascadeModel cascade_;
     std::map<int, int> modelFeatureOf_; // pool index -> cascade feature index
@@ -331,8 +332,9 @@ int Training::trainStage(int k)
     const auto mib = [](long long value) { return static_cast<std::size_t>(std::min(value, 1LL << 40)) << 20; };
     const CachePlan plan = planCaches(pool_->type(), pool_->size(), samples.size(), mib(options_.precalcValBufSizeMiB),
                                       mib(options_.precalcIdxBufSizeMiB));
-    const auto table = clock.time(clock.values,
-                                  [&] { return std::make_unique<FeatureTable>(*pool_, samples, plan, options_.numThreads); });
+    const auto table = clock.time(clock.values, [&] {
+        return std::make_unique<FeatureTable>(*pool_, samples, plan, options_.numThreads, &tableMemory_);
+    });
     say(protocol::stageTableHeader());
     const StageOutcome outcome = clock.time(clock.weak, [&] {
         return quellar::trainStage(samples, *table, settings_,

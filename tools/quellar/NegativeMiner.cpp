@@ -12,7 +12,7 @@ namespace quellar {
 ScanCounts scanAllWindows(const CascadeModel& cascade, const std::vector<cv::Mat>& greys, int threads)
 {
     std::vector<ScanCounts> perChunk(static_cast<std::size_t>(std::max(1, threads)));
-    parallelChunks(greys.size(), threads, [&](std::size_t begin, std::size_t end, int chunk) {
+    parallelBlocks(greys.size(), 1, threads, [&](std::size_t begin, std::size_t end, int chunk) {
         for (std::size_t i = begin; i < end; ++i) {
             const ImageScan scan = scanImage(cascade, greys[i]);
             perChunk[static_cast<std::size_t>(chunk)].windows += scan.positions;
@@ -147,31 +147,37 @@ MiningResult NegativeMiner::mine(const CascadeModel& cascade, std::size_t wanted
             size >= static_cast<double>(left) ? left : static_cast<std::uint64_t>(size);
         allocate(passSize, left);
 
-        // Images are visited in batches on several threads; their finds are taken in image
-        // order, as one thread would take them.
+        // The pass's images go to whichever worker is free, the largest share first; their
+        // finds are then taken in image order, as one thread would take them.
         std::vector<std::size_t> pass;
-        for (std::size_t i = 0; i < levels_.size(); ++i)
-            if (std::any_of(levels_[i].begin(), levels_[i].end(), [](const Level& level) { return level.take > 0; }))
+        std::vector<std::uint64_t> takes;
+        for (std::size_t i = 0; i < levels_.size(); ++i) {
+            std::uint64_t take = 0;
+            for (const Level& level : levels_[i])
+                take += level.take;
+            if (take > 0) {
                 pass.push_back(i);
+                takes.push_back(take);
+            }
+        }
+        std::vector<std::size_t> dealt(pass.size());
+        std::iota(dealt.begin(), dealt.end(), std::size_t{0});
+        std::stable_sort(dealt.begin(), dealt.end(), [&](std::size_t a, std::size_t b) { return takes[a] > takes[b]; });
         std::uint64_t spentBefore = 0;
         for (const auto& image : levels_)
             for (const Level& level : image)
                 spentBefore += level.triedNow;
-        for (std::size_t first = 0; first < pass.size(); first += static_cast<std::size_t>(threads_)) {
-            const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(threads_), pass.size() - first);
-            std::vector<cv::Mat> pixels(count);
-            for (std::size_t k = 0; k < count; ++k)
-                pixels[k] = images_.image(pass[first + k]);
-            std::vector<std::vector<Found>> finds(count);
-            std::vector<std::uint64_t> tries(count, 0);
-            parallelChunks(count, static_cast<int>(count), [&](std::size_t begin, std::size_t end, int) {
-                for (std::size_t k = begin; k < end; ++k)
-                    visit(cascade, pass[first + k], pixels[k], finds[k], tries[k]);
-            });
-            for (std::size_t k = 0; k < count; ++k) {
-                result.tried += tries[k];
-                std::move(finds[k].begin(), finds[k].end(), std::back_inserter(found));
+        std::vector<std::vector<Found>> finds(pass.size());
+        std::vector<std::uint64_t> tries(pass.size(), 0);
+        parallelBlocks(pass.size(), 1, threads_, [&](std::size_t begin, std::size_t end, int) {
+            for (std::size_t d = begin; d < end; ++d) {
+                const std::size_t k = dealt[d];
+                visit(cascade, pass[k], images_.image(pass[k]), finds[k], tries[k]);
             }
+        });
+        for (std::size_t k = 0; k < pass.size(); ++k) {
+            result.tried += tries[k];
+            std::move(finds[k].begin(), finds[k].end(), std::back_inserter(found));
         }
         std::uint64_t spent = 0;
         for (const auto& image : levels_)

@@ -1,6 +1,7 @@
 #include "tools/quellar/Parallel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -53,6 +54,19 @@ void parallelChunks(std::size_t count, int chunks, const std::function<void(std:
         t.join();
     if (failure)
         std::rethrow_exception(failure); // std::bad_alloc reaches the run's out-of-memory handling
+}
+
+void parallelBlocks(std::size_t count, std::size_t grain, int threads,
+                    const std::function<void(std::size_t, std::size_t, int)>& body)
+{
+    grain = std::max<std::size_t>(grain, 1);
+    const std::size_t blocks = (count + grain - 1) / grain;
+    const int workers = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(1, threads)), std::max<std::size_t>(blocks, 1)));
+    std::atomic<std::size_t> next{0};
+    parallelChunks(static_cast<std::size_t>(workers), workers, [&](std::size_t, std::size_t, int worker) {
+        for (std::size_t block = next.fetch_add(1); block < blocks; block = next.fetch_add(1))
+            body(block * grain, std::min(count, (block + 1) * grain), worker);
+    });
 }
 
 } // namespace quellar

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <numeric>
+#include <utility>
+
+#include <sys/mman.h>
 
 namespace quellar {
 
@@ -20,10 +24,13 @@ std::uint32_t orderedBits(float value)
 
 } // namespace
 
-void sortByValue(const float* values, std::size_t n, std::uint32_t* order, std::vector<std::uint64_t>& scratch)
+namespace {
+
+// A stable least-significant-byte radix sort of (key, index) pairs: indices start in
+// ascending order, so equal values keep it.
+template <class Index>
+void radixSortByValue(const float* values, std::size_t n, Index* order, std::vector<std::uint64_t>& scratch)
 {
-    // A stable least-significant-byte radix sort of (key, index) pairs: indices start in
-    // ascending order, so equal values keep it.
     scratch.resize(2 * n);
     std::uint64_t* from = scratch.data();
     std::uint64_t* to = scratch.data() + n;
@@ -49,7 +56,52 @@ void sortByValue(const float* values, std::size_t n, std::uint32_t* order, std::
         std::swap(from, to);
     }
     for (std::size_t i = 0; i < n; ++i)
-        order[i] = static_cast<std::uint32_t>(from[i]);
+        order[i] = static_cast<Index>(from[i]);
+}
+
+} // namespace
+
+void sortByValue(const float* values, std::size_t n, std::uint32_t* order, std::vector<std::uint64_t>& scratch)
+{
+    radixSortByValue(values, n, order, scratch);
+}
+
+void sortByValue(const float* values, std::size_t n, std::uint16_t* order, std::vector<std::uint64_t>& scratch)
+{
+    radixSortByValue(values, n, order, scratch);
+}
+
+LargeAllocation::LargeAllocation(std::size_t bytes) : bytes_(bytes)
+{
+    if (bytes == 0)
+        return;
+    void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+        throw std::bad_alloc(); // the run's out-of-memory handling says so
+    ::madvise(memory, bytes, MADV_HUGEPAGE); // a hint: without it the pages are small
+    data_ = memory;
+}
+
+LargeAllocation::~LargeAllocation()
+{
+    if (data_)
+        ::munmap(data_, bytes_);
+}
+
+LargeAllocation::LargeAllocation(LargeAllocation&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), bytes_(std::exchange(other.bytes_, 0))
+{
+}
+
+LargeAllocation& LargeAllocation::operator=(LargeAllocation&& other) noexcept
+{
+    if (this != &other) {
+        if (data_)
+            ::munmap(data_, bytes_);
+        data_ = std::exchange(other.data_, nullptr);
+        bytes_ = std::exchange(other.bytes_, 0);
+    }
+    return *this;
 }
 
 SampleSet::SampleSet(int width, int height, FeatureType type)
@@ -116,49 +168,73 @@ FeatureTable::FeatureTable(const FeaturePool& pool, const SampleSet& samples, st
 {
 }
 
-FeatureTable::FeatureTable(const FeaturePool& pool, const SampleSet& samples, const CachePlan& plan, int threads)
+FeatureTable::FeatureTable(const FeaturePool& pool, const SampleSet& samples, const CachePlan& plan, int threads,
+                           FeatureTableMemory* memory)
     : pool_(pool), samples_(samples), plan_(plan)
 {
     const std::size_t n = samples.size();
     if (n == 0)
         return;
+    FeatureTableMemory& buffers = memory ? *memory : ownMemory_;
     if (pool.type() == FeatureType::Haar) {
-        haarCache_.resize(plan_.valueFeatures * n);
+        haarCache_ = buffers.values.take(plan_.valueFeatures * n);
         if (plan_.orderIndexBytes == 2)
-            smallOrders_.resize(plan_.orderFeatures * n);
+            smallOrders_ = buffers.smallOrders.take(plan_.orderFeatures * n);
         else
-            largeOrders_.resize(plan_.orderFeatures * n);
+            largeOrders_ = buffers.largeOrders.take(plan_.orderFeatures * n);
+        // Features in blocks handed out as workers come free: a block past the value cache costs
+        // more than one within it. Each feature's values and order land in its own rows.
         const std::size_t filled = std::max(plan_.valueFeatures, plan_.orderFeatures);
-        parallelChunks(filled, threads, [&](std::size_t begin, std::size_t end, int) {
-            std::vector<float> scratch(n);
-            std::vector<std::uint32_t> order(n);
-            std::vector<std::uint64_t> keys;
-            for (std::size_t f = begin; f < end; ++f) {
-                float* values = f < plan_.valueFeatures ? haarCache_.data() + f * n : scratch.data();
-                computeHaar(f, values);
-                if (f >= plan_.orderFeatures)
-                    continue;
-                sortByValue(values, n, order.data(), keys);
+        std::vector<std::vector<float>> scratches(static_cast<std::size_t>(std::max(1, threads)));
+        std::vector<std::vector<std::uint64_t>> keyScratches(scratches.size());
+        parallelBlocks(filled, kBlock, threads, [&](std::size_t begin, std::size_t end, int worker) {
+            std::vector<float>& scratch = scratches[static_cast<std::size_t>(worker)];
+            std::vector<std::uint64_t>& keys = keyScratches[static_cast<std::size_t>(worker)];
+            const std::size_t cachedEnd = std::clamp(plan_.valueFeatures, begin, end);
+            if (cachedEnd > begin)
+                computeHaar(begin, cachedEnd, haarCache_ + begin * n);
+            if (end > cachedEnd) {
+                scratch.resize((end - cachedEnd) * n);
+                computeHaar(cachedEnd, end, scratch.data());
+            }
+            for (std::size_t f = begin; f < std::min(end, plan_.orderFeatures); ++f) {
+                const float* values = f < cachedEnd ? haarCache_ + f * n : scratch.data() + (f - cachedEnd) * n;
                 if (plan_.orderIndexBytes == 2)
-                    std::copy(order.begin(), order.end(), smallOrders_.begin() + static_cast<std::ptrdiff_t>(f * n));
+                    sortByValue(values, n, smallOrders_ + f * n, keys);
                 else
-                    std::copy(order.begin(), order.end(), largeOrders_.begin() + static_cast<std::ptrdiff_t>(f * n));
+                    sortByValue(values, n, largeOrders_ + f * n, keys);
             }
         });
     } else {
-        lbpCache_.resize(plan_.valueFeatures * n);
-        parallelChunks(plan_.valueFeatures, threads, [&](std::size_t begin, std::size_t end, int) {
+        lbpCache_ = buffers.codes.take(plan_.valueFeatures * n);
+        parallelBlocks(plan_.valueFeatures, kBlock, threads, [&](std::size_t begin, std::size_t end, int) {
             for (std::size_t f = begin; f < end; ++f)
-                computeLbp(f, lbpCache_.data() + f * n);
+                computeLbp(f, lbpCache_ + f * n);
         });
     }
 }
 
-void FeatureTable::computeHaar(std::size_t f, float* out) const
+void FeatureTable::computeHaar(std::size_t first, std::size_t last, float* out) const
 {
-    const PreparedHaarFeature prepared = prepareHaarFeature(pool_.haarFeature(f), samples_.step());
-    for (std::size_t i = 0; i < samples_.size(); ++i)
-        out[i] = haarFeatureValue(prepared, samples_.sumAt(i), samples_.tiltedAt(i), samples_.normFactor(i));
+    // Samples in tiles whose integral images (sum and tilted) stay in the core's own cache
+    // while every feature of the block reads them.
+    constexpr std::size_t kTile = 48;
+    const std::size_t n = samples_.size();
+    PreparedHaarFeature prepared[kBlock];
+    for (std::size_t start = first; start < last; start += kBlock) {
+        const std::size_t stop = std::min(last, start + kBlock);
+        for (std::size_t f = start; f < stop; ++f)
+            prepared[f - start] = prepareHaarFeature(pool_.haarFeature(f), samples_.step());
+        for (std::size_t tile = 0; tile < n; tile += kTile) {
+            const std::size_t tileEnd = std::min(n, tile + kTile);
+            for (std::size_t f = start; f < stop; ++f) {
+                const PreparedHaarFeature& feature = prepared[f - start];
+                float* row = out + (f - first) * n;
+                for (std::size_t i = tile; i < tileEnd; ++i)
+                    row[i] = haarFeatureValue(feature, samples_.sumAt(i), samples_.tiltedAt(i), samples_.normFactor(i));
+            }
+        }
+    }
 }
 
 void FeatureTable::computeLbp(std::size_t f, std::uint8_t* out) const
@@ -171,16 +247,31 @@ void FeatureTable::computeLbp(std::size_t f, std::uint8_t* out) const
 const float* FeatureTable::haarValues(std::size_t f, std::vector<float>& scratch) const
 {
     if (f < plan_.valueFeatures)
-        return haarCache_.data() + f * samples_.size();
+        return haarCache_ + f * samples_.size();
     scratch.resize(samples_.size());
-    computeHaar(f, scratch.data());
+    computeHaar(f, f + 1, scratch.data());
     return scratch.data();
+}
+
+void FeatureTable::haarValues(std::size_t first, std::size_t last, std::vector<float>& scratch,
+                              const float** values) const
+{
+    const std::size_t n = samples_.size();
+    const std::size_t cachedEnd = std::clamp(plan_.valueFeatures, first, last);
+    for (std::size_t f = first; f < cachedEnd; ++f)
+        values[f - first] = haarCache_ + f * n;
+    if (last == cachedEnd)
+        return;
+    scratch.resize((last - cachedEnd) * n);
+    computeHaar(cachedEnd, last, scratch.data());
+    for (std::size_t f = cachedEnd; f < last; ++f)
+        values[f - first] = scratch.data() + (f - cachedEnd) * n;
 }
 
 const std::uint8_t* FeatureTable::lbpCodes(std::size_t f, std::vector<std::uint8_t>& scratch) const
 {
     if (f < plan_.valueFeatures)
-        return lbpCache_.data() + f * samples_.size();
+        return lbpCache_ + f * samples_.size();
     scratch.resize(samples_.size());
     computeLbp(f, scratch.data());
     return scratch.data();
@@ -192,8 +283,8 @@ OrderView FeatureTable::haarOrder(std::size_t f, const float* values, std::vecto
     const std::size_t n = samples_.size();
     if (f < plan_.orderFeatures) {
         if (plan_.orderIndexBytes == 2)
-            return OrderView{smallOrders_.data() + f * n, nullptr};
-        return OrderView{nullptr, largeOrders_.data() + f * n};
+            return OrderView{smallOrders_ + f * n, nullptr};
+        return OrderView{nullptr, largeOrders_ + f * n};
     }
     scratch.resize(n);
     sortByValue(values, n, scratch.data(), sortScratch);

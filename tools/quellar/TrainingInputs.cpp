@@ -168,11 +168,15 @@ void NegativeImages::remember(std::size_t i, const cv::Mat& image)
 
 cv::Mat NegativeImages::image(std::size_t i)
 {
-    const auto it = cache_.find(i);
-    if (it != cache_.end()) {
-        recent_.splice(recent_.begin(), recent_, it->second.second);
-        return it->second.first;
+    {
+        const std::lock_guard lock(cacheMutex_);
+        const auto it = cache_.find(i);
+        if (it != cache_.end()) {
+            recent_.splice(recent_.begin(), recent_, it->second.second);
+            return it->second.first;
+        }
     }
+    // Decoded outside the lock, so that workers read their images at the same time.
     cv::Mat image;
     try {
         image = cv::imread(paths_[i], cv::IMREAD_GRAYSCALE);
@@ -181,7 +185,9 @@ cv::Mat NegativeImages::image(std::size_t i)
     }
     if (image.empty() || image.size() != sizes_[i])
         return cv::Mat();
-    remember(i, image);
+    const std::lock_guard lock(cacheMutex_);
+    if (cache_.find(i) == cache_.end())
+        remember(i, image);
     return image;
 }
 

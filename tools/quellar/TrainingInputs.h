@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <list>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -56,7 +57,8 @@ public:
     // "Negative List Line <n> Cannot Be Read" for each line too long to be a path, from load().
     const std::vector<std::string>& unreadableLines() const { return unreadable_; }
     cv::Size imageSize(std::size_t i) const { return sizes_[i]; }
-    // The grey image; empty if it can no longer be read (it was checked at load).
+    // The grey image; empty if it can no longer be read (it was checked at load). Safe to call
+    // from several threads at once.
     cv::Mat image(std::size_t i);
 
 private:
@@ -69,6 +71,7 @@ private:
     std::list<std::size_t> recent_; // most recent first
     std::unordered_map<std::size_t, std::pair<cv::Mat, std::list<std::size_t>::iterator>> cache_;
     std::size_t cachedBytes_ = 0;
+    std::mutex cacheMutex_;
 };
 
 } // namespace quellar

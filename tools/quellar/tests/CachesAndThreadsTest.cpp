@@ -2,10 +2,15 @@
 // one thread or four, all give the same cascade.xml bytes. And the cache planner keeps to its caps.
 #include "TrainingFixture.h"
 
+#include "tools/quellar/Parallel.h"
 #include "tools/quellar/SampleSet.h"
+
+#include <opencv2/imgproc.hpp>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <new>
 #include <regex>
 
 using namespace quellar;
@@ -34,6 +39,83 @@ TEST(CachePlanner, NeverExceedsTheCapsAndCoversTheMostThatFits)
                         EXPECT_EQ(plan.orderFeatures, 0u) << "LBP splits need no sorted orders";
                     }
                 }
+}
+
+// Features are computed in blocks over tiles of samples, on several threads, into memory kept
+// from an earlier, larger table: every value is still the one computed directly, and every
+// order sorts by value with ties by sample index, on both sides of the caches' ends.
+TEST(FeatureTable, BlocksTilesAndKeptMemoryGiveTheDirectValues)
+{
+    SampleSet samples(12, 12, FeatureType::Haar);
+    cv::RNG rng(11);
+    while (samples.size() < 130) {
+        cv::Mat window(12, 12, CV_8UC1);
+        rng.fill(window, cv::RNG::UNIFORM, 0, 256);
+        if (samples.size() % 3 == 0)
+            cv::GaussianBlur(window, window, cv::Size(5, 5), 2); // smooth ones give equal values
+        samples.add(window, samples.size() % 2 == 0);
+    }
+    const FeaturePool pool = FeaturePool::haar(12, 12, HaarMode::All);
+    FeatureTableMemory memory;
+    {
+        const FeatureTable earlier(pool, samples,
+                                   planCaches(FeatureType::Haar, pool.size(), samples.size(), 8 << 20, 8 << 20), 3, &memory);
+        ASSERT_EQ(earlier.cachedValues(), pool.size());
+    }
+    // Values for a part of the pool that ends inside a block, orders for a larger part.
+    CachePlan plan = planCaches(FeatureType::Haar, pool.size(), samples.size(), 8 << 20, 8 << 20);
+    plan.valueFeatures = pool.size() / 3 + 5;
+    plan.orderFeatures = 2 * pool.size() / 3;
+    const FeatureTable table(pool, samples, plan, 3, &memory);
+    std::vector<float> scratch, blockScratch;
+    std::vector<std::uint32_t> orderScratch;
+    std::vector<std::uint64_t> sortScratch;
+    int mismatches = 0;
+    for (std::size_t first = 0; first < pool.size(); first += FeatureTable::kBlock) {
+        const std::size_t last = std::min(pool.size(), first + FeatureTable::kBlock);
+        const float* block[FeatureTable::kBlock];
+        table.haarValues(first, last, blockScratch, block);
+        for (std::size_t f = first; f < last; ++f) {
+            const PreparedHaarFeature prepared = prepareHaarFeature(pool.haarFeature(f), samples.step());
+            const float* values = table.haarValues(f, scratch);
+            for (std::size_t i = 0; i < samples.size(); ++i) {
+                const float direct =
+                    haarFeatureValue(prepared, samples.sumAt(i), samples.tiltedAt(i), samples.normFactor(i));
+                mismatches += values[i] != direct || block[f - first][i] != direct || table.haarValue(f, i) != direct;
+            }
+            const OrderView order = table.haarOrder(f, values, orderScratch, sortScratch);
+            for (std::size_t k = 1; k < samples.size(); ++k) {
+                const std::size_t a = order.small ? order.small[k - 1] : order.large[k - 1];
+                const std::size_t b = order.small ? order.small[k] : order.large[k];
+                mismatches += values[a] > values[b] || (values[a] == values[b] && a > b);
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST(ParallelBlocks, EveryItemOnceInBlocksOfTheGrainAndAFailureReachesTheCaller)
+{
+    constexpr std::size_t kItems = 1000;
+    for (const int threads : {1, 3, 8}) {
+        std::vector<std::atomic<int>> calls(kItems);
+        std::atomic<bool> wellFormed{true};
+        parallelBlocks(kItems, 7, threads, [&](std::size_t begin, std::size_t end, int worker) {
+            if (begin % 7 != 0 || end > begin + 7 || end > kItems || worker < 0 || worker >= threads)
+                wellFormed = false;
+            for (std::size_t i = begin; i < end; ++i)
+                ++calls[i];
+        });
+        EXPECT_TRUE(wellFormed) << threads << " threads";
+        EXPECT_TRUE(std::all_of(calls.begin(), calls.end(), [](const std::atomic<int>& c) { return c == 1; }))
+            << threads << " threads";
+    }
+    EXPECT_THROW(parallelBlocks(kItems, 10, 4,
+                                [](std::size_t begin, std::size_t, int) {
+                                    if (begin == 500)
+                                        throw std::bad_alloc();
+                                }),
+                 std::bad_alloc);
 }
 
 namespace {
