@@ -1,7 +1,7 @@
 // Fallowin's merge against a plain copy of the same bytes through the same temporary file,
-// sync and rename. Prints MB/s of both (best of three) and their ratio (target >= 0.8), then
-// merges inputs four times larger and prints the peak resident memory of each merge, which
-// must not grow with the files. Run by hand: build/bench/vec_merge [MB per input file]
+// sync and rename. Prints MB/s of both (best of three, the two taken in turn) and their ratio
+// (target >= 0.8), then merges inputs four times larger and prints the peak resident memory
+// of each merge, which must not grow with the files. Run by hand: build/bench/vec_merge [MB per input file]
 #include "bench/BestOfThree.h"
 #include "formats/VecFile.h"
 #include "vectortools/fallowin/VectorMerge.h"
@@ -91,10 +91,9 @@ int main(int argc, char** argv)
     const auto rows = selectedRows(dir.path());
     const double bytes = double(QFileInfo(dir.filePath("a.vec")).size() + QFileInfo(dir.filePath("b.vec")).size());
 
-    bool merged = true;
-    const double mergeSeconds = bestOfThreeSeconds([&] { merged &= fallowin::mergeVectorFiles(rows, dir.path()).done; });
-    bool copied = true;
-    const double copySeconds = bestOfThreeSeconds(
+    bool merged = true, copied = true;
+    const auto [mergeSeconds, copySeconds] = bestOfThreeSecondsEach(
+        [&] { merged &= fallowin::mergeVectorFiles(rows, dir.path()).done; },
         [&] { copied &= plainCopy({dir.filePath("a.vec"), dir.filePath("b.vec")}, dir.filePath("copy.vec")); });
     if (!merged || !copied) {
         std::printf("the merge or the copy failed\n");

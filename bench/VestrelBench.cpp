@@ -118,9 +118,10 @@ int main(int argc, char** argv)
                                              folder + "/pos.txt", "-vec", "bench.vec", "-bg", "", "-w",
                                              std::to_string(kSide), "-h", std::to_string(kSide)};
     int exitCode = 0;
-    const double toolSeconds = bestOfThreeSeconds([&] { exitCode = runTool(tool, arguments, folder); });
     long long made = 0;
-    const double bareSeconds = bestOfThreeSeconds([&] { made = bareLoop(rows, folder + "/bare.bin"); });
+    const auto [toolSeconds, bareSeconds] =
+        bestOfThreeSecondsEach([&] { exitCode = runTool(tool, arguments, folder); },
+                               [&] { made = bareLoop(rows, folder + "/bare.bin"); });
     if (exitCode != 0 || made != regions) {
         std::printf("Brix Vestrel failed (exit %d) or the loop made %lld of %lld samples\n", exitCode, made, regions);
         return 1;

@@ -7,11 +7,16 @@
 #include "tools/common/ToolProtocol.h"
 #include "formats/VecFile.h"
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <new>
+#include <vector>
 
 namespace vestrel {
 namespace {
@@ -72,8 +77,26 @@ public:
     {
     }
 
-    // False when writing failed; the reason is in the writer.
-    bool addRow(const positivelist::ListRow& row)
+    // Whether the row's image is read at all.
+    static bool needsImage(const positivelist::ListRow& row)
+    {
+        return row.kind == positivelist::RowKind::NotAnnotated || row.kind == positivelist::RowKind::Marked;
+    }
+    // The samples the row makes at most.
+    static long long samplesOf(const positivelist::ListRow& row)
+    {
+        if (row.kind == positivelist::RowKind::NotAnnotated)
+            return 1;
+        return row.kind == positivelist::RowKind::Marked ? static_cast<long long>(row.regions.size()) : 0;
+    }
+    // The row's image, as addRow wants it; safe to call for several rows at once.
+    cv::Mat readImage(const positivelist::ListRow& row) const
+    {
+        return needsImage(row) ? loadGrey(positivelist::resolveImagePath(m_options.info, row.path)) : cv::Mat();
+    }
+
+    // `grey` is readImage(row). False when writing failed; the reason is in the writer.
+    bool addRow(const positivelist::ListRow& row, const cv::Mat& grey)
     {
         using positivelist::RowKind;
         switch (row.kind) {
@@ -88,7 +111,6 @@ public:
         }
         if (row.fewerRegionsThanCount)
             m_out.line(positivelist::fewerRegionsMessage(row.path));
-        const cv::Mat grey = loadGrey(positivelist::resolveImagePath(m_options.info, row.path));
         if (grey.empty()) {
             m_out.line("Skipped " + row.path + ": cannot read the image");
             return true;
@@ -287,11 +309,43 @@ int run(const std::vector<std::string>& arguments, toolcommon::ToolOutput& out)
 
     SampleRun samples(options, writer, out);
     positivelist::RowReader reader(list.stream());
-    positivelist::ListRow row;
-    while (!samples.done() && reader.next(row)) {
-        if (!samples.addRow(row)) {
-            out.error("Cannot write the vec file " + options.vec + ": " + writer.error());
-            return toolcommon::kExitFailure;
+    // Decoding the images is most of the work: the rows come a few at a time, their images are
+    // decoded on every core at once, and the samples are then made and written row by row in
+    // list order. Rows are read ahead only as far as the samples still wanted.
+    const std::size_t batchRows = static_cast<std::size_t>(std::max(2, cv::getNumThreads()));
+    std::vector<positivelist::ListRow> batch;
+    std::vector<cv::Mat> greys;
+    bool listEnded = false;
+    while (!samples.done() && !listEnded) {
+        batch.clear();
+        long long coming = 0;
+        positivelist::ListRow row;
+        while (batch.size() < batchRows && samples.made() + coming < options.num) {
+            if (!reader.next(row)) {
+                listEnded = true;
+                break;
+            }
+            coming += SampleRun::samplesOf(row);
+            batch.push_back(std::move(row));
+        }
+        greys.assign(batch.size(), cv::Mat());
+        std::atomic<bool> outOfMemory{false};
+        cv::parallel_for_(cv::Range(0, static_cast<int>(batch.size())), [&](const cv::Range& range) {
+            try {
+                for (int i = range.start; i < range.end; ++i)
+                    greys[static_cast<std::size_t>(i)] = samples.readImage(batch[static_cast<std::size_t>(i)]);
+            } catch (const std::bad_alloc&) {
+                outOfMemory = true; // OpenCV would hand it on as another exception
+            }
+        });
+        if (outOfMemory)
+            throw std::bad_alloc();
+        for (std::size_t i = 0; i < batch.size() && !samples.done(); ++i) {
+            if (!samples.addRow(batch[i], greys[i])) {
+                out.error("Cannot write the vec file " + options.vec + ": " + writer.error());
+                return toolcommon::kExitFailure;
+            }
+            greys[i].release(); // memory back as the batch is written
         }
     }
     if (reader.failed()) {

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -146,10 +148,16 @@ TEST_F(VestrelRun, PacksEveryUsableRegionInListOrder)
     const std::vector<std::string> expectedStart = {"Info file: " + local(list), "Vec file: " + vecPath,
                                                     "Sample size: 6 x 4"};
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3), expectedStart);
+    // The rows' messages come in list order, though images are read several at a time.
+    auto after = lines.begin();
     for (const char* message : {"Skipped missing.png: cannot read the image", "Positive List Line 4 Cannot Be Read",
                                 "Skipped img/corrupt.png: cannot read the image",
-                                "Image img/a.png Has An Empty Region", "Only 8 of 100 samples could be made."})
-        EXPECT_TRUE(contains(lines, message)) << message << "\n" << run.output;
+                                "Image img/a.png Has An Empty Region", "Only 8 of 100 samples could be made."}) {
+        const auto found = std::find(after, lines.end(), message);
+        EXPECT_NE(found, lines.end()) << message << " (in this order)\n" << run.output;
+        if (found != lines.end())
+            after = found + 1;
+    }
     EXPECT_EQ(lines.back(), "Made 8 samples of 6 x 4");
 
     // The independent check: size, header, separators and the exact regions.
