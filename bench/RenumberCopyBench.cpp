@@ -76,7 +76,7 @@ void BM_BareCopyFile(benchmark::State& state)
         state.ResumeTiming();
         // The bare loop reads the folder the same way, but copies straight to the names.
         std::int64_t number = 1;
-        for (const QString& name : filetools::folderSnapshot(work().source)) {
+        for (const QString& name : filetools::folderSnapshot(work().source).value_or(QStringList())) {
             const fs::path from(QFile::encodeName(work().source + "/" + name).toStdString());
             fs::copy_file(from, to / ("img" + std::to_string(number++) + ".png"), fs::copy_options::overwrite_existing);
         }

@@ -2,19 +2,39 @@
 
 #include "platform/FolderOrder.h"
 
-#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
 
 namespace filetools {
 
-QStringList folderSnapshot(const QString& folder)
+std::optional<QStringList> folderSnapshot(const QString& folder)
 {
     if (folder.isEmpty())
-        return {};
-    QDir dir(folder);
-    if (!dir.exists())
-        return {};
-    QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                      QDir::Unsorted);
+        return std::nullopt;
+    // Read with the system's own calls: a folder listing through QDir gives an empty list
+    // for a folder it cannot open, with no way to tell the two apart.
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (dir == nullptr)
+        return std::nullopt;
+    QStringList names;
+    bool failed = false;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) {
+            failed = errno != 0;
+            break;
+        }
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        names << QFile::decodeName(entry->d_name);
+    }
+    ::closedir(dir);
+    if (failed)
+        return std::nullopt;
     platform::sortInFolderOrder(names);
     return names;
 }

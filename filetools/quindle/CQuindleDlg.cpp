@@ -93,8 +93,15 @@ void CQuindleDlg::OnCreateList()
         platform::WaitCursor wait;
         result = quindle::createNegativeList(job);
     }
+    if (result.sourceUnreadable) {
+        Toast::Show("No can do! Cannot read " + job.source + ".", 4, this);
+        return;
+    }
     if (!result.listWritten && result.moved > 0) {
-        Toast::Show(QString("No can do! Cannot write %1 after moving %2 files").arg(job.listPath).arg(result.moved), 7,
+        Toast::Show(QString("No can do! Cannot write %1 after moving %2 %3")
+                        .arg(job.listPath)
+                        .arg(result.moved)
+                        .arg(result.moved == 1 ? "file" : "files"), 7,
                     this);
         return;
     }
@@ -103,7 +110,7 @@ void CQuindleDlg::OnCreateList()
         return;
     }
     if (result.failures > 0) {
-        Toast::Show(QString("File List Created, but %1 entries failed!").arg(result.failures), 7, this);
+        Toast::Show(QString("File List Created, but %1 %2 failed!").arg(result.failures).arg(result.failures == 1 ? "entry" : "entries"), 7, this);
         return;
     }
     Toast::Show("File List Created!", 7, this);

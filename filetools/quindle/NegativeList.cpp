@@ -26,6 +26,8 @@ std::optional<QString> refusal(const ListJob& job)
             return refused;
     if (job.listPath.isEmpty())
         return QStringLiteral("No can do! Needs an output file name.");
+    if (QDir::isRelativePath(job.listPath))
+        return QStringLiteral("No can do! The output file name needs a full path.");
     return std::nullopt;
 }
 
@@ -48,7 +50,12 @@ ListResult createNegativeList(const ListJob& job)
     // Folders as the pickers give them, but a trailing "/" would double in every new path.
     const QString source = QDir::cleanPath(job.source);
     const QString destination = QDir::cleanPath(job.destination);
-    const QStringList names = filetools::folderSnapshot(source);
+    const std::optional<QStringList> snapshot = filetools::folderSnapshot(source);
+    if (!snapshot) {
+        result.sourceUnreadable = true;
+        return result;
+    }
+    const QStringList& names = *snapshot;
     const QString listResolved = platform::resolvedPath(job.listPath);
 
     // Every entry's path and number are fixed first, so that the whole list can be on the

@@ -21,6 +21,7 @@ struct ListJob {
 };
 
 struct ListResult {
+    bool sourceUnreadable = false; // the source could not be read: no list, nothing moved
     bool listWritten = false; // false: the list could not be written (see `moved`)
     int moved = 0;            // entries moved; 0 whenever the list could not be written first
     int linesWritten = 0;
@@ -30,11 +31,13 @@ struct ListResult {
 // Whether a path is listed: it ends exactly in ".jpg" or ".png" (lower case only).
 bool isListedImage(const QString& path);
 
-// The refusal toast for a job that must not start, or nothing when it may.
+// The refusal toast for a job that must not start, or nothing when it may. The list's name
+// must be a full path: a relative one would land in whatever folder the program started in.
 std::optional<QString> refusal(const ListJob& job);
 
 // Runs the job (refusal() must have passed). Reads the source folder once before the list
-// is opened and before anything moves; the list file and the destination folder, when they
+// is opened and before anything moves (a folder that cannot be read leaves any list at the
+// output path untouched); the list file and the destination folder, when they
 // lie in the source folder, are left out and use no number. The whole list, with the new
 // names, is written to a temporary file and synced to disk before anything moves, and put in
 // place after the moves: a list that cannot be written (a full disk) moves nothing. Entries

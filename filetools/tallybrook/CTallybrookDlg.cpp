@@ -70,8 +70,13 @@ void CTallybrookDlg::OnReNumber()
         result = tallybrook::renumberCopy(m_source, m_destination, m_prefix->text(),
                                           platform::toInt64LikeC(m_firstNumber->text()));
     }
+    if (result.sourceUnreadable) {
+        Toast::Show("No can do! Cannot read " + m_source + ".", 4, this);
+        return;
+    }
     if (result.failed > 0) {
-        Toast::Show(QString("File Re-Numbering failed for %1 files!").arg(result.failed), 4, this);
+        Toast::Show(QString("File Re-Numbering failed for %1 %2!").arg(result.failed).arg(result.failed == 1 ? "file" : "files"),
+                    4, this);
         return;
     }
     Toast::Show("File Re-Numbering is complete! Exiting", 4, this);

@@ -69,8 +69,13 @@ RenumberResult renumberCopy(const QString& source, const QString& destination, c
         bool done = false;
     };
     std::vector<Copy> copies;
+    const std::optional<QStringList> names = filetools::folderSnapshot(from);
+    if (!names) {
+        result.sourceUnreadable = true;
+        return result;
+    }
     std::int64_t number = firstNumber;
-    for (const QString& name : filetools::folderSnapshot(from)) {
+    for (const QString& name : *names) {
         const std::int64_t entryNumber = number++;
         const fs::path entry = nativePath(from + u'/' + name);
         std::error_code error;

@@ -8,6 +8,7 @@
 namespace tallybrook {
 
 struct RenumberResult {
+    bool sourceUnreadable = false; // the source could not be read: nothing was copied
     int copied = 0;
     int passedOver = 0; // folders, pipes, sockets, devices: not copied, but numbered
     int failed = 0;
@@ -16,7 +17,8 @@ struct RenumberResult {
 // The refusal toast for folders or a prefix that must not be used, or nothing when they may.
 std::optional<QString> refusal(const QString& source, const QString& destination, const QString& prefix);
 
-// Copies (refusal() must have passed). The source folder is read once before the first copy,
+// Copies (refusal() must have passed). The source folder is read once before the first copy
+// (a folder that cannot be read copies nothing and says so),
 // sorted by name, so copies never come back into the job. Each entry uses up one number,
 // whatever becomes of it. Regular files (and links to them) are copied to a temporary file in
 // the destination and renamed over their new name: an existing file of that name is

@@ -44,8 +44,13 @@ TEST(FolderSnapshot, EveryEntrySortedCaseInsensitively)
 
     EXPECT_EQ(filetools::folderSnapshot(dir.path()),
               QStringList({".hidden", "a.jpg", "b.PNG", "C.png", "dangling", "notes.txt", "pipe", "sub"}));
-    EXPECT_TRUE(filetools::folderSnapshot(dir.filePath("gone")).isEmpty());
-    EXPECT_TRUE(filetools::folderSnapshot("").isEmpty());
+    // A folder that cannot be read is nothing, never an empty list; an empty one is empty.
+    EXPECT_FALSE(filetools::folderSnapshot(dir.filePath("gone")).has_value());
+    EXPECT_FALSE(filetools::folderSnapshot(dir.filePath("notes.txt")).has_value());
+    EXPECT_FALSE(filetools::folderSnapshot(dir.filePath("notes.txt/inner")).has_value());
+    EXPECT_FALSE(filetools::folderSnapshot("").has_value());
+    QDir(dir.path()).mkdir("empty");
+    EXPECT_EQ(filetools::folderSnapshot(dir.filePath("empty")), QStringList());
 }
 
 } // namespace

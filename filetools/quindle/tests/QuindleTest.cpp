@@ -13,6 +13,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <unistd.h>
+
 namespace {
 
 using platform::testing::listing;
@@ -129,7 +132,7 @@ TEST(Quindle, ExistingTargetIsKeptAndTheFailureCounted)
     EXPECT_EQ(readFile(fx.src + "/a.jpg"), "A");
     EXPECT_EQ(readFile(list), (fx.dst + "/img7.png\r\n").toUtf8());
     ASSERT_EQ(d.hook.toasts.size(), 1u);
-    EXPECT_EQ(d.hook.toasts[0].text, "File List Created, but 1 entries failed!");
+    EXPECT_EQ(d.hook.toasts[0].text, "File List Created, but 1 entry failed!");
     EXPECT_EQ(d.hook.toasts[0].durationMs, 7000);
     EXPECT_TRUE(d.dlg.isVisible());
     EXPECT_NE(d.dlg.result(), QDialog::Accepted);
@@ -224,11 +227,53 @@ TEST(Quindle, FirstNumberReadLikeTheCRuntime)
     }
 }
 
-TEST(NegativeList, VanishedSourceGivesAnEmptyList)
+// A source that cannot be read is refused: it must never pass for an empty folder, which
+// would empty an existing list and end the program with "File List Created!".
+TEST(Quindle, UnreadableSourceIsRefusedAndTheOldListKept)
+{
+    const struct {
+        const char* name;
+        bool needsNonRoot; // a folder without permissions is readable to root
+    } cases[] = {{"vanished", false}, {"not a folder", false}, {"inside a regular file", false},
+                 {"no permission", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsNonRoot && ::geteuid() == 0)
+            continue;
+        Fixture fx;
+        const QString list = fx.root.filePath("neg.txt");
+        writeFile(list, "/old/a.jpg\r\n/old/b.jpg\r\n");
+        writeFile(fx.root.filePath("plain"), "P");
+        QString source = fx.src;
+        if (std::string_view(c.name) == "not a folder")
+            source = fx.root.filePath("plain");
+        if (std::string_view(c.name) == "inside a regular file")
+            source = fx.root.filePath("plain/src");
+        DialogDriver d;
+        d.dlg.show();
+        d.chooseSource(source);
+        d.type("1003", list);
+        if (std::string_view(c.name) == "vanished")
+            ASSERT_TRUE(QDir(fx.src).removeRecursively());
+        if (c.needsNonRoot)
+            ASSERT_TRUE(QFile::setPermissions(fx.src, {}));
+        d.click("1002");
+        if (c.needsNonRoot)
+            QFile::setPermissions(fx.src, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        EXPECT_EQ(d.hook.toastTexts(), QStringList({"No can do! Cannot read " + source + "."}));
+        EXPECT_EQ(readFile(list), "/old/a.jpg\r\n/old/b.jpg\r\n");
+        EXPECT_TRUE(d.dlg.isVisible());
+        EXPECT_NE(d.dlg.result(), QDialog::Accepted);
+    }
+}
+
+TEST(Quindle, AnEmptyReadableFolderStillGivesAnEmptyList)
 {
     QTemporaryDir root;
+    QDir(root.path()).mkdir("empty");
+    writeFile(root.filePath("list.txt"), "old\r\n");
     DialogDriver d;
-    d.chooseSource(root.filePath("gone"));
+    d.chooseSource(root.filePath("empty"));
     d.type("1003", root.filePath("list.txt"));
     d.click("1002");
     EXPECT_EQ(readFile(root.filePath("list.txt")), "");
@@ -279,6 +324,26 @@ TEST(Quindle, ListOnAFullDiskMovesNothing)
     EXPECT_EQ(d.hook.toastTexts(), QStringList({"No can do! Cannot write " + list}));
     EXPECT_EQ(listing(fx.root.path()), before);
     EXPECT_EQ(readFile(list), "the old list\r\n");
+}
+
+TEST(Quindle, ARelativeListNameIsRefused)
+{
+    Fixture fx;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(fx.root.path()));
+    const QStringList entries = listing(fx.root.path());
+    for (const QString name : {"neg.txt", "lists/neg.txt", "./neg.txt"}) {
+        DialogDriver d;
+        d.dlg.show();
+        d.chooseSource(fx.src);
+        d.type("1003", name);
+        d.click("1002");
+        EXPECT_EQ(d.hook.toastTexts(), QStringList({"No can do! The output file name needs a full path."}))
+            << name.toStdString();
+        EXPECT_TRUE(d.dlg.isVisible());
+    }
+    EXPECT_EQ(listing(fx.root.path()), entries);
+    QDir::setCurrent(before);
 }
 
 TEST(NegativeList, OwnListAndDestinationInsideTheSourceAreLeftOut)

@@ -11,6 +11,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <string_view>
 
 using platform::testing::listing;
 using platform::testing::readFile;
@@ -219,16 +222,60 @@ TEST(RenumberCopy, DestinationInsideTheSourceIsASubfolder)
     EXPECT_EQ(listing(fx.src + "/out"), QStringList({"s1.png 41", "s2.png 42"}));
 }
 
-TEST(Tallybrook, EmptyOrVanishedSourceCompletesAndCloses)
+TEST(Tallybrook, AnEmptySourceCompletesAndCloses)
 {
-    for (const char* sub : {"src", "gone"}) {
+    Fixture fx;
+    DialogDriver d;
+    d.renumber(fx.src, fx.dst, "s", "1");
+    EXPECT_EQ(d.hook.toastTexts(), QStringList({"File Re-Numbering is complete! Exiting"}));
+    EXPECT_EQ(d.dlg.result(), QDialog::Accepted);
+    EXPECT_TRUE(QDir(fx.dst).isEmpty());
+}
+
+// A source that cannot be read copies nothing and must not say it is complete.
+TEST(Tallybrook, UnreadableSourceIsRefusedAndTheWindowStays)
+{
+    const struct {
+        const char* name;
+        bool needsNonRoot; // a folder without permissions is readable to root
+    } cases[] = {{"vanished", false}, {"inside a regular file", false}, {"no permission", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsNonRoot && ::geteuid() == 0)
+            continue;
         Fixture fx;
+        fx.fillExample();
+        writeFile(fx.root.filePath("plain"), "P");
+        const bool insideFile = std::string_view(c.name) == "inside a regular file";
+        const QString source = insideFile ? fx.root.filePath("plain/src") : fx.src;
         DialogDriver d;
-        d.renumber(fx.root.filePath(sub), fx.dst, "s", "1");
-        EXPECT_EQ(d.hook.toastTexts(), QStringList({"File Re-Numbering is complete! Exiting"})) << sub;
-        EXPECT_EQ(d.dlg.result(), QDialog::Accepted) << sub;
-        EXPECT_TRUE(QDir(fx.dst).isEmpty()) << sub;
+        d.choose("1001", source);
+        d.choose("1003", fx.dst);
+        if (std::string_view(c.name) == "vanished")
+            ASSERT_TRUE(QDir(fx.src).removeRecursively());
+        if (c.needsNonRoot)
+            ASSERT_TRUE(QFile::setPermissions(fx.src, {}));
+        d.dlg.findChild<QLineEdit*>("1006")->setText("s");
+        d.dlg.findChild<QLineEdit*>("1004")->setText("1");
+        d.click("1005");
+        if (c.needsNonRoot)
+            QFile::setPermissions(fx.src, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        EXPECT_EQ(d.hook.toastTexts(), QStringList({"No can do! Cannot read " + source + "."}));
+        EXPECT_TRUE(d.dlg.isVisible());
+        EXPECT_NE(d.dlg.result(), QDialog::Accepted);
+        EXPECT_TRUE(QDir(fx.dst).isEmpty());
     }
+}
+
+TEST(Tallybrook, OneFailedCopyIsToldInTheSingular)
+{
+    Fixture fx;
+    writeFile(fx.src + "/a.png", "A");
+    QDir(fx.dst).mkdir("s1.png"); // a folder where the copy must go
+    DialogDriver d;
+    d.renumber(fx.src, fx.dst, "s", "1");
+    EXPECT_EQ(d.hook.toastTexts(), QStringList({"File Re-Numbering failed for 1 file!"}));
+    EXPECT_TRUE(d.dlg.isVisible());
 }
 
 TEST(CTallybrookDlg, ControlsByIdWithReadOnlyFolders)
