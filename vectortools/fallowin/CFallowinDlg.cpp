@@ -8,6 +8,8 @@
 #include "platform/UiHooks.h"
 #include "vectortools/fallowin/SelectionImages.h"
 
+#include <QAbstractButton>
+#include <QEvent>
 #include <QIcon>
 #include <QLineEdit>
 #include <QPainter>
@@ -20,6 +22,22 @@ namespace {
 constexpr int kFirstButtonId = 1035;
 constexpr double kToastSeconds = 4.0;
 
+// A double click reaches a button as press, release, press, double click, release: the second
+// press and release would toggle a circle straight back. Letting the button go up at the
+// double click makes the release that follows click nothing, so a double click is one click.
+class OneClickOnDoubleClick : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::MouseButtonDblClick)
+            return false;
+        if (auto* button = qobject_cast<QAbstractButton*>(watched))
+            button->setDown(false);
+        return true;
+    }
+};
+
 } // namespace
 
 VectorFileList::VectorFileList(QWidget* parent)
@@ -31,6 +49,7 @@ VectorFileList::VectorFileList(QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(true);
     viewport()->setBackgroundRole(QPalette::Base);
+    m_oneClick = new OneClickOnDoubleClick(this);
 }
 
 void VectorFileList::appendRows(const std::vector<VectorFileRecord>& rows)
@@ -43,6 +62,7 @@ void VectorFileList::appendRows(const std::vector<VectorFileRecord>& rows)
                                                  QRect(QPoint(0, 0), m_unselected.size()), true);
         const int index = static_cast<int>(m_rows.size());
         connect(button, &QPushButton::clicked, this, [this, index] { toggle(index); });
+        button->installEventFilter(m_oneClick);
         m_rows.push_back(row);
         m_rows.back().selected = false;
         m_buttons.push_back(button);
@@ -127,6 +147,8 @@ CFallowinDlg::CFallowinDlg(QWidget* parent) : QDialog(parent)
     using platform::dluRect;
     platform::makeLabel(this, "Vector Directory", dluRect(6, 6, 53, 8));
     m_folderEdit = platform::makeEdit(this, 1002, dluRect(6, 18, 276, 14));
+    // The folder comes from "..." only; typing here would be silently ignored.
+    m_folderEdit->setReadOnly(true);
     connect(platform::makeButton(this, 1003, "...", dluRect(288, 17, 26, 14)), &QPushButton::clicked, this,
             &CFallowinDlg::OnBrowseForDirectory);
     platform::makeLabel(this, "Vector Files", dluRect(6, 36, 38, 8));

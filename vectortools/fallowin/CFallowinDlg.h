@@ -40,6 +40,7 @@ private:
 
     std::vector<VectorFileRecord> m_rows;
     std::vector<QPushButton*> m_buttons;
+    QObject* m_oneClick = nullptr; // makes a double click on a circle act once
     QPixmap m_selected;
     QPixmap m_unselected;
 };

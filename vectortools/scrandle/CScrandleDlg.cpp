@@ -37,7 +37,8 @@ CScrandleDlg::CScrandleDlg(QWidget* parent) : QDialog(parent)
     m_firstNumber = makeEdit(this, 1005, dluRect(72, 90, 54, 14));
     connect(makeButton(this, 1000, "Extract", dluRect(162, 77, 50, 12)), &QPushButton::clicked, this,
             &CScrandleDlg::OnExtract);
-    connect(makeButton(this, 1, "OK", dluRect(162, 90, 50, 12)), &QPushButton::clicked, this, &CScrandleDlg::accept);
+    connect(makeButton(this, 1, "OK", dluRect(162, 90, 50, 12), platform::ButtonRole::Default), &QPushButton::clicked,
+            this, &CScrandleDlg::accept);
 }
 
 void CScrandleDlg::OnBrowseVectorFile()

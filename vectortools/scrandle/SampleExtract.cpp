@@ -48,6 +48,10 @@ ExtractResult extractSamples(const ExtractRequest& request)
         ++result.written;
         ++number;
     }
+    // Success is silent, so a file that yields nothing (damaged, cut short, a header alone)
+    // must say so, or it would look exactly like a finished extraction.
+    if (result.written == 0)
+        return refuse(request.vectorFile + " holds no samples.");
     result.done = true;
     return result;
 }

@@ -21,6 +21,7 @@ struct ExtractResult {
 // Writes <folder>/<prefix><n>.jpg for each whole record, n counting up from the first
 // number. Refuses before writing anything when a field is empty, the prefix holds a folder
 // separator or the file cannot be opened; stops at the first picture that cannot be written.
+// A file that yields no sample at all is refused too, with nothing written.
 ExtractResult extractSamples(const ExtractRequest& request);
 
 } // namespace scrandle

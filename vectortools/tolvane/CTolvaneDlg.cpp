@@ -72,8 +72,8 @@ CTolvaneDlg::CTolvaneDlg(QWidget* parent) : QDialog(parent)
 
     connect(platform::makeButton(this, 1001, "...", platform::dluRect(282, 18, 18, 14)), &QPushButton::clicked, this,
             &CTolvaneDlg::OnBrowseVectorFile);
-    connect(platform::makeButton(this, 1, "OK", platform::dluRect(252, 164, 50, 14)), &QPushButton::clicked, this,
-            &CTolvaneDlg::OnClickedOk);
+    connect(platform::makeButton(this, 1, "OK", platform::dluRect(252, 164, 50, 14), platform::ButtonRole::Default),
+            &QPushButton::clicked, this, &CTolvaneDlg::OnClickedOk);
 
     // Client pixels, left 10 top 270 right 26 bottom 286, and left 30 to right 46; Stop is no tab stop.
     QPushButton* start = platform::makeImageButton(this, 1024, QIcon(discButtonImage(true)), QRect(10, 270, 16, 16), true);
@@ -102,6 +102,9 @@ void CTolvaneDlg::OnBrowseVectorFile()
 
 void CTolvaneDlg::OnStartAnalysis()
 {
+    // The last run's sample must not pass for this one's: a refused start, or a file that
+    // yields nothing, leaves the views empty.
+    clearViews();
     const QString path = m_combo->currentText();
     if (path.isEmpty()) {
         Toast::Show("No can do! No vector file specified.", kToastSeconds, this);
@@ -168,6 +171,15 @@ void CTolvaneDlg::showViews(const tolvane::SampleViews& views)
             m_repaintPending = false;
             update();
         });
+}
+
+void CTolvaneDlg::clearViews()
+{
+    {
+        std::lock_guard lock(m_viewsMutex);
+        m_views = {};
+    }
+    update();
 }
 
 tolvane::SampleViews CTolvaneDlg::lastViews() const

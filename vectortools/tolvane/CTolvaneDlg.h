@@ -45,6 +45,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void clearViews();
     void showViews(const tolvane::SampleViews& views);
     void workerStopAction();
 

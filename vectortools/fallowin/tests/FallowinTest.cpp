@@ -3,7 +3,9 @@
 
 #include "platform/testing/RecordingUiHook.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -207,6 +209,26 @@ TEST_F(FallowinMerge, WindowRowsToggleAppendSortAndEndAbove304)
     EXPECT_EQ(dialog.list()->selectionImageId(0), 135);
     first->click();
     EXPECT_EQ(dialog.list()->selectionImageId(0), 134);
+    // A double click acts as one click. It comes as the window system delivers it: press,
+    // release, press, double click, release.
+    const auto doubleClick = [](QWidget* widget) {
+        const QPoint centre = widget->rect().center();
+        QTest::mouseClick(widget, Qt::LeftButton, {}, centre);
+        QTest::mousePress(widget, Qt::LeftButton, {}, centre);
+        QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(centre), widget->mapToGlobal(QPointF(centre)),
+                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &second);
+        QTest::mouseRelease(widget, Qt::LeftButton, {}, centre);
+    };
+    doubleClick(first);
+    EXPECT_EQ(dialog.list()->selectionImageId(0), 135);
+    doubleClick(first);
+    EXPECT_EQ(dialog.list()->selectionImageId(0), 134);
+    // The folder comes from "..." only.
+    auto* folderEdit = dialog.findChild<QLineEdit*>("1002");
+    EXPECT_TRUE(folderEdit->isReadOnly());
+    QTest::keyClicks(folderEdit, "typed");
+    EXPECT_EQ(folderEdit->text(), m_dir.path());
 
     QTemporaryDir second;
     ASSERT_TRUE(QFile::copy(m_dir.filePath("a.vec"), second.filePath("z.vec")));

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using vectortools::testing::readExpectedImages;
@@ -89,13 +90,44 @@ TEST_F(ScrandleExtract, FirstNumberReadTheCRuntimeWay)
     EXPECT_TRUE(m_hook.toasts.empty());
 }
 
-TEST_F(ScrandleExtract, HeaderOnlyWritesNothingAndSecondRunReplaces)
+TEST_F(ScrandleExtract, AFileWithoutSamplesSaysSoAndWritesNothing)
 {
-    const QString empty = m_dir.filePath("empty.vec");
-    ASSERT_EQ(runFixtureScript({"write", empty, "--vecsize", "576", "--records", "0", "--count", "5"}).exitCode, 0);
-    extract(empty, out(), "s", "1");
-    EXPECT_TRUE(outNames().isEmpty());
+    const auto header = [](std::int32_t count, std::int32_t vecsize) {
+        QByteArray bytes;
+        for (const std::int32_t field : {count, vecsize})
+            for (int i = 0; i < 4; ++i)
+                bytes.append(char((std::uint32_t(field) >> (8 * i)) & 0xFF));
+        bytes.append(4, '\0'); // min and max
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"five bytes", QByteArray("\x03\0\0\0\x40", 5)},
+        {"header alone", header(5, 576)},
+        {"vecsize 0", header(3, 0) + QByteArray(30, '\1')},
+        {"vecsize -5", header(3, -5) + QByteArray(30, '\1')},
+        {"vecsize 2^31-1", header(1, 0x7FFFFFFF) + QByteArray(64, '\1')},
+        {"empty", QByteArray()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString damaged = m_dir.filePath(QString("%1.vec").arg(c.name));
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        m_hook.toasts.clear();
+        extract(damaged, out(), "s", "1");
+        ASSERT_EQ(m_hook.toastTexts(), QStringList({"No can do! " + damaged + " holds no samples."}));
+        EXPECT_EQ(m_hook.toasts[0].durationMs, 2000);
+        EXPECT_TRUE(outNames().isEmpty());
+    }
+}
 
+TEST_F(ScrandleExtract, ASecondRunReplacesThePictures)
+{
     extract(vec(), out(), "s", "1");
     const QByteArray first = [&] {
         QFile f(out() + "/s1.jpg");
@@ -109,6 +141,18 @@ TEST_F(ScrandleExtract, HeaderOnlyWritesNothingAndSecondRunReplaces)
     EXPECT_NE(again.readAll(), first);
     EXPECT_EQ(outNames(), (QStringList{"s1.jpg", "s2.jpg", "s3.jpg"}));
     EXPECT_TRUE(m_hook.toasts.empty());
+}
+
+TEST_F(ScrandleExtract, EnterPressesOK)
+{
+    m_dialog.show();
+    auto* ok = m_dialog.findChild<QPushButton*>("1");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(ok->isDefault());
+    QTest::keyClick(m_dialog.findChild<QLineEdit*>("1006"), Qt::Key_Return);
+    EXPECT_EQ(m_dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(m_dialog.isVisible());
+    EXPECT_TRUE(m_hook.toasts.empty()); // Enter did not extract
 }
 
 TEST_F(ScrandleExtract, RefusalsWriteNothingOutsideTheFolder)

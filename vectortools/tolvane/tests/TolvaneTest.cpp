@@ -189,6 +189,40 @@ TEST_F(TolvaneWindow, RefusalsStartNoWorkerAndDamagedFilesStopAtOnce)
     EXPECT_EQ(m_dialog->viewsShown(), 0);
 }
 
+TEST_F(TolvaneWindow, AStartThatFailsClearsTheLastRunsViews)
+{
+    const auto place = tolvane::viewPlacement(24);
+    const auto sampleShown = [&] {
+        const QImage grab = m_dialog->grab().toImage();
+        const QRgb background = grab.pixel(place.sampleSmall.x - 2, place.sampleSmall.y - 2);
+        return grab.pixel(place.sampleSmall.x + 12, place.sampleSmall.y + 12) != background;
+    };
+    ASSERT_EQ(runFixtureScript({"fixtures", m_dir.filePath("bad")}).exitCode, 0);
+    for (const QString& failing : {QString(), m_dir.filePath("missing.vec"), m_dir.filePath("bad/vecsize_0.vec")}) {
+        SCOPED_TRACE(failing.toStdString());
+        start(m_three);
+        ASSERT_TRUE(waitForWorkers());
+        ASSERT_FALSE(m_dialog->lastViews().sample.empty());
+        ASSERT_TRUE(sampleShown());
+        start(failing);
+        ASSERT_TRUE(waitForWorkers(3000));
+        EXPECT_TRUE(m_dialog->lastViews().sample.empty());
+        EXPECT_FALSE(sampleShown());
+    }
+}
+
+TEST_F(TolvaneWindow, EnterPressesOKAndStoresTheList)
+{
+    auto* ok = m_dialog->findChild<QPushButton*>("1");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(ok->isDefault());
+    m_hook.fileAnswers.push_back(m_three);
+    m_dialog->OnBrowseVectorFile();
+    QTest::keyClick(m_dialog->findChild<QComboBox*>("1000"), Qt::Key_Return);
+    EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(CPersist("CTolvaneDlg_Source", PersistShapes::Standard).entries(), QStringList{m_three});
+}
+
 TEST_F(TolvaneWindow, RecentListGrowsOnBrowseAndPersistsOnOkOnly)
 {
     auto* combo = m_dialog->findChild<QComboBox*>("1000");
