@@ -1,0 +1,35 @@
+#pragma once
+// The frames of one worker run, as every detecting worker takes them: a ".png" source gives
+// its still first, read from the file, and then whatever the frame source gives.
+#include "detection/DetectionRules.h"
+#include "detection/FrameSource.h"
+
+#include <memory>
+#include <string>
+
+namespace detection {
+
+class FrameFeed {
+public:
+    enum class Result {
+        Frame,           // `frame` holds the next frame
+        NoFrame,         // nothing came (end of a file, a source that did not open, a dead camera)
+        StillUnreadable, // the still could not be read; `message` says why
+    };
+
+    // Opens the frame source for the source (a null source counts as one that did not open).
+    FrameFeed(const Source& source, const FrameSourceFactory& open);
+
+    // The source did not open and no still waits: nothing will come, though the source is
+    // still asked at every next().
+    bool nothingWillCome() const { return !m_stillPending && !(m_frames && m_frames->opened()); }
+
+    Result next(cv::Mat& frame, std::string& message);
+
+private:
+    Source m_source;
+    std::unique_ptr<FrameSource> m_frames;
+    bool m_stillPending = false;
+};
+
+} // namespace detection
