@@ -1,0 +1,375 @@
+// Pelvane's compare run, step by step, with no thread and no window: against OpenCV's own
+// detector on a generated video, with fake sources where timing or failure matters.
+#include "comparer/core/CompareRun.h"
+#include "detection/testing/FakeFrameSource.h"
+#include "detection/testing/Samples.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <tuple>
+
+using namespace pelvane;
+using detection::testing::FakeFrameSource;
+
+namespace {
+
+const QString kHaarFace = QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/haarcascades/haarcascade_frontalface_default.xml");
+const QString kLbpFace = QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/lbpcascades/lbpcascade_frontalface.xml");
+
+using Found = std::vector<std::tuple<int, int, int, int, double>>;
+
+Found sorted(const std::vector<cv::Rect>& rects, const std::vector<double>& weights)
+{
+    Found found;
+    for (std::size_t i = 0; i < rects.size(); ++i)
+        found.emplace_back(rects[i].x, rects[i].y, rects[i].width, rects[i].height, weights[i]);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+Found sorted(const detection::Detections& d) { return sorted(d.rectangles, d.levelWeights); }
+
+std::unique_ptr<cv::CascadeClassifier> loaded(const QString& path)
+{
+    auto classifier = std::make_unique<cv::CascadeClassifier>();
+    EXPECT_TRUE(detection::loadCascade(*classifier, path).loaded()) << path.toStdString();
+    return classifier;
+}
+
+// The pipeline as OpenCV was first asked: four channels, then 320 x 240, and the detector on
+// a four-channel copy (it greys the image itself).
+struct Literal {
+    cv::Mat view;
+    Found a;
+    Found b;
+};
+Literal literalFrame(const cv::Mat& frame, cv::CascadeClassifier& a, double scaleA, int neighboursA,
+                     cv::CascadeClassifier& b, double scaleB, int neighboursB)
+{
+    Literal literal;
+    cv::Mat bgra, copy;
+    cv::cvtColor(frame, bgra, cv::COLOR_BGR2BGRA);
+    cv::resize(bgra, literal.view, cv::Size(320, 240), 0, 0, cv::INTER_LINEAR);
+    literal.view.copyTo(copy);
+    std::vector<cv::Rect> rects;
+    std::vector<int> levels;
+    std::vector<double> weights;
+    a.detectMultiScale(copy, rects, levels, weights, scaleA, neighboursA, 0, cv::Size(), cv::Size(), true);
+    literal.a = sorted(rects, weights);
+    b.detectMultiScale(copy, rects, levels, weights, scaleB, neighboursB, 0, cv::Size(), cv::Size(), true);
+    literal.b = sorted(rects, weights);
+    return literal;
+}
+
+// Pixels a detection's marks may change: its rectangle's outline and its dot.
+cv::Mat markMask(const cv::Size& size, const detection::Detections& found)
+{
+    cv::Mat mask = cv::Mat::zeros(size, CV_8U);
+    for (const cv::Rect& r : found.rectangles) {
+        cv::rectangle(mask, r, cv::Scalar(255), 1);
+        const detection::Dot dot = detection::dotFor(r, detection::DotStyle::Inside);
+        cv::circle(mask, dot.centre, dot.radius + 1, cv::Scalar(255), cv::FILLED);
+    }
+    return mask;
+}
+
+// The pixels outside the mask where the two images differ by more than `tolerance` in a channel.
+int differingPixelsOutside(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask, int tolerance = 0)
+{
+    cv::Mat diff;
+    cv::absdiff(a, b, diff);
+    std::vector<cv::Mat> channels;
+    cv::split(diff, channels);
+    cv::Mat largest = channels[0];
+    for (const cv::Mat& c : channels)
+        largest = cv::max(largest, c);
+    const cv::Mat outside = (largest > tolerance) & (mask == 0);
+    return cv::countNonZero(outside);
+}
+
+struct RecordedFrame {
+    cv::Mat viewA, viewB;
+    detection::Detections a, b;
+};
+
+class RecordingSink : public CompareSink {
+public:
+    void showFrame(const CompareFrame& frame) override
+    {
+        frames.push_back({frame.viewA.clone(), frame.viewB.clone(), frame.detectionsA, frame.detectionsB});
+    }
+    void notice(CompareNotice n, const QString&) override { notices.push_back(n); }
+
+    std::vector<RecordedFrame> frames;
+    std::vector<CompareNotice> notices;
+};
+
+// The injected wait: records every wait and says "stopped" from the `stopAt`-th on.
+struct RecordingWait {
+    std::vector<std::chrono::milliseconds> waits;
+    std::size_t stopAt = 0; // 0: every wait is cut short
+    bool operator()(std::chrono::milliseconds duration)
+    {
+        waits.push_back(duration);
+        return stopAt != 0 && waits.size() < stopAt;
+    }
+};
+
+class CompareRunTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_folder = new QTemporaryDir;
+        s_video = QDir(s_folder->path()).filePath("faces.avi").toStdString();
+        ASSERT_TRUE(detection::samples::writeFaceVideo(s_video, 10, cv::Size(640, 480), 25, 3));
+        cv::VideoCapture capture(s_video);
+        cv::Mat frame;
+        while (capture.read(frame))
+            s_frames.push_back(frame.clone());
+        ASSERT_EQ(s_frames.size(), 10u);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_folder;
+        s_frames.clear();
+    }
+
+    CompareSnapshot snapshot(const QString& source)
+    {
+        CompareSnapshot s;
+        s.source = source;
+        s.cascadeA = loaded(kHaarFace);
+        s.cascadeB = loaded(kLbpFace);
+        return s;
+    }
+    static detection::FrameSourceFactory fakes(std::function<std::unique_ptr<FakeFrameSource>()> make)
+    {
+        return [make](const detection::Source&) -> std::unique_ptr<detection::FrameSource> { return make(); };
+    }
+    void runToEnd(CompareRun& run)
+    {
+        run.start();
+        for (int i = 0; i < 1000 && run.step(); ++i) {
+        }
+    }
+
+    static inline QTemporaryDir* s_folder = nullptr;
+    static inline std::string s_video;
+    static inline std::vector<cv::Mat> s_frames;
+
+    CompareState state;
+    RecordingSink sink;
+    RecordingWait wait;
+    bool stopRequested = false;
+    StopRequested stop = [this] { return stopRequested; };
+};
+
+} // namespace
+
+TEST_F(CompareRunTest, EachViewShowsExactlyWhatOpenCvFindsWithItsCascade)
+{
+    state.a.scaleFactor = 1.02;
+    state.a.minNeighbours = 1;
+    state.b.scaleFactor = 1.10;
+    state.b.minNeighbours = 3;
+    CompareRun run(snapshot(QString::fromStdString(s_video)), state, sink, detection::openCaptureFrameSource,
+                   std::ref(wait), stop);
+    runToEnd(run);
+    // The end of the video: one back-off, cut short.
+    ASSERT_EQ(wait.waits.size(), 1u);
+    EXPECT_EQ(wait.waits[0], CompareRun::kReadBackOff);
+    EXPECT_TRUE(sink.notices.empty());
+    ASSERT_EQ(sink.frames.size(), s_frames.size());
+
+    auto haar = loaded(kHaarFace);
+    auto lbp = loaded(kLbpFace);
+    bool twoHitsForA = false;
+    for (std::size_t k = 0; k < s_frames.size(); ++k) {
+        SCOPED_TRACE(k);
+        const RecordedFrame& got = sink.frames[k];
+        const Literal literal = literalFrame(s_frames[k], *haar, 1.02, 1, *lbp, 1.10, 3);
+        EXPECT_EQ(sorted(got.a), literal.a);
+        EXPECT_EQ(sorted(got.b), literal.b);
+        twoHitsForA = twoHitsForA || got.a.size() == 2;
+        EXPECT_EQ(differingPixelsOutside(got.viewA, literal.view, markMask(literal.view.size(), got.a)), 0);
+        EXPECT_EQ(differingPixelsOutside(got.viewB, literal.view, markMask(literal.view.size(), got.b)), 0);
+        // Each view is marked by its own cascade only: white rectangles where A found something.
+        for (const cv::Rect& r : got.a.rectangles)
+            EXPECT_EQ(got.viewA.at<cv::Vec4b>(r.y, r.x), cv::Vec4b(255, 255, 255, 0));
+    }
+    EXPECT_TRUE(twoHitsForA) << "the fixture must give cascade A two hits on some frame";
+}
+
+TEST_F(CompareRunTest, ChangesMidRunCountFromTheNextFrame)
+{
+    constexpr long long k = 4;
+    state.a.scaleFactor = 1.10;
+    state.a.minNeighbours = 3;
+    state.b.scaleFactor = 1.10;
+    state.b.minNeighbours = 3;
+    auto source = [this] {
+        auto fake = std::make_unique<FakeFrameSource>(FakeFrameSource::inOrder(s_frames));
+        // Frame k + 1 is read with the new values in place.
+        fake->afterAccess = [this](long long accesses) {
+            if (accesses == k + 1) {
+                state.a.scaleFactor = 1.02;
+                state.a.minNeighbours = 1;
+                state.white = false;
+            }
+        };
+        return fake;
+    };
+    CompareRun run(snapshot(QStringLiteral("clip.avi")), state, sink, fakes(source), std::ref(wait), stop);
+    runToEnd(run);
+    ASSERT_EQ(sink.frames.size(), s_frames.size());
+
+    auto haar = loaded(kHaarFace);
+    auto lbp = loaded(kLbpFace);
+    for (std::size_t i = 0; i < s_frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        const bool changed = static_cast<long long>(i) >= k;
+        const Literal literal =
+            literalFrame(s_frames[i], *haar, changed ? 1.02 : 1.10, changed ? 1 : 3, *lbp, 1.10, 3);
+        EXPECT_EQ(sorted(sink.frames[i].a), literal.a);
+        EXPECT_EQ(sorted(sink.frames[i].b), literal.b);
+        const cv::Vec4b rectangle = changed ? cv::Vec4b(0, 0, 0, 0) : cv::Vec4b(255, 255, 255, 0);
+        for (const cv::Rect& r : sink.frames[i].a.rectangles)
+            EXPECT_EQ(sink.frames[i].viewA.at<cv::Vec4b>(r.y, r.x), rectangle);
+    }
+}
+
+TEST_F(CompareRunTest, ASourceThatNeverOpensGivesOneNoticeAndBacksOffUntilStop)
+{
+    auto source = std::make_shared<FakeFrameSource*>(nullptr);
+    CompareRun run(snapshot(QStringLiteral("rtsp://nowhere/stream")), state, sink,
+                   fakes([source] {
+                       auto fake = std::make_unique<FakeFrameSource>(FakeFrameSource::inOrder({}), 25.0, false);
+                       *source = fake.get();
+                       return fake;
+                   }),
+                   std::ref(wait), stop);
+    wait.stopAt = 4; // three waits run their course, the fourth is cut short by Stop
+    runToEnd(run);
+    ASSERT_EQ(sink.notices.size(), 1u);
+    EXPECT_EQ(sink.notices[0], CompareNotice::SourceDoesNotOpen);
+    EXPECT_EQ(noticeText(sink.notices[0]), "No can do! Source does not open.");
+    // Every failed read is followed by its back-off; none after the wait Stop cut short.
+    ASSERT_EQ(wait.waits.size(), 4u);
+    for (auto w : wait.waits)
+        EXPECT_EQ(w, CompareRun::kReadBackOff);
+    EXPECT_EQ((*source)->reads.load(), 4);
+    EXPECT_TRUE(sink.frames.empty());
+}
+
+TEST_F(CompareRunTest, AStopBetweenFramesEndsTheRunBeforeTheNextRead)
+{
+    auto source = std::make_shared<FakeFrameSource*>(nullptr);
+    CompareRun run(snapshot(QStringLiteral("clip.avi")), state, sink,
+                   fakes([this, source] {
+                       auto fake = std::make_unique<FakeFrameSource>(FakeFrameSource::inOrder(s_frames));
+                       *source = fake.get();
+                       return fake;
+                   }),
+                   std::ref(wait), stop);
+    run.start();
+    EXPECT_TRUE(run.step());
+    EXPECT_TRUE(run.step());
+    stopRequested = true;
+    EXPECT_FALSE(run.step());
+    EXPECT_EQ((*source)->reads.load(), 2);
+    EXPECT_EQ(sink.frames.size(), 2u);
+}
+
+TEST_F(CompareRunTest, StillsComeFirstFromTheirFile)
+{
+    QTemporaryDir folder;
+    const cv::Mat face = detection::samples::drawnFace(4, 0);
+    cv::Mat grey, deep;
+    cv::cvtColor(face, grey, cv::COLOR_BGR2GRAY);
+    face.convertTo(deep, CV_16UC3, 257);
+    cv::Mat greyAsColour;
+    cv::cvtColor(grey, greyAsColour, cv::COLOR_GRAY2BGR);
+    const struct {
+        const char* name;
+        cv::Mat image;
+        cv::Mat shown;  // the 8-bit colour picture the view is made of
+        int tolerance;  // 16 bits come down to 8 by a rounding of their own
+    } stills[] = {{"colour.png", face, face, 0}, {"grey.png", grey, greyAsColour, 0}, {"deep.png", deep, face, 1}};
+    for (const auto& still : stills) {
+        SCOPED_TRACE(still.name);
+        const std::string path = QDir(folder.path()).filePath(still.name).toStdString();
+        ASSERT_TRUE(cv::imwrite(path, still.image));
+        RecordingSink stillSink;
+        RecordingWait stillWait;
+        CompareRun run(snapshot(QString::fromStdString(path)), state, stillSink,
+                       fakes([] { return std::make_unique<FakeFrameSource>(FakeFrameSource::inOrder({})); }),
+                       std::ref(stillWait), stop);
+        run.start();
+        ASSERT_TRUE(run.step());
+        EXPECT_TRUE(stillSink.notices.empty());
+        ASSERT_EQ(stillSink.frames.size(), 1u);
+        // The still's picture in the first frame, whatever its channels and depth.
+        const cv::Mat expected = detection::samples::viewOf(still.shown, cv::Size(320, 240));
+        const RecordedFrame& first = stillSink.frames[0];
+        EXPECT_EQ(differingPixelsOutside(first.viewB, expected, markMask(expected.size(), first.b), still.tolerance), 0);
+        // Then the source, which has nothing: the run backs off.
+        EXPECT_FALSE(run.step());
+        EXPECT_EQ(stillWait.waits.size(), 1u);
+    }
+}
+
+TEST_F(CompareRunTest, FailuresEndTheRunWithTheirNotice)
+{
+    QTemporaryDir folder;
+    const struct {
+        const char* name;
+        QString source;
+        cv::Mat frame;
+        CompareNotice notice;
+        const char* text;
+    } cases[] = {
+        {"missing still", QDir(folder.path()).filePath("missing.png"), cv::Mat(), CompareNotice::StillUnreadable,
+         "No can do! Still image cannot be read."},
+        {"two channels", QStringLiteral("clip.avi"), cv::Mat(48, 64, CV_8UC2, cv::Scalar(9, 9)),
+         CompareNotice::OpenCvError, "No can do! Compare stopped on an OpenCV error."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink failSink;
+        const cv::Mat frame = c.frame;
+        CompareRun run(snapshot(c.source), state, failSink,
+                       fakes([frame] { return std::make_unique<FakeFrameSource>(FakeFrameSource::inOrder({frame})); }),
+                       std::ref(wait), stop);
+        run.start();
+        EXPECT_FALSE(run.step());
+        EXPECT_FALSE(run.step());
+        ASSERT_EQ(failSink.notices.size(), 1u);
+        EXPECT_EQ(failSink.notices[0], c.notice);
+        EXPECT_EQ(noticeText(c.notice), QString::fromLatin1(c.text));
+        EXPECT_TRUE(failSink.frames.empty());
+    }
+}
+
+TEST_F(CompareRunTest, GreyAndFourChannelFramesRunOn)
+{
+    cv::Mat grey, bgra;
+    cv::cvtColor(s_frames[0], grey, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(s_frames[0], bgra, cv::COLOR_BGR2BGRA);
+    CompareRun run(snapshot(QStringLiteral("clip.avi")), state, sink,
+                   fakes([grey, bgra] { return std::make_unique<FakeFrameSource>(FakeFrameSource::inOrder({grey, bgra})); }),
+                   std::ref(wait), stop);
+    runToEnd(run);
+    EXPECT_TRUE(sink.notices.empty());
+    ASSERT_EQ(sink.frames.size(), 2u);
+    for (const RecordedFrame& f : sink.frames) {
+        EXPECT_EQ(f.viewA.type(), CV_8UC4);
+        EXPECT_EQ(f.viewA.size(), cv::Size(320, 240));
+    }
+}
