@@ -30,6 +30,7 @@
 #include <atomic>
 
 using pelvane::Cascade;
+using detection::testing::EndlessFaces;
 using detection::testing::FakeFrameSource;
 using Slider = CPelvaneDlg::Slider;
 
@@ -63,20 +64,6 @@ QStringList items(const QComboBox* box)
     return list;
 }
 
-// A source whose frames never end, counting its reads across threads.
-struct EndlessFaces {
-    std::shared_ptr<std::atomic<long long>> reads = std::make_shared<std::atomic<long long>>(0);
-    detection::FrameSourceFactory factory() const
-    {
-        auto counter = reads;
-        return [counter](const detection::Source&) -> std::unique_ptr<detection::FrameSource> {
-            auto fake = std::make_unique<FakeFrameSource>(
-                [](long long k) { return detection::samples::drawnFace(int(k % 20) - 10, 0); });
-            fake->afterAccess = [counter](long long) { ++*counter; };
-            return fake;
-        };
-    }
-};
 
 class PelvaneWindow : public ::testing::Test {
 protected:

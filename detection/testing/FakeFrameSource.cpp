@@ -1,4 +1,5 @@
 #include "detection/testing/FakeFrameSource.h"
+#include "detection/testing/Samples.h"
 
 namespace detection::testing {
 
@@ -30,6 +31,16 @@ bool FakeFrameSource::grab()
     if (afterAccess)
         afterAccess(accesses());
     return got;
+}
+
+FrameSourceFactory EndlessFaces::factory() const
+{
+    auto counter = reads;
+    return [counter](const Source&) -> std::unique_ptr<FrameSource> {
+        auto fake = std::make_unique<FakeFrameSource>([](long long k) { return samples::drawnFace(int(k % 20) - 10, 0); });
+        fake->afterAccess = [counter](long long) { ++*counter; };
+        return fake;
+    };
 }
 
 } // namespace detection::testing

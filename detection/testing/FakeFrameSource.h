@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace detection::testing {
@@ -34,6 +35,13 @@ private:
     FrameAt m_frameAt;
     double m_framesPerSecond;
     bool m_opened;
+};
+
+// A factory of sources that never end: the drawn face moving back and forth. Every read or
+// grab of every source it made counts in `reads`, from any thread.
+struct EndlessFaces {
+    std::shared_ptr<std::atomic<long long>> reads = std::make_shared<std::atomic<long long>>(0);
+    FrameSourceFactory factory() const;
 };
 
 } // namespace detection::testing
