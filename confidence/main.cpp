@@ -1,0 +1,7 @@
+#include "confidence/ui/CConfidenceDlg.h"
+#include "platform/Startup.h"
+
+int main(int argc, char** argv)
+{
+    return platform::runDialogProgram(argc, argv, [] { return std::make_unique<confidence::CConfidenceDlg>(); });
+}
