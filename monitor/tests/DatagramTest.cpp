@@ -277,7 +277,7 @@ TEST_F(DatagramSettings, AnEmptyProfileGivesTheDefaults)
 {
     const auto targets = read();
     ASSERT_TRUE(targets.has_value());
-    EXPECT_EQ(targets->address, QStringLiteral("255.255.255.255"));
+    EXPECT_EQ(targets->address, monitor::kDefaultTargetAddress);
     EXPECT_EQ(targets->detectionPort, 12157);
     EXPECT_EQ(targets->imagePort, 12158);
     EXPECT_EQ(targets->keyText, kBuiltInKey);

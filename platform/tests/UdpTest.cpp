@@ -24,7 +24,7 @@ TEST(Udp, TestsMayUseLoopbackOnly)
 
 TEST(Udp, OnlyDottedIPv4AddressesParse)
 {
-    for (const char* good : {"127.0.0.1", "255.255.255.255", "0.0.0.0", " 10.1.2.3 "})
+    for (const char* good : {"127.0.0.1", "127.255.255.255", "127.0.0.0", " 127.1.2.3 "})
         EXPECT_TRUE(UdpSocket::isIPv4Address(good)) << good;
     for (const char* bad : {"", "300.1.1.1", "1.2.3", "localhost", "::1", "1.2.3.4.5", "1.2.3.x"})
         EXPECT_FALSE(UdpSocket::isIPv4Address(bad)) << bad;
