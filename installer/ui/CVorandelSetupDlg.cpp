@@ -9,6 +9,7 @@
 #include "platform/Elevation.h"
 #include "platform/Paths.h"
 #include "platform/UiHooks.h"
+#include "platform/WaitCursor.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -20,15 +21,6 @@
 static void registerSetupImages() { Q_INIT_RESOURCE(installer); }
 
 namespace {
-
-// The wait cursor for as long as the installation runs, whichever way it ends.
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 const QString kErrorCaption = QStringLiteral("Vorandel Setup Error");
 
@@ -93,7 +85,7 @@ void CVorandelSetupDlg::OnIAgree()
     Toast::Show(QStringLiteral("This will take a while. Please be patient"), 2.0, this);
     QList<installer::InstallFailure> failures;
     {
-        WaitCursor wait;
+        platform::WaitCursor wait;
         Toast::Show(QStringLiteral("Installing Vorandel"), 4.0, this);
         const installer::DesktopFolder desktop = installer::currentDesktopFolder();
         failures = installer::installFiles(
