@@ -1,6 +1,7 @@
 #include "trainer/core/ToolRunner.h"
 
 #include "platform/Paths.h"
+#include "platform/ProgramSearch.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -20,12 +21,7 @@ QStringList defaultToolFolders()
 
 std::optional<QString> findTool(const QString& name, const QStringList& folders)
 {
-    for (const QString& folder : folders) {
-        const QFileInfo candidate(QDir(folder).filePath(name));
-        if (candidate.isFile() && candidate.isExecutable())
-            return candidate.absoluteFilePath();
-    }
-    return std::nullopt;
+    return platform::findExecutable(name, folders);
 }
 
 ToolRunResult runTool(const ToolRunOptions& options, const std::function<void(QByteArrayView)>& output,
