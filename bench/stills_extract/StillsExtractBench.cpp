@@ -2,7 +2,7 @@
 // both and their ratio, for png and jpg at a step of 1 and 10. Fails when ours is slower
 // than 0.9 of the bare loop in any case.
 #include "detection/FrameSource.h"
-#include "stills/core/ExtractionThread.h"
+#include "stills/core/ExtractionRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,10 +106,8 @@ long long runOurs(const QString& folder, bool png, int step)
     settings.prefix = "still";
     settings.step = step;
     KeepNewestSink sink;
-    {
-        stills::ExtractionThread worker(settings, detection::openCaptureFrameSource, sink);
-        worker.join();
-    }
+    // The window runs this on a worker; the work is the same on the calling thread.
+    stills::runExtraction(settings, detection::openCaptureFrameSource, sink, std::stop_token{});
     if (sink.outcome().end != stills::ExtractionOutcome::End::EndOfInput)
         return -1;
     return sink.outcome().count;
