@@ -1,6 +1,7 @@
 // Fallowin's merge against a plain copy of the same bytes through the same temporary file,
-// sync and rename. Prints MB/s of both (best of three, the two taken in turn) and their ratio
-// (target >= 0.8), then merges inputs four times larger and prints the peak resident memory
+// sync and rename. Both end in a sync to disk, whose time swings with the machine's other
+// writes, so each run starts from a flushed disk and the ratio is the median of five paired
+// rounds. Prints MB/s of both (best of five) and the ratio (target >= 0.8), then merges inputs four times larger and prints the peak resident memory
 // of each merge, which must not grow with the files. Run by hand: build/bench/vec_merge [MB per input file]
 #include "bench/BestOfThree.h"
 #include "formats/VecFile.h"
@@ -23,6 +24,7 @@
 namespace {
 
 constexpr std::int32_t kVecsize = 576;
+constexpr int kRounds = 5;
 
 void writeInput(const QString& path, std::int64_t megabytes, int seed)
 {
@@ -92,16 +94,25 @@ int main(int argc, char** argv)
     const double bytes = double(QFileInfo(dir.filePath("a.vec")).size() + QFileInfo(dir.filePath("b.vec")).size());
 
     bool merged = true, copied = true;
-    const auto [mergeSeconds, copySeconds] = bestOfThreeSecondsEach(
-        [&] { merged &= fallowin::mergeVectorFiles(rows, dir.path()).done; },
+    const auto settle = [&] {
+        QFile::remove(dir.filePath("copy.vec"));
+        QFile::remove(dir.filePath(fallowin::kMergedFileName));
+        ::sync();
+    };
+    const PairedRounds rounds = pairedRounds(
+        kRounds, settle, [&] { merged &= fallowin::mergeVectorFiles(rows, dir.path()).done; },
         [&] { copied &= plainCopy({dir.filePath("a.vec"), dir.filePath("b.vec")}, dir.filePath("copy.vec")); });
     if (!merged || !copied) {
         std::printf("the merge or the copy failed\n");
         return 1;
     }
-    const double mergeRate = bytes / 1e6 / mergeSeconds, copyRate = bytes / 1e6 / copySeconds;
-    std::printf("inputs: 2 x %lld MB\nmerge: %.0f MB/s\nplain copy: %.0f MB/s\nratio: %.3f (target >= 0.8)\n",
-                static_cast<long long>(megabytes), mergeRate, copyRate, mergeRate / copyRate);
+    std::string perRound;
+    for (double ratio : rounds.ratios)
+        perRound += (perRound.empty() ? "" : ", ") + std::to_string(ratio).substr(0, 5);
+    std::printf("inputs: 2 x %lld MB\nmerge: %.0f MB/s (best of %d)\nplain copy: %.0f MB/s (best of %d)\n"
+                "ratio per round: %s\nratio: %.3f, the median of the rounds (target >= 0.8)\n",
+                static_cast<long long>(megabytes), bytes / 1e6 / rounds.bestA, kRounds, bytes / 1e6 / rounds.bestB,
+                kRounds, perRound.c_str(), rounds.medianRatio);
 
     resetPeak();
     fallowin::mergeVectorFiles(rows, dir.path());
