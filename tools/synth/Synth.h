@@ -2,7 +2,8 @@
 // A deterministic generator of training and test images for the tools' tests and
 // benchmarks: textured grey backgrounds, one fixed asymmetric object pattern pasted at
 // random places and sizes, and the lists the trainer reads. The same options (seed
-// included) give the same bytes on every run.
+// included) give the same bytes on every run. For full-size trainings it can also draw on
+// photos, vary each object and fill the negatives with look-alikes.
 #include <opencv2/core.hpp>
 
 #include <cstdint>
@@ -24,6 +25,19 @@ struct SynthOptions {
     int minObjectWidth = 24;        // pasted object widths, in pixels
     int maxObjectWidth = 48;
     bool jpeg = false;              // JPEG (quality 95) instead of PNG
+
+    // A harder, more real-looking set for full-size trainings. The defaults leave every image
+    // exactly as it is without them.
+    // Grey photos the backgrounds are cut from: a random part of one, scaled, perhaps mirrored,
+    // its brightness and contrast changed and the synthetic texture mixed in. Empty: the
+    // synthetic texture alone.
+    std::vector<std::string> photos;
+    // 0 to 1: how far each pasted object departs from the fixed pattern: its parts' places,
+    // sizes and greys, a surface texture, uneven light, contrast, blur, noise and a slight turn.
+    double objectVariation = 0.;
+    // Look-alikes pasted into every negative and test image (never over an object): parts of
+    // the pattern, its mirror images, its inverse, its parts rearranged. None is the object.
+    int lookAlikes = 0;
 };
 
 // One generated image and the exact rectangles of the objects pasted into it.
@@ -48,6 +62,22 @@ struct SynthSet {
 cv::Mat background(std::uint64_t seed, cv::Size size);
 // The object pattern drawn at the given size (8-bit grey).
 cv::Mat pattern(cv::Size size);
+
+// One object as objectVariation draws it (0: the pattern itself), before it is lit, blurred
+// and turned into place. The same seed gives the same image.
+cv::Mat variedPattern(cv::Size size, std::uint64_t seed, double variation);
+
+// What a look-alike can be; none of them is the object pattern.
+enum class LookAlike {
+    Mirrored,    // the object mirrored left to right
+    UpsideDown,  // mirrored top to bottom
+    Turned,      // turned half round
+    Inverted,    // dark and bright swapped
+    Parts,       // one or two of its four parts, the others left out
+    Rearranged,  // all its parts, the disc moved to the right half
+};
+inline constexpr int kLookAlikeKinds = 6;
+cv::Mat lookAlike(LookAlike kind, cv::Size size, std::uint64_t seed, double variation);
 
 // Writes the images and the three lists into `folder` (which must exist) and returns what
 // was written. Empty lists are written for empty parts. Fails (empty paths) when a file

@@ -101,3 +101,139 @@ TEST(Synth, BackgroundsAreNeverFlatAndPatternIsAsymmetric)
     EXPECT_GT(cv::norm(p, mirrored, cv::NORM_L1) / p.total(), 10.0);
     EXPECT_GT(cv::norm(p, flipped, cv::NORM_L1) / p.total(), 10.0);
 }
+
+namespace {
+
+// The pattern's best normalised correlation anywhere in a grey image, over the object sizes
+// the set pastes (the pattern drawn at each width).
+double bestPatternMatch(const cv::Mat& grey, const synth::SynthOptions& options)
+{
+    cv::Mat image;
+    grey.convertTo(image, CV_32F);
+    double best = -1;
+    for (int width = options.minObjectWidth; width <= options.maxObjectWidth; ++width) {
+        cv::Mat model, correlation;
+        synth::pattern({width, width}).convertTo(model, CV_32F);
+        cv::matchTemplate(image, model, correlation, cv::TM_CCOEFF_NORMED);
+        double top = 0;
+        cv::minMaxLoc(correlation, nullptr, &top);
+        best = std::max(best, top);
+    }
+    return best;
+}
+
+double correlation(const cv::Mat& a, const cv::Mat& b)
+{
+    cv::Mat fa, fb, result;
+    a.convertTo(fa, CV_32F);
+    b.convertTo(fb, CV_32F);
+    cv::matchTemplate(fa, fb, result, cv::TM_CCOEFF_NORMED);
+    return result.at<float>(0, 0);
+}
+
+const char* const kPhotos[] = {"baboon.jpg", "building.jpg", "board.jpg"};
+
+synth::SynthOptions realisticSet()
+{
+    synth::SynthOptions options;
+    options.seed = 41;
+    options.positives = 8;
+    options.negatives = 4;
+    options.tests = 3;
+    options.minObjectWidth = 24;
+    options.maxObjectWidth = 40;
+    options.objectVariation = 1.;
+    options.lookAlikes = 10;
+    for (const char* name : kPhotos)
+        options.photos.push_back(std::string(VORANDEL_OPENCV_SAMPLES_DIR) + "/" + name);
+    return options;
+}
+
+} // namespace
+
+// Every kind of look-alike stays well away from the pattern, at any variation, while a varied
+// object stays closer to it than any look-alike: the class is one object however it varies.
+TEST(Synth, LookAlikesAreNeverTheObjectAndVariedObjectsStayIt)
+{
+    const cv::Size size(32, 32);
+    const cv::Mat model = synth::pattern(size);
+    for (const double variation : {0., 0.5, 1.}) {
+        double lowestObject = 1;
+        for (std::uint64_t seed = 1; seed <= 200; ++seed) {
+            const cv::Mat object = synth::variedPattern(size, seed, variation);
+            EXPECT_EQ(object.size(), size);
+            lowestObject = std::min(lowestObject, correlation(object, model));
+            EXPECT_EQ(cv::norm(object, synth::variedPattern(size, seed, variation), cv::NORM_INF), 0.);
+        }
+        if (variation == 0.)
+            EXPECT_EQ(lowestObject, 1.);
+        EXPECT_GT(lowestObject, 0.7) << variation;
+        for (int kind = 0; kind < synth::kLookAlikeKinds; ++kind) {
+            double highest = -1;
+            for (std::uint64_t seed = 1; seed <= 200; ++seed) {
+                const cv::Mat alike = synth::lookAlike(static_cast<synth::LookAlike>(kind), size, seed, variation);
+                ASSERT_EQ(alike.size(), size);
+                highest = std::max(highest, correlation(alike, model));
+            }
+            EXPECT_LT(highest, 0.88) << "kind " << kind << ", variation " << variation;
+        }
+    }
+}
+
+TEST(Synth, RealisticSetIsDeterministicOnPhotosAndLeavesTheObjectOutOfNegatives)
+{
+    QTemporaryDir first, second, third;
+    synth::SynthSet a, b, c;
+    ASSERT_TRUE(synth::generateSet(first.path().toStdString(), realisticSet(), a))
+        << "opencv-doc's sample images are missing: scripts/bootstrap installs them";
+    ASSERT_TRUE(synth::generateSet(second.path().toStdString(), realisticSet(), b));
+    auto other = realisticSet();
+    other.seed = 42;
+    ASSERT_TRUE(synth::generateSet(third.path().toStdString(), other, c));
+    const QStringList names = QDir(first.path()).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(names.size(), 8 + 4 + 3 + 3);
+    for (const QString& name : names)
+        if (!name.endsWith(".txt"))
+            EXPECT_EQ(bytesOf(first.filePath(name)), bytesOf(second.filePath(name))) << name.toStdString();
+    EXPECT_NE(bytesOf(first.filePath(names.front())), bytesOf(third.filePath(names.front())));
+
+    // The same options without photos, variation or look-alikes give other images: the options act.
+    auto plain = realisticSet();
+    plain.photos.clear();
+    plain.objectVariation = 0;
+    plain.lookAlikes = 0;
+    QTemporaryDir fourth;
+    synth::SynthSet d;
+    ASSERT_TRUE(synth::generateSet(fourth.path().toStdString(), plain, d));
+    for (const QString& name : {QString("pos0000.png"), QString("neg0000.png"), QString("test0000.png")})
+        EXPECT_NE(bytesOf(first.filePath(name)), bytesOf(fourth.filePath(name))) << name.toStdString();
+
+    // The negatives hold look-alikes but never the object.
+    const auto options = realisticSet();
+    for (const std::string& path : a.negatives)
+        EXPECT_LT(bestPatternMatch(cv::imread(path, cv::IMREAD_GRAYSCALE), options), 0.88) << path;
+    // The look-alikes pasted into the tests leave their objects as they were without them.
+    auto alone = realisticSet();
+    alone.lookAlikes = 0;
+    QTemporaryDir fifth;
+    synth::SynthSet e;
+    ASSERT_TRUE(synth::generateSet(fifth.path().toStdString(), alone, e));
+    ASSERT_EQ(e.tests.size(), a.tests.size());
+    for (std::size_t i = 0; i < a.tests.size(); ++i) {
+        ASSERT_EQ(a.tests[i].objects, e.tests[i].objects);
+        const cv::Mat with = cv::imread(a.tests[i].path, cv::IMREAD_GRAYSCALE);
+        const cv::Mat without = cv::imread(e.tests[i].path, cv::IMREAD_GRAYSCALE);
+        EXPECT_GT(cv::norm(with, without, cv::NORM_L1), 0.) << "no look-alike in " << a.tests[i].path;
+        for (const cv::Rect& r : a.tests[i].objects)
+            EXPECT_EQ(cv::norm(with(r), without(r), cv::NORM_INF), 0.) << a.tests[i].path;
+    }
+}
+
+TEST(Synth, UnreadablePhotoFailsTheSet)
+{
+    QTemporaryDir dir;
+    auto options = realisticSet();
+    options.photos.push_back(dir.filePath("missing.jpg").toStdString());
+    synth::SynthSet set;
+    EXPECT_FALSE(synth::generateSet(dir.path().toStdString(), options, set));
+}
