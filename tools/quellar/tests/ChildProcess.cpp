@@ -24,7 +24,7 @@ std::string vestrelProgram()
 }
 
 ChildRun runChild(const std::string& program, const std::vector<std::string>& arguments,
-                  const std::function<bool(const std::string&)>& stopAt)
+                  const std::function<bool(const std::string&)>& stopAt, long addressSpaceKiB)
 {
     ChildRun run;
     int fds[2];
@@ -37,7 +37,18 @@ ChildRun runChild(const std::string& program, const std::vector<std::string>& ar
     posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
+    // posix_spawn sets no limits: a capped child goes through the shell, which sets the cap
+    // and then becomes the program.
+    static const std::string shell = "/bin/sh";
+    static const std::string capThenRun = "ulimit -v \"$0\" || exit 125; exec \"$@\"";
+    const std::string cap = std::to_string(addressSpaceKiB);
     std::vector<char*> argv;
+    if (addressSpaceKiB > 0) {
+        argv.push_back(const_cast<char*>(shell.c_str()));
+        argv.push_back(const_cast<char*>("-c"));
+        argv.push_back(const_cast<char*>(capThenRun.c_str()));
+        argv.push_back(const_cast<char*>(cap.c_str()));
+    }
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : arguments)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -45,7 +56,7 @@ ChildRun runChild(const std::string& program, const std::vector<std::string>& ar
     const auto start = std::chrono::steady_clock::now();
     const auto since = [&start] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     if (spawned != 0) {

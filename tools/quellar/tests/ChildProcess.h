@@ -18,8 +18,10 @@ struct ChildRun {
 };
 
 // `stopAt` sees each whole line as it arrives; when it returns true the child is killed at once.
+// A non-zero `addressSpaceKiB` caps the child's address space (ulimit -v), so that its
+// allocations fail as they would on a machine without the memory.
 ChildRun runChild(const std::string& program, const std::vector<std::string>& arguments,
-                  const std::function<bool(const std::string&)>& stopAt = {});
+                  const std::function<bool(const std::string&)>& stopAt = {}, long addressSpaceKiB = 0);
 
 std::string quellarProgram();
 std::string vestrelProgram();

@@ -5,6 +5,7 @@
 
 #include "tools/quellar/CascadeXml.h"
 #include "tools/quellar/CascadeTraining.h"
+#include "formats/VecFile.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -322,6 +323,46 @@ TEST(QuellarProcess, ACascadeThatCannotBeWrittenIsAnErrorAndTheEarlierOneStays)
     EXPECT_EQ(run.lines[run.lines.size() - 2],
               "Error: Cannot write " + folder.file("data/cascade.xml") + ": it is not a regular file.");
     EXPECT_TRUE(fs::is_fifo(folder.file("data/cascade.xml")));
+}
+
+// Memory that runs out mid-training ends the run with its error and the error tag, never
+// an abort: the value table of 6000 samples of 24 x 24 wants its whole 4 GiB cap, the
+// process is allowed 1 GiB.
+TEST(QuellarProcess, MemoryRunningOutIsAnErrorNotACrash)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any cap allows";
+#else
+    TempFolder folder;
+    vectortools::VecFileWriter writer;
+    ASSERT_TRUE(writer.open(folder.file("pos.vec"), 24 * 24));
+    const cv::Mat object = synth::pattern(cv::Size(24, 24));
+    for (int i = 0; i < 2000; ++i) {
+        cv::Mat sample;
+        object.convertTo(sample, CV_8U, 0.6 + 0.0002 * i, i % 40);
+        ASSERT_TRUE(writer.writeSample(sample));
+    }
+    ASSERT_TRUE(writer.commit());
+    std::string list;
+    for (int i = 0; i < 4; ++i) {
+        const std::string path = folder.file("neg" + std::to_string(i) + ".png");
+        ASSERT_TRUE(cv::imwrite(path, synth::background(40 + i, cv::Size(320, 240))));
+        list += path + "\r\n";
+    }
+    writeTextFile(folder.file("neg.txt"), list);
+
+    const ChildRun run = runChild(quellarProgram(),
+                                  quellarArguments(folder.file("data"), folder.file("pos.vec"), folder.file("neg.txt"),
+                                                   {{"-w", "24"}, {"-h", "24"}, {"-numPos", "2000"}, {"-numNeg", "4000"},
+                                                    {"-numStages", "2"}, {"-precalcValBufSize", "4096"},
+                                                    {"-precalcIdxBufSize", "0"}}),
+                                  {}, 1024 * 1024);
+    EXPECT_EQ(run.exitCode, 1) << run.output; // -1 would be a signal: an abort or a crash
+    ASSERT_GE(run.lines.size(), 2u) << run.output;
+    EXPECT_EQ(run.lines[run.lines.size() - 2], "Error: Out of memory; lower the pre-calc buffer sizes or use fewer samples.");
+    EXPECT_EQ(run.lines.back(), "<ERROR>");
+    EXPECT_FALSE(fs::exists(folder.file("data/cascade.xml")));
+#endif
 }
 
 TEST(QuellarProcess, SameInputsAndSeedGiveTheSameBytes)
