@@ -1,5 +1,6 @@
 // The camera settings dialog, offscreen; pickers and toasts answered through the test hook.
 #include "MonitorTestSupport.h"
+#include "platform/testing/TestFiles.h"
 #include "monitor/core/CVideo.h"
 #include "monitor/core/CameraStore.h"
 #include "monitor/core/ScalePosition.h"
@@ -81,7 +82,7 @@ protected:
         store->record(k) = record;
         store->video(k).setRecord(record);
     }
-    QByteArray slot(int k) { return fileBytes(store->path()).mid(k * kSlot, kSlot); }
+    QByteArray slot(int k) { return platform::testing::readFile(store->path()).mid(k * kSlot, kSlot); }
 
     QWidget owner;
     std::unique_ptr<CameraStore> store;
@@ -189,7 +190,7 @@ TEST_F(SettingsDialog, SliderMovesApplyAtOnce)
 TEST_F(SettingsDialog, TypedNameAndBlackReachTheWorkerBeforeOkAndCancelKeepsThem)
 {
     store->record(0).setCameraName(QStringLiteral("untouched"));
-    const QByteArray fileBefore = fileBytes(store->path());
+    const QByteArray fileBefore = platform::testing::readFile(store->path());
     CCamera& camera = open(2);
     QLineEdit* name = control<QLineEdit>(camera, 1004);
     name->clear();
@@ -203,17 +204,17 @@ TEST_F(SettingsDialog, TypedNameAndBlackReachTheWorkerBeforeOkAndCancelKeepsThem
     control<QPushButton>(camera, 2)->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(store->record(2).cameraName(), QStringLiteral("Yard"));
-    EXPECT_EQ(fileBytes(store->path()), fileBefore); // Cancel writes nothing
+    EXPECT_EQ(platform::testing::readFile(store->path()), fileBefore); // Cancel writes nothing
 }
 
 TEST_F(SettingsDialog, OkWritesOnlyItsOwnSlot)
 {
-    const QByteArray before = fileBytes(store->path());
+    const QByteArray before = platform::testing::readFile(store->path());
     ASSERT_EQ(before.size(), 4 * kSlot);
     CCamera& camera = open(2);
     control<QLineEdit>(camera, 1004)->setText(QStringLiteral("Gate"));
     control<QPushButton>(camera, 1)->click();
-    const QByteArray after = fileBytes(store->path());
+    const QByteArray after = platform::testing::readFile(store->path());
     ASSERT_EQ(after.size(), before.size());
     EXPECT_EQ(after.left(2 * kSlot), before.left(2 * kSlot));
     EXPECT_EQ(after.mid(3 * kSlot), before.mid(3 * kSlot));

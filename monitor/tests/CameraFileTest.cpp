@@ -1,5 +1,6 @@
 // The camera record's layout, the camera file's slots and the store's loading and saving.
 #include "MonitorTestSupport.h"
+#include "platform/testing/TestFiles.h"
 #include "foundation/CAESNoWnd.h"
 #include "monitor/core/CVideo.h"
 #include "monitor/core/CameraRecord.h"
@@ -169,7 +170,7 @@ TEST_F(CameraFile, FirstStartWritesFourBlankSlotsForItsOwnerOnly)
     const CameraLoad load = store.load();
     EXPECT_EQ(load.outcome, CameraLoad::Outcome::Fresh);
     EXPECT_TRUE(monitor::cameraLoadText(load).isEmpty());
-    const QByteArray file = fileBytes(m_path);
+    const QByteArray file = platform::testing::readFile(m_path);
     ASSERT_EQ(file.size(), 4 * kSlot);
     const auto permissions = QFileInfo(m_path).permissions();
     EXPECT_EQ(permissions & 0x7000, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -196,7 +197,7 @@ TEST_F(CameraFile, ASlotOpensslEncryptedLoadsIntoTheRightFields)
     EXPECT_EQ(store.record(1), CameraRecord());
     EXPECT_EQ(store.record(2), reference);
     EXPECT_EQ(store.video(2).snapshot(), reference);
-    EXPECT_EQ(fileBytes(m_path), file); // loading writes nothing
+    EXPECT_EQ(platform::testing::readFile(m_path), file); // loading writes nothing
 }
 
 // The loading table: a file as it is found, and what loading makes of it.
@@ -222,7 +223,7 @@ QByteArray foreignKeyFile()
 
 void expectFreshBlankFile(const CameraFile& fixture, const CameraStore& store)
 {
-    const QByteArray file = fileBytes(fixture.path());
+    const QByteArray file = platform::testing::readFile(fixture.path());
     EXPECT_EQ(file.size(), 4 * kSlot);
     EXPECT_EQ(QFileInfo(fixture.path()).permissions() & 0x0077, 0); // nobody but the owner
     for (int k = 0; k < 4; ++k) {
@@ -235,7 +236,7 @@ TEST_P(CameraFileLoading, FollowsTheTable)
 {
     const LoadCase& c = GetParam();
     c.prepare(*this);
-    const QByteArray before = fileBytes(m_path);
+    const QByteArray before = platform::testing::readFile(m_path);
     CameraStore store;
     const CameraLoad load = store.load();
     EXPECT_EQ(load.outcome, c.outcome);
@@ -249,7 +250,7 @@ const LoadCase kLoadCases[] = {
     {"OneValidSlotLeavesTheLengthAlone",
      [](const CameraFile& f) { writeBytes(f.path(), encrypted(referenceRecord())); }, CameraLoad::Outcome::Loaded, "",
      [](const CameraFile& f, const CameraStore& s, const QByteArray& before) {
-         EXPECT_EQ(fileBytes(f.path()), before);
+         EXPECT_EQ(platform::testing::readFile(f.path()), before);
          EXPECT_EQ(s.record(0), referenceRecord());
          for (int k = 1; k < 4; ++k)
              EXPECT_EQ(s.record(k), CameraRecord());
@@ -257,13 +258,13 @@ const LoadCase kLoadCases[] = {
     {"ForeignKeyIsSetAsideWhole", [](const CameraFile& f) { writeBytes(f.path(), foreignKeyFile()); },
      CameraLoad::Outcome::SetAside, "Cameras.dat.bad",
      [](const CameraFile& f, const CameraStore& s, const QByteArray& before) {
-         EXPECT_EQ(fileBytes(f.path("Cameras.dat.bad")), before);
+         EXPECT_EQ(platform::testing::readFile(f.path("Cameras.dat.bad")), before);
          expectFreshBlankFile(f, s);
      }},
     {"ShortFileIsSetAsideWhole", [](const CameraFile& f) { writeBytes(f.path(), QByteArray(100, 'z')); },
      CameraLoad::Outcome::SetAside, "Cameras.dat.bad",
      [](const CameraFile& f, const CameraStore& s, const QByteArray&) {
-         EXPECT_EQ(fileBytes(f.path("Cameras.dat.bad")), QByteArray(100, 'z'));
+         EXPECT_EQ(platform::testing::readFile(f.path("Cameras.dat.bad")), QByteArray(100, 'z'));
          expectFreshBlankFile(f, s);
      }},
     {"ASecondBadFileNeverReplacesTheFirst",
@@ -273,8 +274,8 @@ const LoadCase kLoadCases[] = {
      },
      CameraLoad::Outcome::SetAside, "Cameras.dat.bad2",
      [](const CameraFile& f, const CameraStore& s, const QByteArray& before) {
-         EXPECT_EQ(fileBytes(f.path("Cameras.dat.bad")), "first");
-         EXPECT_EQ(fileBytes(f.path("Cameras.dat.bad2")), before);
+         EXPECT_EQ(platform::testing::readFile(f.path("Cameras.dat.bad")), "first");
+         EXPECT_EQ(platform::testing::readFile(f.path("Cameras.dat.bad2")), before);
          expectFreshBlankFile(f, s);
      }},
     {"ADamagedLaterSlotIsBlankInMemoryOnly",
@@ -284,7 +285,7 @@ const LoadCase kLoadCases[] = {
      },
      CameraLoad::Outcome::Loaded, "",
      [](const CameraFile& f, const CameraStore& s, const QByteArray& before) {
-         EXPECT_EQ(fileBytes(f.path()), before);
+         EXPECT_EQ(platform::testing::readFile(f.path()), before);
          EXPECT_EQ(s.record(1), referenceRecord());
          EXPECT_EQ(s.record(2), CameraRecord());
          EXPECT_EQ(s.record(3), referenceRecord());
@@ -302,15 +303,15 @@ TEST_F(CameraFile, AChangedKeySetsTheOldFileAside)
         store.record(1).setCameraName(QStringLiteral("Gate"));
         ASSERT_TRUE(store.SaveCameraRecord(1, store.record(1), true));
     }
-    const QByteArray written = fileBytes(m_path);
+    const QByteArray written = platform::testing::readFile(m_path);
     setDefaultKey(QStringLiteral("abcdefghijklmnop"));
     CameraStore store;
     const CameraLoad load = store.load();
     EXPECT_EQ(load.outcome, CameraLoad::Outcome::SetAside);
     EXPECT_EQ(monitor::cameraLoadText(load), QStringLiteral("Camera file could not be read. Kept as Cameras.dat.bad."));
-    EXPECT_EQ(fileBytes(path("Cameras.dat.bad")), written);
+    EXPECT_EQ(platform::testing::readFile(path("Cameras.dat.bad")), written);
     // The fresh file is under the new key.
-    const QByteArray fresh = fileBytes(m_path);
+    const QByteArray fresh = platform::testing::readFile(m_path);
     ASSERT_EQ(fresh.size(), 4 * kSlot);
     EXPECT_EQ(opensslDecrypt(QStringLiteral("abcdefghijklmnop"), fresh.left(kSlot)).value_or("?"),
               QByteArray(CameraRecord::kSize, '\0'));
@@ -333,7 +334,7 @@ TEST_F(CameraFile, StoringACameraWithPersistWritesOnlyItsSlot)
     entry.setStoredMark(0);
     ASSERT_TRUE(store.SaveCameraRecord(2, entry, true));
 
-    const QByteArray after = fileBytes(m_path);
+    const QByteArray after = platform::testing::readFile(m_path);
     ASSERT_EQ(after.size(), file.size());
     EXPECT_EQ(after.left(2 * kSlot), file.left(2 * kSlot));
     EXPECT_EQ(after.mid(3 * kSlot), file.mid(3 * kSlot)); // slot 3 and the tail
@@ -353,12 +354,12 @@ TEST_F(CameraFile, ALiveChangeReachesTheWorkerCopyButNotTheFile)
 {
     CameraStore store;
     store.load();
-    const QByteArray before = fileBytes(m_path);
+    const QByteArray before = platform::testing::readFile(m_path);
     CameraRecord& entry = store.record(3);
     entry.setMinNeighbours(7);
     entry.setImageCapture(true); // no control sets it: a store keeps it as the entry has it
     ASSERT_TRUE(store.SaveCameraRecord(3, entry, false));
-    EXPECT_EQ(fileBytes(m_path), before);
+    EXPECT_EQ(platform::testing::readFile(m_path), before);
     EXPECT_EQ(store.video(3).snapshot().minNeighbours(), 7);
     EXPECT_TRUE(store.video(3).snapshot().imageCapture());
     EXPECT_EQ(store.video(3).snapshot().cameraNumber(), 3);
@@ -391,7 +392,7 @@ TEST_F(CameraFile, SaveAllWritesFourSlotsInOrderAndCloses)
         store.record(k).setCameraName(QStringLiteral("cam %1").arg(k));
     EXPECT_TRUE(store.saveAll());
     EXPECT_FALSE(store.writable());
-    const QByteArray file = fileBytes(m_path);
+    const QByteArray file = platform::testing::readFile(m_path);
     ASSERT_EQ(file.size(), 4 * kSlot);
     for (int k = 0; k < 4; ++k) {
         const auto plain = opensslDecrypt(kBuiltInKey, file.mid(k * kSlot, kSlot));
@@ -429,7 +430,7 @@ TEST_F(CameraFile, AFileWhereTheDataFolderShouldBeWritesNothingAnywhere)
     EXPECT_EQ(store.load().outcome, CameraLoad::Outcome::CannotOpen);
     EXPECT_FALSE(store.saveAll());
     EXPECT_FALSE(QFileInfo::exists("/Cameras.dat"));
-    EXPECT_EQ(fileBytes(folder), "not a folder");
+    EXPECT_EQ(platform::testing::readFile(folder), "not a folder");
     QFile::remove(folder);
 }
 

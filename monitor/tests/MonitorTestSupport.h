@@ -15,12 +15,6 @@
 
 namespace monitor_testing {
 
-inline QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 inline bool writeBytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);

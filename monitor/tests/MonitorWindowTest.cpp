@@ -1,6 +1,7 @@
 // The Monitor's main window, offscreen: hovering and double-clicking open the settings, the
 // cameras start and stop with the window, OK and the close box, and one camera end to end.
 #include "MonitorTestSupport.h"
+#include "platform/testing/TestFiles.h"
 #include "TestReceiver.h"
 #include "detection/testing/Samples.h"
 #include "monitor/core/CVideo.h"
@@ -193,27 +194,27 @@ TEST_F(MonitorWindow, FourBlankCamerasRunNoWorkerAndOkWritesFourSlots)
         EXPECT_FALSE(w.store().video(k).running());
     w.accept();
     EXPECT_EQ(w.result(), QDialog::Accepted);
-    EXPECT_EQ(fileBytes(monitor::cameraFilePath()).size(), 4 * kSlot);
+    EXPECT_EQ(platform::testing::readFile(monitor::cameraFilePath()).size(), 4 * kSlot);
 }
 
 TEST_F(MonitorWindow, TheCloseBoxLeavesLiveChangesOutOfTheFile)
 {
     CSkervaneDlg& w = build();
-    const QByteArray before = fileBytes(monitor::cameraFilePath());
+    const QByteArray before = platform::testing::readFile(monitor::cameraFilePath());
     w.store().record(1).setMinNeighbours(9);
     ASSERT_TRUE(w.store().SaveCameraRecord(1, w.store().record(1), false));
     w.reject();
-    EXPECT_EQ(fileBytes(monitor::cameraFilePath()), before);
+    EXPECT_EQ(platform::testing::readFile(monitor::cameraFilePath()), before);
 }
 
 TEST_F(MonitorWindow, OkWritesTheLiveChange)
 {
     CSkervaneDlg& w = build();
-    const QByteArray before = fileBytes(monitor::cameraFilePath());
+    const QByteArray before = platform::testing::readFile(monitor::cameraFilePath());
     w.store().record(1).setMinNeighbours(9);
     ASSERT_TRUE(w.store().SaveCameraRecord(1, w.store().record(1), false));
     w.accept();
-    const QByteArray after = fileBytes(monitor::cameraFilePath());
+    const QByteArray after = platform::testing::readFile(monitor::cameraFilePath());
     EXPECT_EQ(after.left(kSlot), before.left(kSlot));
     EXPECT_NE(after.mid(kSlot, kSlot), before.mid(kSlot, kSlot));
 }

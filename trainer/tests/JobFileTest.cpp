@@ -1,4 +1,5 @@
 #include "trainer/core/JobFile.h"
+#include "platform/testing/TestFiles.h"
 #include "trainer/tests/TrainerTestSupport.h"
 
 #include <QDir>
@@ -9,7 +10,6 @@ using trainer::JobField;
 using trainer::JobRecord;
 using trainer::LoadJobOutcome;
 using trainer::SaveJobOutcome;
-using trainer_testing::fileBytes;
 using trainer_testing::writeFile;
 
 namespace {
@@ -69,7 +69,7 @@ TEST(JobFile, SavedJobsLoadBackAndOtherFilesDoNot)
     ASSERT_TRUE(saved.saved());
     EXPECT_EQ(saved.message(), "proj saved!");
     const QString path = data.filePath("proj.cvproj");
-    EXPECT_EQ(fileBytes(path).size(), 1376);
+    EXPECT_EQ(platform::testing::readFile(path).size(), 1376);
 
     const LoadJobOutcome loaded = trainer::loadJob(data.path(), "proj");
     ASSERT_TRUE(loaded.loaded());
@@ -79,14 +79,14 @@ TEST(JobFile, SavedJobsLoadBackAndOtherFilesDoNot)
     const struct {
         const char* name;
         QByteArray bytes;
-    } others[] = {{"empty", ""}, {"longer", fileBytes(path) + "x"}, {"other bytes", QByteArray(1376, 'z')}};
+    } others[] = {{"empty", ""}, {"longer", platform::testing::readFile(path) + "x"}, {"other bytes", QByteArray(1376, 'z')}};
     for (const auto& o : others) {
         ASSERT_TRUE(writeFile(data.filePath("other.cvproj"), o.bytes));
         const LoadJobOutcome outcome = trainer::loadJobFile(data.filePath("other.cvproj"), "other");
         EXPECT_EQ(outcome.kind, LoadJobOutcome::Kind::Unreadable) << o.name;
         EXPECT_EQ(outcome.record, JobRecord{}) << o.name;
         EXPECT_EQ(outcome.message(), "No can do! Cannot read project other.") << o.name;
-        EXPECT_EQ(fileBytes(data.filePath("other.cvproj")), o.bytes) << o.name; // left as it was
+        EXPECT_EQ(platform::testing::readFile(data.filePath("other.cvproj")), o.bytes) << o.name; // left as it was
     }
     EXPECT_EQ(trainer::loadJob(data.path(), "missing").kind, LoadJobOutcome::Kind::Unreadable);
     EXPECT_FALSE(QFile::exists(data.filePath("missing.cvproj")));

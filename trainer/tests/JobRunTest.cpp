@@ -1,4 +1,5 @@
 #include "foundation/tests/OpenSslTool.h"
+#include "platform/testing/TestFiles.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
 #include "platform/Threading.h"
@@ -27,7 +28,6 @@
 
 using trainer::JobField;
 using trainer::JobRecord;
-using trainer_testing::fileBytes;
 using trainer_testing::placeFakeTool;
 using trainer_testing::writeFile;
 
@@ -128,7 +128,7 @@ protected:
     {
         const QStringList logs = logFiles();
         EXPECT_EQ(logs.size(), 1) << logs.join('|').toStdString();
-        return logs.isEmpty() ? QByteArray() : fileBytes(QDir(platform::productDataFolder()).filePath(logs.front()));
+        return logs.isEmpty() ? QByteArray() : platform::testing::readFile(QDir(platform::productDataFolder()).filePath(logs.front()));
     }
 
     // The job as the tools must get it: absolute paths, settings as on the pages.
@@ -323,7 +323,7 @@ TEST_F(JobRun, RefusalsAndStopsBeforeTheTools)
             EXPECT_TRUE(onlyLog().endsWith(c.line.toUtf8() + "\r\n")) << c.name;
         }
     }
-    EXPECT_EQ(fileBytes(work.filePath("a file")), "x");
+    EXPECT_EQ(platform::testing::readFile(work.filePath("a file")), "x");
 }
 
 TEST_F(JobRun, ANamedPipeAsTheNegativeListEndsTheRunAndDoneCloses)
@@ -352,7 +352,7 @@ TEST_F(JobRun, ASecondTrainPassesTheSameValuesAgain)
     const auto second = trainer_testing::fakeToolRecord(tools, "Brix Quellar");
     ASSERT_TRUE(second.exists);
     EXPECT_EQ(second.arguments, first.arguments);
-    EXPECT_TRUE(fileBytes(QDir(platform::productDataFolder()).filePath(logFiles().value(0)))
+    EXPECT_TRUE(platform::testing::readFile(QDir(platform::productDataFolder()).filePath(logFiles().value(0)))
                     .endsWith("Training Is Complete Complete, Exiting\n"));
     EXPECT_EQ(dlg->processPage()->chartPoints().size(), 2u); // the chart goes on to the right
     EXPECT_DOUBLE_EQ(dlg->processPage()->chartPoints()[1].x(), 50.0);

@@ -1,4 +1,5 @@
 #include "foundation/CAESNoWnd.h"
+#include "platform/testing/TestFiles.h"
 #include "foundation/RecentCombo.h"
 #include "foundation/tests/OpenSslTool.h"
 #include "platform/Paths.h"
@@ -21,7 +22,6 @@
 
 using trainer::JobField;
 using trainer::JobRecord;
-using trainer_testing::fileBytes;
 using trainer_testing::writeFile;
 
 namespace {
@@ -133,7 +133,7 @@ TEST_F(ProjectPages, SaveWritesTheRecordTheOutsideReferenceBuilds)
     EXPECT_TRUE(edit(project(), "1032")->text().isEmpty()); // the page keeps showing the empty edit
 
     const QString path = projectFile("proj");
-    const QByteArray stored = fileBytes(path);
+    const QByteArray stored = platform::testing::readFile(path);
     ASSERT_EQ(stored.size(), 1376);
     JobRecord expected = trainer::GetDefaultSettings();
     expected[JobField::ProjectName] = "proj";
@@ -152,10 +152,10 @@ TEST_F(ProjectPages, SaveWritesTheRecordTheOutsideReferenceBuilds)
 
     // A second save writes the same bytes; a longer file is replaced whole.
     press(dlg.get(), "1004");
-    EXPECT_EQ(fileBytes(path), stored);
+    EXPECT_EQ(platform::testing::readFile(path), stored);
     ASSERT_TRUE(writeFile(path, QByteArray(3000, 'x')));
     press(dlg.get(), "1004");
-    EXPECT_EQ(fileBytes(path), stored);
+    EXPECT_EQ(platform::testing::readFile(path), stored);
 
     // The name with the extension writes the same file.
     type(combo(project(), "1028"), "proj.cvproj");
@@ -167,7 +167,7 @@ TEST_F(ProjectPages, RefusalsWriteNothing)
 {
     fillProject("keep");
     press(dlg.get(), "1004");
-    const QByteArray kept = fileBytes(projectFile("keep"));
+    const QByteArray kept = platform::testing::readFile(projectFile("keep"));
     ASSERT_EQ(kept.size(), 1376);
     const QString longPath = "/" + QString(126, 'p');
 
@@ -198,7 +198,7 @@ TEST_F(ProjectPages, RefusalsWriteNothing)
         press(dlg.get(), "1004");
         EXPECT_EQ(hook.toastTexts(), QStringList({c.toast})) << c.name;
         EXPECT_EQ(hook.toasts.back().durationMs, 4000) << c.name;
-        EXPECT_EQ(fileBytes(projectFile("keep")), kept) << c.name;
+        EXPECT_EQ(platform::testing::readFile(projectFile("keep")), kept) << c.name;
         EXPECT_EQ(QDir(platform::productDataFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot),
                   QStringList({"keep.cvproj"}))
             << c.name;
@@ -219,7 +219,7 @@ TEST_F(ProjectPages, RefusalsWriteNothing)
     hook.toasts.clear();
     press(dlg.get(), "1004");
     EXPECT_EQ(hook.toastTexts(), QStringList({"No can do! Positive Image File List is longer than 126 characters."}));
-    EXPECT_EQ(fileBytes(projectFile("keep")), kept);
+    EXPECT_EQ(platform::testing::readFile(projectFile("keep")), kept);
 }
 
 TEST_F(ProjectPages, ADataFolderThatCannotBeMadeFailsSaveAndLoad)
@@ -244,7 +244,7 @@ TEST_F(ProjectPages, FailedSaveKeepsTheOldProjectAndSaysSo)
     fillProject("proj");
     press(dlg.get(), "1004");
     ASSERT_EQ(hook.toastTexts(), QStringList({"proj saved!"}));
-    const QByteArray saved = fileBytes(projectFile("proj"));
+    const QByteArray saved = platform::testing::readFile(projectFile("proj"));
     ASSERT_EQ(saved.size(), 1376);
     type(combo(project(), "1037"), "/data/elsewhere");
     for (const SaveStep step : {SaveStep::Write, SaveStep::Flush, SaveStep::Sync, SaveStep::ShortFile}) {
@@ -253,7 +253,7 @@ TEST_F(ProjectPages, FailedSaveKeepsTheOldProjectAndSaysSo)
         press(dlg.get(), "1004");
         EXPECT_EQ(failing.saves(), 1) << int(step);
         EXPECT_EQ(hook.toastTexts(), QStringList({"No can do! Cannot save proj."})) << int(step);
-        EXPECT_EQ(fileBytes(projectFile("proj")), saved) << int(step);
+        EXPECT_EQ(platform::testing::readFile(projectFile("proj")), saved) << int(step);
         EXPECT_EQ(QDir(platform::productDataFolder()).entryList(QDir::Files | QDir::Hidden), QStringList({"proj.cvproj"}));
     }
 }
@@ -267,14 +267,14 @@ TEST_F(ProjectPages, SaveOnAFullDiskKeepsTheOldProject)
     qputenv("APPDATA", QByteArray::fromStdString(disk.path()));
     fillProject("proj");
     press(dlg.get(), "1004");
-    const QByteArray saved = fileBytes(projectFile("proj"));
+    const QByteArray saved = platform::testing::readFile(projectFile("proj"));
     ASSERT_EQ(saved.size(), 1376);
     ASSERT_TRUE(disk.fill());
     hook.toasts.clear();
     type(combo(project(), "1037"), "/data/elsewhere");
     press(dlg.get(), "1004");
     EXPECT_EQ(hook.toastTexts(), QStringList({"No can do! Cannot save proj."}));
-    EXPECT_EQ(fileBytes(projectFile("proj")), saved);
+    EXPECT_EQ(platform::testing::readFile(projectFile("proj")), saved);
     qputenv("APPDATA", appdata);
 }
 
@@ -305,7 +305,7 @@ TEST_F(ProjectPages, LoadFailuresClearTheFieldsAndLeaveFilesAlone)
     fillProject("good");
     press(dlg.get(), "1003");
     press(dlg.get(), "1004");
-    const QByteArray good = fileBytes(projectFile("good"));
+    const QByteArray good = platform::testing::readFile(projectFile("good"));
 
     QByteArray wrongKey(1376, '\0');
     {
@@ -340,7 +340,7 @@ TEST_F(ProjectPages, LoadFailuresClearTheFieldsAndLeaveFilesAlone)
         EXPECT_EQ(pagesRecord(), cleared) << c.name;
         EXPECT_EQ(QFile::exists(path), c.content.has_value()) << c.name;
         if (c.content) {
-            EXPECT_EQ(fileBytes(path), *c.content) << c.name;
+            EXPECT_EQ(platform::testing::readFile(path), *c.content) << c.name;
         }
     }
     // No empty entry was added to any list by the failed loads.

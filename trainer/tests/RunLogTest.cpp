@@ -1,6 +1,7 @@
 // The training log is the operator's record of a run: one that could not be written in full
 // is said so in the list, never passed off as whole.
 #include "trainer/core/TrainingLog.h"
+#include "platform/testing/TestFiles.h"
 #include "trainer/core/JobRun.h"
 #include "trainer/tests/TrainerTestSupport.h"
 
@@ -63,7 +64,7 @@ TEST(RunLog, AWholeLogEndsWithTheCompletionLine)
     CollectingSink sink;
     ASSERT_EQ(trainer::runJob(f.snapshot, sink, {}), trainer::RunOutcome::Completed);
     EXPECT_EQ(sink.lines.last(), trainer::kTrainingComplete);
-    const QByteArray log = trainer_testing::fileBytes(f.logPath());
+    const QByteArray log = platform::testing::readFile(f.logPath());
     EXPECT_TRUE(log.endsWith(trainer::kTrainingComplete.toUtf8() + "\n"));
 }
 

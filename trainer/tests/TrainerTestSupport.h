@@ -1,9 +1,11 @@
 #pragma once
 // Outside references and small helpers shared by the trainer's tests.
 #include "trainer/core/JobRecord.h"
+#include "platform/testing/TestFiles.h"
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -22,12 +24,6 @@ inline QByteArray pythonJobRecord(const trainer::JobRecord& record)
     EXPECT_TRUE(python.waitForFinished(30000));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     return python.readAllStandardOutput();
-}
-
-inline QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 inline bool writeFile(const QString& path, const QByteArray& bytes)
@@ -66,8 +62,9 @@ struct FakeToolRecord {
 inline FakeToolRecord fakeToolRecord(const QString& folder, const QString& name)
 {
     FakeToolRecord r;
-    const QByteArray bytes = fileBytes(QDir(folder).filePath(name) + ".record");
-    r.exists = !bytes.isEmpty();
+    const QString path = QDir(folder).filePath(name) + ".record";
+    r.exists = QFileInfo::exists(path);
+    const QByteArray bytes = r.exists ? platform::testing::readFile(path) : QByteArray();
     for (const QByteArray& line : bytes.split('\n')) {
         const QString text = QString::fromUtf8(line);
         if (text.startsWith("cwd "))
