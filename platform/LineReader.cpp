@@ -11,8 +11,13 @@
 
 namespace platform {
 
+namespace {
+// Lines are read a piece at a time, so that a reader costs a small buffer whatever its limit.
+constexpr std::size_t kPiece = 64 * 1024;
+} // namespace
+
 LineReader::LineReader(std::istream& in, std::size_t limit)
-    : m_in(in), m_limit(limit), m_buffer(std::make_unique<char[]>(limit + 2))
+    : m_in(in), m_limit(limit), m_buffer(std::make_unique_for_overwrite<char[]>(kPiece))
 {
 }
 
@@ -21,25 +26,35 @@ LineReader::Result LineReader::next(std::string& line)
     line.clear();
     if (!m_in.good())
         return Result::End;
-    // getline with a count reads at most limit + 1 characters: one more means too long.
-    m_in.getline(m_buffer.get(), static_cast<std::streamsize>(m_limit + 2));
-    const std::streamsize got = m_in.gcount();
-    if (got == 0 && m_in.eof())
-        return Result::End;
-    ++m_lineNumber;
-    if (m_in.fail() && !m_in.eof() && !m_in.bad()) {
-        // Filled without finding the LF: skip the rest of the line.
-        m_in.clear();
-        m_in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-        return Result::TooLong;
+    bool readAny = false;
+    for (;;) {
+        m_in.getline(m_buffer.get(), static_cast<std::streamsize>(kPiece));
+        const std::size_t got = static_cast<std::size_t>(m_in.gcount());
+        readAny = readAny || got > 0;
+        if (m_in.fail() && !m_in.eof() && !m_in.bad()) {
+            // The piece filled up before the LF: keep it and read on, unless the line is
+            // already too long, when the rest of it is skipped.
+            m_in.clear();
+            line.append(m_buffer.get(), got);
+            if (line.size() > m_limit) {
+                m_in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+                ++m_lineNumber;
+                line.clear();
+                return Result::TooLong;
+            }
+            continue;
+        }
+        if (!readAny && m_in.eof())
+            return Result::End;
+        ++m_lineNumber;
+        // gcount() counts the LF when it was taken.
+        line.append(m_buffer.get(), got - (m_in.eof() || got == 0 ? 0 : 1));
+        if (line.size() > m_limit) {
+            line.clear();
+            return Result::TooLong;
+        }
+        return Result::Line;
     }
-    // gcount() counts the LF when it was taken.
-    const std::size_t length = static_cast<std::size_t>(got) - (m_in.eof() ? 0 : 1);
-    if (length > m_limit) {
-        return Result::TooLong;
-    }
-    line.assign(m_buffer.get(), length);
-    return Result::Line;
 }
 
 RegularFileStream::RegularFileStream(const std::string& path) : m_stream(nullptr)

@@ -1,3 +1,4 @@
+#include "platform/LineReader.h"
 #include "platform/RegularFile.h"
 
 #include <QDir>
@@ -6,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,4 +57,64 @@ TEST(RegularFile, OpensAFileAndRefusesEveryOtherKindAtOnce)
         EXPECT_EQ(errno, r.error) << r.name;
         EXPECT_EQ(openRegularFileStream(r.path), nullptr) << r.name;
     }
+}
+
+// Lines are read in pieces of 64 KiB: lengths on either side of a piece and of the limit must
+// come back whole or be skipped as too long, with the line count going on either way.
+TEST(LineReader, LinesAroundPieceAndLimitSizes)
+{
+    constexpr std::size_t piece = 64 * 1024;
+    constexpr std::size_t limit = 3 * piece + 5;
+    const std::size_t lengths[] = {0, 1, piece - 2, piece - 1, piece, piece + 1, 2 * piece, limit, limit + 1,
+                                   4 * piece};
+    for (const bool lastLineEnds : {true, false}) {
+        for (const bool crlf : {false, true}) {
+            std::string text;
+            std::vector<std::string> lines;
+            for (std::size_t i = 0; i < std::size(lengths); ++i) {
+                std::string line(lengths[i], static_cast<char>('a' + i));
+                if (crlf && !line.empty())
+                    line.back() = '\r'; // a CR before the LF stays part of the line
+                lines.push_back(line);
+                text += line + "\n";
+            }
+            text += "last";
+            if (lastLineEnds)
+                text += "\n";
+            lines.push_back("last");
+
+            std::istringstream in(text);
+            LineReader reader(in, limit);
+            std::string line;
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                const bool tooLong = lines[i].size() > limit;
+                const auto what = "line " + std::to_string(i + 1) + " of " + std::to_string(lines[i].size()) +
+                                  " bytes, crlf " + std::to_string(crlf) + ", last ends " + std::to_string(lastLineEnds);
+                ASSERT_EQ(reader.next(line), tooLong ? LineReader::Result::TooLong : LineReader::Result::Line) << what;
+                EXPECT_EQ(reader.lineNumber(), i + 1) << what;
+                if (tooLong)
+                    EXPECT_TRUE(line.empty()) << what;
+                else
+                    EXPECT_TRUE(line == lines[i]) << what << ": got " << line.size() << " bytes";
+            }
+            EXPECT_EQ(reader.next(line), LineReader::Result::End);
+            EXPECT_EQ(reader.next(line), LineReader::Result::End);
+        }
+    }
+}
+
+TEST(LineReader, EmptyInputAndALoneLineEnd)
+{
+    std::istringstream empty("");
+    LineReader none(empty);
+    std::string line = "old";
+    EXPECT_EQ(none.next(line), LineReader::Result::End);
+    EXPECT_TRUE(line.empty());
+
+    std::istringstream lone("\n");
+    LineReader one(lone);
+    EXPECT_EQ(one.next(line), LineReader::Result::Line);
+    EXPECT_TRUE(line.empty());
+    EXPECT_EQ(one.next(line), LineReader::Result::End);
+    EXPECT_EQ(one.lineNumber(), 1u);
 }
