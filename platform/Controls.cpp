@@ -72,4 +72,10 @@ QRadioButton* makeRadioButton(QWidget* parent, int id, const QString& text, QRec
     return placeControl(new QRadioButton(text, parent), id, rect);
 }
 
+void disconnectChildrenFrom(QObject* window)
+{
+    for (QObject* child : window->findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, window, nullptr);
+}
+
 } // namespace platform

@@ -10,6 +10,7 @@ class QComboBox;
 class QIcon;
 class QLabel;
 class QLineEdit;
+class QObject;
 class QPushButton;
 class QRadioButton;
 class QWidget;
@@ -41,6 +42,12 @@ QComboBox* makeCombo(QWidget* parent, int id, QRect rect, ComboKind kind = Combo
 
 QCheckBox* makeCheckBox(QWidget* parent, int id, const QString& text, QRect rect);
 QRadioButton* makeRadioButton(QWidget* parent, int id, const QString& text, QRect rect);
+
+// For a window's destructor: cuts every connection from the window's descendants to the
+// window. Its controls outlive the window's own destructor (QWidget deletes them later) and
+// may still signal then: a focused edit losing its focus says editingFinished, and a slot of
+// the half-destroyed window must not run.
+void disconnectChildrenFrom(QObject* window);
 
 // Any other control: named by its id (unless 0) within `parent`'s window and placed.
 template <class Control>

@@ -107,6 +107,8 @@ CNimbrelDlg::CNimbrelDlg(QWidget* parent)
 
 CNimbrelDlg::~CNimbrelDlg()
 {
+    // The slot edits outlive this destructor, and a focused one says editingFinished as it goes.
+    platform::disconnectChildrenFrom(this);
     qApp->removeEventFilter(this);
     m_closed = true;
     m_settings.running = false;

@@ -85,6 +85,12 @@ CSegmentationControl::CSegmentationControl(LiveSettings& settings, QWidget* pare
     }
 }
 
+CSegmentationControl::~CSegmentationControl()
+{
+    // A focused field says editingFinished as it goes; the settings it would write may be gone.
+    platform::disconnectChildrenFrom(this);
+}
+
 void CSegmentationControl::onArrows(int field, int change)
 {
     const ThresholdField& f = kThresholdFields[std::size_t(field)];

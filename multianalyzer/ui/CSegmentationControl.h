@@ -49,6 +49,7 @@ class CSegmentationControl : public QDialog {
 public:
     // Shows the four values the live settings hold now, the ones the segmentation uses.
     CSegmentationControl(LiveSettings& settings, QWidget* parent);
+    ~CSegmentationControl() override;
 
     QLineEdit* edit(int field) const { return m_edits[std::size_t(field)]; }
     UpDownArrows* arrows(int field) const { return m_arrows[std::size_t(field)]; }

@@ -132,3 +132,51 @@ TEST(ControlsIds, ARepeatedIdIsNumberedInCreationOrderWithinTheWindow)
     EXPECT_EQ(third->objectName(), "1029-3");
     EXPECT_EQ(unnamed->objectName(), "");
 }
+
+namespace {
+
+// A window whose edit reports to it when editing ends, as the program windows' edits do.
+class EditWindow : public QDialog {
+public:
+    EditWindow(int& slotsRunInTeardown, bool disconnectFirst)
+        : m_slotsRunInTeardown(slotsRunInTeardown), m_disconnectFirst(disconnectFirst)
+    {
+        m_edit = makeEdit(this, 1000, QRect(10, 10, 80, 20));
+        connect(m_edit, &QLineEdit::editingFinished, this, [this] {
+            if (m_tearingDown)
+                ++m_slotsRunInTeardown;
+        });
+    }
+    ~EditWindow() override
+    {
+        m_tearingDown = true;
+        if (m_disconnectFirst)
+            disconnectChildrenFrom(this);
+    }
+    QLineEdit* edit() const { return m_edit; }
+
+private:
+    int& m_slotsRunInTeardown;
+    bool m_disconnectFirst;
+    bool m_tearingDown = false;
+    QLineEdit* m_edit = nullptr;
+};
+
+} // namespace
+
+// The edit outlives the window's destructor and, holding the focus, says editingFinished as
+// it goes; without the cut the window's slot runs on a half-destroyed window.
+TEST(ControlsTeardown, AFocusedEditNoLongerReachesItsWindowOnceCut)
+{
+    for (const bool disconnectFirst : {false, true}) {
+        int slotsRunInTeardown = 0;
+        auto* window = new EditWindow(slotsRunInTeardown, disconnectFirst);
+        window->show();
+        window->activateWindow();
+        window->edit()->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->edit()->hasFocus(); }, 5000));
+        window->edit()->setText("12");
+        delete window;
+        EXPECT_EQ(slotsRunInTeardown, disconnectFirst ? 0 : 1) << "cut first: " << disconnectFirst;
+    }
+}
