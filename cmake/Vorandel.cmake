@@ -21,6 +21,10 @@ endfunction()
 # under test keeps the project's build type. Turn this off to step through a test in a debugger.
 option(VORANDEL_QUICK_TEST_BUILD "Compile test sources with -O0 and without debug information" ON)
 
+# A sanitizer build runs several times slower: its ctest time limits are this many times the
+# usual ones (make test-sanitize sets it).
+set(VORANDEL_TEST_TIME_SCALE 1 CACHE STRING "Factor on every test's time limit")
+
 # vorandel_add_gtest(NAME name SOURCES ... [LIBS ...] [GUI] [TIMEOUT s])
 # A GoogleTest executable whose tests ctest runs one by one, headless, each with its own
 # temporary HOME, XDG folders, APPDATA and ProgramFiles (set up by the test main), and with
@@ -30,6 +34,8 @@ function(vorandel_add_gtest)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${VORANDEL_TEST_TIME_SCALE}")
+  math(EXPR T_DISCOVERY_TIMEOUT "60 * ${VORANDEL_TEST_TIME_SCALE}")
   add_executable(${T_NAME} ${T_SOURCES})
   if(VORANDEL_QUICK_TEST_BUILD)
     target_compile_options(${T_NAME} PRIVATE -O0 -g0)
@@ -50,7 +56,7 @@ function(vorandel_add_gtest)
   gtest_discover_tests(${T_NAME}
     TEST_PREFIX "${T_NAME}."
     NO_PRETTY_VALUES
-    DISCOVERY_TIMEOUT 60
+    DISCOVERY_TIMEOUT ${T_DISCOVERY_TIMEOUT}
     PROPERTIES
       TIMEOUT ${T_TIMEOUT}
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VORANDEL_LOOPBACK_ONLY=1;VORANDEL_TEST=1")

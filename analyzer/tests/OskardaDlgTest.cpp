@@ -245,7 +245,7 @@ TEST_F(OskardaWindow, StartAndStop)
     EXPECT_EQ(hook.toastTexts().last(), "No can do! Analyzer is already running.");
 
     // Frames reach both views.
-    QTest::qWaitFor([&] { return !dialog->viewArea(View::Large)->currentImage().isNull(); }, 5000);
+    QTest::qWaitFor([&] { return !dialog->viewArea(View::Large)->currentImage().isNull(); }, 20000);
     const QImage large = dialog->viewArea(View::Large)->currentImage();
     ASSERT_FALSE(large.isNull());
     EXPECT_EQ(large.format(), QImage::Format_RGB32);
@@ -340,7 +340,7 @@ TEST_F(OskardaWindow, ClosingDuringARunJoinsTheWorker)
     click(1029);
     click(1032);
     // The run is inside its frame loop once a frame has reached a view.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->viewArea(View::Large)->currentImage().isNull(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->viewArea(View::Large)->currentImage().isNull(); }, 20000));
     ASSERT_TRUE(dialog->workerActive());
     dialog->reject();
     EXPECT_FALSE(dialog->workerActive());

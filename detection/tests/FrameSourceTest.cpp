@@ -78,6 +78,6 @@ TEST(CaptureFrameSource, ADeadStreamEndsItsOpenWithinTheTimeout)
     ASSERT_TRUE(source);
     EXPECT_FALSE(source->opened());
     EXPECT_TRUE(stream.waitForClient(std::chrono::milliseconds(0))); // it did knock
-    // FFmpeg waits 30 s without a time-out.
-    EXPECT_LT(took, std::chrono::seconds(10));
+    // FFmpeg waits 30 s without a time-out; the bound leaves room for a slow (sanitizer) build.
+    EXPECT_LT(took, std::chrono::seconds(20));
 }
