@@ -1,10 +1,13 @@
 // Brix Quellar at full size, run as the trainer runs it: a 24x24 HAAR (BASIC) cascade with
 // Gentle AdaBoost stumps, 2000 positives and 4000 negatives per stage from tools/synth's
-// generator, 20 stages or until the usual break value. Prints the total time, each stage's
-// time with its phases, the peak memory, and what OpenCV's detector does with the final
-// cascade on held-out generated images: the hit rate and false alarms on images with objects,
-// and the false alarms on background images. Target: under 10 minutes on 8 cores.
-// Run by hand: build/bench/quellar_full [folder to keep the set in]
+// generator, 20 stages or until the usual break value. Prints, as they come, each stage's
+// negatives, acceptance ratio, hit rate and false alarm, weak classifier count and time with
+// its phases; then the total time, the peak memory, the processor time and the machine's load,
+// and what OpenCV's detector does with the final cascade on held-out generated images: the hit
+// rate and false alarms on images with objects, and the false alarms on background images.
+// Target: under 10 minutes on 8 cores. The value cache holds every feature's values (about 6 GB
+// at the peak with the order cache): the split search, which bounds the time, then reads
+// instead of computing. Run by hand: build/bench/quellar_full [folder to keep the set in]
 #include "tools/quellar/tests/ChildProcess.h"
 #include "tools/quellar/tests/TrainingFixture.h"
 #include "tools/synth/Synth.h"
@@ -61,11 +64,15 @@ int main(int argc, char** argv)
 
     // The set is drawn on real photos (Debian's opencv-doc samples): backgrounds are parts of
     // them, scaled and mirrored, mixed with the synthetic texture. Every object departs from the
-    // pattern (its parts, greys, light, blur, noise, a slight turn), and every negative image
-    // holds look-alikes: the pattern's parts, mirror images, inverse, rearrangements.
-    // Training: about 2250 objects on 1500 positive images of 160x120 and 500 negative images of
-    // 640x480 (some 240 million positions on the detector's grid). Held out, drawn on other
-    // photos: 200 images of 640x480 with objects and look-alikes, and 100 without objects.
+    // pattern (its parts, greys, light, blur, noise, a slight turn), each is marked as loosely as
+    // by hand (up to 8 % of its size off), and every negative image holds look-alikes: the
+    // pattern's parts, mirror images, inverse, rearrangements. Without all this a stage or two
+    // would reject nearly every window, and three stages would end the training.
+    // Training: about 2200 objects 24 to 96 pixels wide on 1500 positive images of 160x120, and
+    // 2000 negative images of 320x240 with 8 look-alikes each (235 million positions on the
+    // detector's grid; sharper than fewer, larger images scaled up from the same photos). Held
+    // out, drawn on other photos: 200 images of 640x480 with objects and 12 look-alikes each,
+    // and 100 with look-alikes only.
     synth::SynthOptions options;
     options.seed = 32;
     options.positives = 1500;
@@ -130,7 +137,9 @@ int main(int argc, char** argv)
     const auto show = [&](const std::string& line) {
         if (line.rfind("0.", 0) == 0 || line.rfind("1.", 0) == 0)
             lastRow = line;
-        if (line.rfind("Stage ", 0) == 0 && line.find(" weak classifiers") != std::string::npos)
+        const std::string weak = " weak classifiers";
+        if (line.rfind("Stage ", 0) == 0 && line.size() > weak.size() &&
+            line.compare(line.size() - weak.size(), weak.size(), weak) == 0)
             std::printf("  hit rate, false alarm on the stage's samples: %s\n", lastRow.c_str());
         if (line == "<BEGIN>")
             begin = elapsed();
@@ -150,11 +159,13 @@ int main(int argc, char** argv)
                                    "-data", data, "-vec", vec, "-bg", set.negativeListPath,
                                    "-minHitRate", ".999", "-numPos", "2000", "-numNeg", "4000",
                                    "-maxFalseAlarmRate", ".5", "-w", "24", "-h", "24", "-mode", "BASIC",
-                                   "-precalcValBufSize", "2048", "-precalcIdxBufSize", "2048", "-numStages", "20"},
+                                   "-precalcValBufSize", "4096", "-precalcIdxBufSize", "2048", "-numStages", "20"},
                                   show);
     std::printf("load after: %s\n", loadAverage().c_str());
-    std::printf("exit %d, total %.1f s (%.1f min), peak memory %.0f MiB\n", run.exitCode, run.seconds,
-                run.seconds / 60., run.peakKiB / 1024.0);
+    std::printf("exit %d, total %.1f s (%.1f min), peak memory %.0f MiB, processor time %.0f s (%.1f min "
+                "spread over 8 cores: what a quiet machine approaches)\n",
+                run.exitCode, run.seconds, run.seconds / 60., run.peakKiB / 1024.0, run.cpuSeconds,
+                run.cpuSeconds / 8. / 60.);
     if (run.exitCode != 0) {
         std::printf("last line: %s\n", run.lines.empty() ? "" : run.lines.back().c_str());
         return 1;

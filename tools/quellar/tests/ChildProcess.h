@@ -15,6 +15,7 @@ struct ChildRun {
     std::vector<double> lineSeconds; // when each line arrived, from the start
     double seconds = 0;      // start to end
     long peakKiB = 0;        // the child's peak resident memory
+    double cpuSeconds = 0;   // the child's processor time, user and system, all threads
 };
 
 // `stopAt` sees each whole line as it arrives; when it returns true the child is killed at once.
