@@ -26,6 +26,9 @@ public:
 
     Result next(cv::Mat& frame, std::string& message);
 
+    // The source's own frame rate (0 when it has none or did not open), for recordings.
+    double framesPerSecond() const { return m_frames ? m_frames->framesPerSecond() : 0.0; }
+
 private:
     Source m_source;
     std::unique_ptr<FrameSource> m_frames;

@@ -45,43 +45,36 @@ bool AnalysisRun::start()
     // whatever the combo box says later.
     m_cascadePath = m_state.cascade();
     m_source = detection::parseSource(m_state.source());
-    m_stillPending = m_source.isStill;
 
     // A stream may take up to its open time-out; Stop meanwhile ends the run as the open returns.
-    m_frames = m_openSource(m_source);
+    m_feed = std::make_unique<detection::FrameFeed>(m_source, m_openSource);
     if (!m_state.running.load()) {
         m_ended = true;
         return false;
     }
-    m_recordingFps = detection::recordingFrameRate(m_frames ? m_frames->framesPerSecond() : 0.0);
+    m_recordingFps = detection::recordingFrameRate(m_feed->framesPerSecond());
 
     // Missing, empty and unparsable cascades alike leave the classifier empty; a run that
     // detects in no view goes on without one.
     m_cascadeLoad = detection::loadCascade(m_classifier, m_cascadePath);
 
     // A still is read from its file even when the capture refuses it.
-    if ((!m_frames || !m_frames->opened()) && !m_source.isStill)
+    if (m_feed->nothingWillCome())
         m_sink.sourceDidNotOpen();
     return true;
 }
 
 bool AnalysisRun::step()
 {
-    if (m_ended)
+    if (m_ended || !m_feed)
         return false;
 
     // 1. The frame: the still once, then the source.
-    bool haveFrame = false;
-    if (m_stillPending) {
-        m_stillPending = false;
-        const detection::Outcome still = detection::loadStill(m_source.path, m_frame);
-        if (!still)
-            return fail(RunFailure::StillUnreadable, still.message);
-        haveFrame = true;
-    } else if (m_frames && m_frames->opened()) {
-        haveFrame = m_frames->read(m_frame);
-    }
-    if (!haveFrame) {
+    std::string message;
+    const detection::FrameFeed::Result fed = m_feed->next(m_frame, message);
+    if (fed == detection::FrameFeed::Result::StillUnreadable)
+        return fail(RunFailure::StillUnreadable, message);
+    if (fed == detection::FrameFeed::Result::NoFrame) {
         // Back off instead of spinning; Stop cuts the wait short and ends the run.
         if (!m_state.running.load() || !m_wait(kReadBackOff) || !m_state.running.load()) {
             m_ended = true;
@@ -186,7 +179,7 @@ void AnalysisRun::finish()
             m_sink.recordingClosed(work->view, path);
         }
     }
-    m_frames.reset();
+    m_feed.reset();
 }
 
 void AnalysisRun::run()

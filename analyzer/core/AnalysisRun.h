@@ -5,6 +5,7 @@
 #include "analyzer/core/Recorder.h"
 #include "analyzer/core/RunState.h"
 #include "detection/DetectionRules.h"
+#include "detection/FrameFeed.h"
 #include "detection/FrameSource.h"
 
 #include <QString>
@@ -91,11 +92,10 @@ private:
 
     QString m_cascadePath;
     detection::Source m_source;
-    std::unique_ptr<detection::FrameSource> m_frames;
+    std::unique_ptr<detection::FrameFeed> m_feed;
     cv::CascadeClassifier m_classifier;
     detection::CascadeLoad m_cascadeLoad;
     int m_recordingFps = 30;
-    bool m_stillPending = false;
     bool m_ended = false;
     cv::Mat m_frame;
     detection::Detections m_detections;
