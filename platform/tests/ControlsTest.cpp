@@ -135,30 +135,35 @@ TEST(ControlsIds, ARepeatedIdIsNumberedInCreationOrderWithinTheWindow)
 
 namespace {
 
+// What a window's slot sees of its own teardown, kept outside the window: the slot below must
+// not touch the half-destroyed window itself.
+struct TeardownProbe {
+    bool tearingDown = false;
+    int slotsRunInTeardown = 0;
+};
+
 // A window whose edit reports to it when editing ends, as the program windows' edits do.
 class EditWindow : public QDialog {
 public:
-    EditWindow(int& slotsRunInTeardown, bool disconnectFirst)
-        : m_slotsRunInTeardown(slotsRunInTeardown), m_disconnectFirst(disconnectFirst)
+    EditWindow(TeardownProbe& probe, bool disconnectFirst) : m_probe(probe), m_disconnectFirst(disconnectFirst)
     {
         m_edit = makeEdit(this, 1000, QRect(10, 10, 80, 20));
-        connect(m_edit, &QLineEdit::editingFinished, this, [this] {
-            if (m_tearingDown)
-                ++m_slotsRunInTeardown;
+        connect(m_edit, &QLineEdit::editingFinished, this, [&probe] {
+            if (probe.tearingDown)
+                ++probe.slotsRunInTeardown;
         });
     }
     ~EditWindow() override
     {
-        m_tearingDown = true;
+        m_probe.tearingDown = true;
         if (m_disconnectFirst)
             disconnectChildrenFrom(this);
     }
     QLineEdit* edit() const { return m_edit; }
 
 private:
-    int& m_slotsRunInTeardown;
+    TeardownProbe& m_probe;
     bool m_disconnectFirst;
-    bool m_tearingDown = false;
     QLineEdit* m_edit = nullptr;
 };
 
@@ -169,14 +174,14 @@ private:
 TEST(ControlsTeardown, AFocusedEditNoLongerReachesItsWindowOnceCut)
 {
     for (const bool disconnectFirst : {false, true}) {
-        int slotsRunInTeardown = 0;
-        auto* window = new EditWindow(slotsRunInTeardown, disconnectFirst);
+        TeardownProbe probe;
+        auto* window = new EditWindow(probe, disconnectFirst);
         window->show();
         window->activateWindow();
         window->edit()->setFocus();
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->edit()->hasFocus(); }, 5000));
         window->edit()->setText("12");
         delete window;
-        EXPECT_EQ(slotsRunInTeardown, disconnectFirst ? 0 : 1) << "cut first: " << disconnectFirst;
+        EXPECT_EQ(probe.slotsRunInTeardown, disconnectFirst ? 0 : 1) << "cut first: " << disconnectFirst;
     }
 }
