@@ -4,13 +4,24 @@
 #include "detection/DetectionRules.h"
 #include "detection/FrameSource.h"
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace detection {
 
+// A run's pause (the back-off after a read that gave nothing, a speed or step delay): waits up
+// to the duration; false when Stop cut it short.
+using RunWait = std::function<bool(std::chrono::milliseconds)>;
+// Whether Stop has been asked for.
+using StopRequested = std::function<bool()>;
+
 class FrameFeed {
 public:
+    // How long a run waits after a read that gave nothing, instead of spinning on the source.
+    static constexpr std::chrono::milliseconds kReadBackOff{10};
+
     enum class Result {
         Frame,           // `frame` holds the next frame
         NoFrame,         // nothing came (end of a file, a source that did not open, a dead camera)
@@ -27,7 +38,7 @@ public:
     Result next(cv::Mat& frame, std::string& message);
 
     // The source's own frame rate (0 when it has none or did not open), for recordings.
-    double framesPerSecond() const { return m_frames ? m_frames->framesPerSecond() : 0.0; }
+    double framesPerSecond() const { return m_frames && m_frames->opened() ? m_frames->framesPerSecond() : 0.0; }
 
 private:
     Source m_source;

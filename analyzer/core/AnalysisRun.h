@@ -45,13 +45,13 @@ public:
     virtual void recordingClosed(View, const QString& /*path*/) {}
 };
 
-// The run's one pause: the back-off after a failed read. Returns false when Stop cut the wait
-// short. Frames follow each other without a pause: the window paints on its own thread.
-using RunWait = std::function<bool(std::chrono::milliseconds)>;
+// The run's one pause is the back-off after a failed read. Frames follow each other without a
+// pause: the window paints on its own thread.
+using detection::RunWait;
 
 class AnalysisRun {
 public:
-    static constexpr std::chrono::milliseconds kReadBackOff{10};
+    static constexpr std::chrono::milliseconds kReadBackOff = detection::FrameFeed::kReadBackOff;
 
     AnalysisRun(RunState& state, RunSink& sink, detection::FrameSourceFactory openSource, RunWait wait);
     ~AnalysisRun();

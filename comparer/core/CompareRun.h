@@ -48,14 +48,12 @@ public:
     virtual void notice(CompareNotice notice, const QString& openCvMessage) = 0;
 };
 
-// The run's pause after a failed read: false when Stop cut it short.
-using RunWait = std::function<bool(std::chrono::milliseconds)>;
-// Whether Stop has been asked for.
-using StopRequested = std::function<bool()>;
+using detection::RunWait;
+using detection::StopRequested;
 
 class CompareRun {
 public:
-    static constexpr std::chrono::milliseconds kReadBackOff{10};
+    static constexpr std::chrono::milliseconds kReadBackOff = detection::FrameFeed::kReadBackOff;
     static inline const cv::Size kViewSize{320, 240};
 
     CompareRun(CompareSnapshot snapshot, const CompareState& state, CompareSink& sink,

@@ -43,18 +43,16 @@ public:
     virtual void detectionsFound(const detection::Detections&) {}
 };
 
-// The run's waits (the speed delay, the back-off after a failed read): false when Stop cut
-// the wait short.
-using RunWait = std::function<bool(std::chrono::milliseconds)>;
-// Whether Stop has been asked for.
-using StopRequested = std::function<bool()>;
+// The run's waits are the speed delay and the back-off after a failed read.
+using detection::RunWait;
+using detection::StopRequested;
 
 // The pause after each cycle: 501 - 25 s ms for speed s (1 to 20): 476 ms to 1 ms.
 std::chrono::milliseconds speedDelay(int speed);
 
 class ConfidenceRun {
 public:
-    static constexpr std::chrono::milliseconds kReadBackOff{10};
+    static constexpr std::chrono::milliseconds kReadBackOff = detection::FrameFeed::kReadBackOff;
     static inline const cv::Size kViewSize{320, 240};
 
     ConfidenceRun(ConfidenceSnapshot snapshot, const ConfidenceState& state, ConfidenceSink& sink,

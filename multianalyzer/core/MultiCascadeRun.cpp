@@ -81,9 +81,7 @@ MultiCascadeRun::~MultiCascadeRun() { finish(); }
 
 void MultiCascadeRun::start()
 {
-    m_source = detection::parseSource(m_texts.source);
-    m_stillPending = m_source.isStill;
-    m_frames = m_openSource ? m_openSource(m_source) : nullptr;
+    m_feed = std::make_unique<detection::FrameFeed>(detection::parseSource(m_texts.source), m_openSource);
 
     // Every slot's cascade, on or off: a slot turned on during the run has its cascade ready.
     // One that does not load ends the run only when its slot asks for detection.
@@ -94,9 +92,8 @@ void MultiCascadeRun::start()
     }
 
     // The recording opens at every Start; frames go in only while the recorder is on.
-    const double fps = m_frames && m_frames->opened() ? m_frames->framesPerSecond() : 0.0;
     if (m_openRecorder)
-        m_recorder = m_openRecorder(m_texts.source, fps);
+        m_recorder = m_openRecorder(m_texts.source, m_feed->framesPerSecond());
 }
 
 bool MultiCascadeRun::end(RunNotice notice)
@@ -156,17 +153,17 @@ bool MultiCascadeRun::step()
 
 bool MultiCascadeRun::readFrame()
 {
-    if (m_stillPending) {
-        m_stillPending = false;
-        const detection::Outcome still = detection::loadStill(m_source.path, m_frame);
-        if (!still)
-            return end(RunNotice::of(RunNotice::Kind::StillUnreadable));
+    std::string message;
+    switch (m_feed ? m_feed->next(m_frame, message) : detection::FrameFeed::Result::NoFrame) {
+    case detection::FrameFeed::Result::Frame:
         return true;
+    case detection::FrameFeed::Result::StillUnreadable:
+        return end(RunNotice::of(RunNotice::Kind::StillUnreadable));
+    case detection::FrameFeed::Result::NoFrame:
+        break;
     }
     // A failed read is the end of the source; nothing retries, so nothing spins.
-    if (!m_frames || !m_frames->opened() || !m_frames->read(m_frame) || m_frame.empty())
-        return end(RunNotice::of(RunNotice::Kind::EndOfSource));
-    return true;
+    return end(RunNotice::of(RunNotice::Kind::EndOfSource));
 }
 
 bool MultiCascadeRun::makeViews()
@@ -305,7 +302,7 @@ void MultiCascadeRun::finish()
 {
     m_ended = true;
     m_recorder.recording.reset();
-    m_frames.reset();
+    m_feed.reset();
 }
 
 void MultiCascadeRun::run()

@@ -5,6 +5,7 @@
 // the frame on, record it and, frame by frame, wait for the next step. The thread and the
 // window live elsewhere; tests drive it step by step.
 #include "detection/DetectionRules.h"
+#include "detection/FrameFeed.h"
 #include "detection/FrameSource.h"
 #include "multianalyzer/core/ColourTable.h"
 #include "multianalyzer/core/OverlayLine.h"
@@ -100,9 +101,9 @@ public:
     virtual void detectionsFound(int /*slot*/, const detection::Detections& /*found*/) {}
 };
 
-// The frame-by-frame wait: waits up to the duration; false when Stop cut it short. A frame
-// advance or the end of frame-by-frame ends it early by waking it (true).
-using RunWait = std::function<bool(std::chrono::milliseconds)>;
+// The frame-by-frame wait; a frame advance or the end of frame-by-frame ends it early by
+// waking it (true).
+using detection::RunWait;
 // Opens the run's recording for the source text at the source's frame rate.
 using RecorderFactory = std::function<SourceRecorder(const QString& sourceText, double framesPerSecond)>;
 // The program's: CreateRecorder in the product data folder, stamped with the time of the call.
@@ -168,12 +169,10 @@ private:
     RecorderFactory m_openRecorder;
     RunWait m_wait;
 
-    detection::Source m_source;
-    std::unique_ptr<detection::FrameSource> m_frames;
+    std::unique_ptr<detection::FrameFeed> m_feed;
     std::array<Slot, kSlotCount> m_slots;
     SourceRecorder m_recorder;
     bool m_recorderReported = false; // one notice per stretch of recording
-    bool m_stillPending = false;
     bool m_ended = false;
 
     QFont m_font;
