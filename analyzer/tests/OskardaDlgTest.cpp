@@ -8,6 +8,7 @@
 #include "platform/DialogUnits.h"
 #include "platform/Profile.h"
 #include "platform/testing/RecordingUiHook.h"
+#include "platform/testing/WindowTestSupport.h"
 #include "widgets/ButtonHoverProc.h"
 #include "widgets/CMeterChart.h"
 #include "widgets/ViewArea.h"
@@ -29,26 +30,16 @@
 
 using oskarda::View;
 
+using platform::testing::control;
+using platform::testing::edges;
+
 namespace {
 
 const QString kLbpImproved = QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/lbpcascades/lbpcascade_frontalface_improved.xml");
 const QString kFaceCascade = QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/haarcascades/haarcascade_frontalface_default.xml");
 
-template <class T = QWidget>
-T* control(const QWidget& window, const QString& id)
-{
-    return window.findChild<T*>(id);
-}
-
-QRect edges(int l, int t, int r, int b) { return QRect(l, t, r - l, b - t); }
-
-// Every test starts with empty recent lists, also when the tests share one process.
-void clearRecentLists()
-{
-    platform::ProfileStore profile;
-    for (const char* section : {"COskardaDlg_Cascade", "COskardaDlg_Source", "COskardaDlg_RecordDirectory"})
-        profile.writeBinary(section, "Data", QByteArray());
-}
+const char* const kSections[] = {"COskardaDlg_Cascade", "COskardaDlg_Source", "COskardaDlg_RecordDirectory"};
+void clearRecentLists() { platform::testing::clearRecentLists(kSections); }
 
 // A source of a few drawn faces, then nothing (like the end of a file).
 std::unique_ptr<detection::FrameSource> faceFrames(int count, bool open = true)

@@ -8,6 +8,7 @@
 #include "platform/DialogUnits.h"
 #include "platform/Profile.h"
 #include "platform/testing/RecordingUiHook.h"
+#include "platform/testing/WindowTestSupport.h"
 #include "widgets/ButtonHoverProc.h"
 #include "widgets/CLegend.h"
 #include "widgets/CMultiMeterChart.h"
@@ -34,36 +35,17 @@ using detection::testing::EndlessFaces;
 using detection::testing::FakeFrameSource;
 using Slider = CPelvaneDlg::Slider;
 
+using platform::testing::control;
+using platform::testing::edges;
+using platform::testing::items;
+
 namespace {
 
 const QString kHaarFace = QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/haarcascades/haarcascade_frontalface_default.xml");
 const QString kLbpFace = QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/lbpcascades/lbpcascade_frontalface.xml");
 const char* const kSections[] = {"CPelvaneADlg_Cascade", "CPelvaneBDlg_Cascade", "CPelvaneDlg_Source"};
 
-template <class T = QWidget>
-T* control(const QWidget& window, const QString& id)
-{
-    return window.findChild<T*>(id);
-}
-
-QRect edges(int l, int t, int r, int b) { return QRect(l, t, r - l, b - t); }
-
-// Every test starts with empty recent lists, also when the tests share one process.
-void clearRecentLists()
-{
-    platform::ProfileStore profile;
-    for (const char* section : kSections)
-        profile.writeBinary(section, "Data", QByteArray());
-}
-
-QStringList items(const QComboBox* box)
-{
-    QStringList list;
-    for (int i = 0; i < box->count(); ++i)
-        list << box->itemText(i);
-    return list;
-}
-
+void clearRecentLists() { platform::testing::clearRecentLists(kSections); }
 
 class PelvaneWindow : public ::testing::Test {
 protected:

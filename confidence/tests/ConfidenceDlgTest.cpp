@@ -9,6 +9,7 @@
 #include "platform/DialogUnits.h"
 #include "platform/Profile.h"
 #include "platform/testing/RecordingUiHook.h"
+#include "platform/testing/WindowTestSupport.h"
 #include "widgets/ButtonHoverProc.h"
 #include "widgets/ViewArea.h"
 
@@ -33,6 +34,10 @@ using confidence::CConfidenceDlg;
 using detection::testing::EndlessFaces;
 using detection::testing::FakeFrameSource;
 
+using platform::testing::control;
+using platform::testing::edges;
+using platform::testing::items;
+
 namespace {
 
 const QString kHaarFace = QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/haarcascades/haarcascade_frontalface_default.xml");
@@ -40,31 +45,9 @@ const QString kLbpImproved =
     QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/lbpcascades/lbpcascade_frontalface_improved.xml");
 const char* const kSections[] = {"CConfidenceDlg_Cascade", "CConfidenceDlg_Source"};
 
-template <class T = QWidget>
-T* control(const QWidget& window, const QString& id)
-{
-    return window.findChild<T*>(id);
-}
-
-QRect edges(int l, int t, int r, int b) { return QRect(l, t, r - l, b - t); }
-
-void clearRecentLists()
-{
-    platform::ProfileStore profile;
-    for (const char* section : kSections)
-        profile.writeBinary(section, "Data", QByteArray());
-}
-
-QStringList items(const QComboBox* box)
-{
-    QStringList list;
-    for (int i = 0; i < box->count(); ++i)
-        list << box->itemText(i);
-    return list;
-}
+void clearRecentLists() { platform::testing::clearRecentLists(kSections); }
 
 bool isGreen(QRgb p) { return qGreen(p) > 150 && qRed(p) < 80 && qBlue(p) < 80; }
-
 
 class ConfidenceWindow : public ::testing::Test {
 protected:
