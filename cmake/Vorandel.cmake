@@ -73,20 +73,11 @@ set(VORANDEL_DELIVERABLES_FILE ${CMAKE_BINARY_DIR}/deliverables.txt)
 function(vorandel_add_program)
   cmake_parse_arguments(P "" "TARGET;OUTPUT_NAME" "SOURCES" ${ARGN})
   add_executable(${P_TARGET} ${P_SOURCES})
-  vorandel_register_program(${P_TARGET} ${P_OUTPUT_NAME})
-endfunction()
-
-# vorandel_register_program(target [output name]): puts an executable made elsewhere on the
-# deliverables list, built into the program folder. Registering one twice keeps one entry.
-function(vorandel_register_program target)
-  if(ARGC GREATER 1 AND NOT "${ARGV1}" STREQUAL "")
-    set_target_properties(${target} PROPERTIES OUTPUT_NAME "${ARGV1}")
+  if(P_OUTPUT_NAME)
+    set_target_properties(${P_TARGET} PROPERTIES OUTPUT_NAME "${P_OUTPUT_NAME}")
   endif()
-  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VORANDEL_PROGRAM_DIR})
-  get_property(known GLOBAL PROPERTY VORANDEL_DELIVERABLES)
-  if(NOT target IN_LIST known)
-    set_property(GLOBAL APPEND PROPERTY VORANDEL_DELIVERABLES ${target})
-  endif()
+  set_target_properties(${P_TARGET} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VORANDEL_PROGRAM_DIR})
+  set_property(GLOBAL APPEND PROPERTY VORANDEL_DELIVERABLES ${P_TARGET})
 endfunction()
 
 # Writes the deliverables list, one file name a line, once every folder has been added
