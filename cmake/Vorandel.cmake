@@ -59,7 +59,7 @@ function(vorandel_add_gtest)
     DISCOVERY_TIMEOUT ${T_DISCOVERY_TIMEOUT}
     PROPERTIES
       TIMEOUT ${T_TIMEOUT}
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VORANDEL_LOOPBACK_ONLY=1;VORANDEL_TEST=1")
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VORANDEL_LOOPBACK_ONLY=1;VORANDEL_TEST=1;VORANDEL_TEST_TIME_SCALE=${VORANDEL_TEST_TIME_SCALE}")
 endfunction()
 
 # The one folder of the build tree that holds every deliverable (programs, launcher, installer
