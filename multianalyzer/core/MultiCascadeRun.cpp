@@ -96,6 +96,8 @@ void MultiCascadeRun::start()
         m_recorder = m_openRecorder(m_texts.source, m_feed->framesPerSecond());
 }
 
+bool MultiCascadeRun::stopAsked() const { return !m_parts.settings.running.load(); }
+
 bool MultiCascadeRun::end(RunNotice notice)
 {
     m_ended = true;
@@ -117,7 +119,7 @@ bool MultiCascadeRun::step()
         m_loadRead = true;
     }
     // Stop.
-    if (!settings.running.load())
+    if (stopAsked())
         return end(RunNotice::of(RunNotice::Kind::EndOfSource));
     // The frame.
     if (!readFrame())
@@ -196,6 +198,10 @@ bool MultiCascadeRun::detectAndMark()
         const SlotSettings& values = settings.slot(k);
         if (!values.enabled.load())
             continue;
+        // One slot's detection can take seconds: Stop is heard between slots, not only
+        // between frames. The frame left half detected is not shown.
+        if (stopAsked())
+            return end(RunNotice::of(RunNotice::Kind::EndOfSource));
         Slot& slot = m_slots[std::size_t(k)];
         if (!slot.loaded)
             return end(RunNotice::cascade(k));
@@ -287,11 +293,11 @@ bool MultiCascadeRun::waitForStep()
     if (!settings.frameByFrame.load())
         return true;
     // A frame advance or the end of frame-by-frame wakes the wait; Stop cuts it short.
-    while (settings.frameByFrame.load() && !settings.frameAdvance.load() && settings.running.load()) {
+    while (settings.frameByFrame.load() && !settings.frameAdvance.load() && !stopAsked()) {
         if (!m_wait(kStepWait))
             return end(RunNotice::of(RunNotice::Kind::EndOfSource));
     }
-    if (!settings.running.load())
+    if (stopAsked())
         return end(RunNotice::of(RunNotice::Kind::EndOfSource));
     if (settings.frameByFrame.load())
         settings.frameAdvance.store(false);

@@ -153,6 +153,8 @@ private:
         detection::Detections found;
     };
 
+    // Stop (or closing) cleared the running flag: asked before every frame and every slot.
+    bool stopAsked() const;
     bool end(RunNotice notice);
     bool readFrame();
     bool makeViews();

@@ -74,6 +74,8 @@ public:
         if (int(detections.size()) < frames + 1)
             detections.resize(std::size_t(frames + 1));
         detections[std::size_t(frames)][slot] = found;
+        if (afterSlot)
+            afterSlot(slot);
     }
 
     int frames = 0;
@@ -81,6 +83,7 @@ public:
     std::vector<OverlayLines> overlay;
     std::vector<RunNotice> notices;
     std::vector<std::map<int, detection::Detections>> detections; // per frame, per slot
+    std::function<void(int slot)> afterSlot; // runs once a slot's detection of a frame is done
 };
 
 class RunFixture : public ::testing::Test {
@@ -511,6 +514,67 @@ TEST_F(RunFixture, TurningFrameByFrameOffLetsTheVideoRunOn)
     EXPECT_EQ(settings.frameCounter.load(), 3);
     EXPECT_EQ(waits, 1);
 }
+
+// ---------------------------------------------------------------------------------------
+// Stop
+
+struct StopCase {
+    const char* name;
+    int askedDuring;   // the slot in whose detection Stop is asked; -1: during the frame's read
+    int slotsDetected; // slots 0 .. slotsDetected - 1 detect in the frame
+    int framesShown;
+};
+
+class StopBetweenSlots : public RunFixture, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopBetweenSlots, EndsTheRunAfterTheSlotInWhichStopWasAsked)
+{
+    const StopCase& c = GetParam();
+    const cv::Mat face = detection::samples::drawnFace();
+    RunTexts texts{"clip.avi", {}};
+    for (int k = 0; k < kSlotCount; ++k) {
+        texts.cascades[std::size_t(k)] = kAlt2;
+        settings.slot(k).enabled = true;
+        settings.slot(k).scaleFactor = 1.2;
+    }
+    auto source = [&](const detection::Source&) {
+        auto fake = std::make_unique<FakeFrameSource>(FakeFrameSource::inOrder({face, face}));
+        fake->afterAccess = [&](long long) {
+            if (c.askedDuring < 0)
+                settings.running = false;
+        };
+        return fake;
+    };
+    sink.afterSlot = [&](int slot) {
+        if (slot == c.askedDuring)
+            settings.running = false;
+    };
+    MultiCascadeRun run = makeRun(texts, source);
+    run.run();
+
+    EXPECT_EQ(settings.frameCounter.load(), 1) << "no frame is read after Stop";
+    std::vector<int> detected;
+    if (!sink.detections.empty())
+        for (const auto& [slot, found] : sink.detections[0])
+            detected.push_back(slot);
+    std::vector<int> expected;
+    for (int k = 0; k < c.slotsDetected; ++k)
+        expected.push_back(k);
+    EXPECT_EQ(detected, expected);
+    EXPECT_EQ(sink.frames, c.framesShown) << "a frame left half detected is not shown";
+    for (int k = c.slotsDetected; k < kSlotCount; ++k) {
+        EXPECT_EQ(stats.copy(k).total, 0) << "slot " << k;
+        EXPECT_TRUE(charts[std::size_t(k)].values.empty()) << "slot " << k;
+    }
+    ASSERT_EQ(sink.notices.size(), 1u);
+    EXPECT_EQ(sink.notices[0].kind, RunNotice::Kind::EndOfSource);
+}
+
+INSTANTIATE_TEST_SUITE_P(Slots, StopBetweenSlots,
+                         ::testing::Values(StopCase{"DuringTheRead", -1, 0, 0}, StopCase{"DuringSlotOne", 0, 1, 0},
+                                           StopCase{"DuringSlotThree", 2, 3, 0},
+                                           StopCase{"DuringTheLastSlot", 5, 6, 1}),
+                         [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
 // Failures
