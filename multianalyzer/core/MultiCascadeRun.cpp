@@ -282,7 +282,7 @@ bool MultiCascadeRun::record()
     } catch (const cv::Exception& e) {
         return end(RunNotice::openCv(e.what()));
     }
-    if (!m_recorder.recording->write(m_forRecording))
+    if (!m_recorder.write(m_forRecording))
         return end(RunNotice::openCv("the recording could not be written"));
     return true;
 }
@@ -307,7 +307,7 @@ bool MultiCascadeRun::waitForStep()
 void MultiCascadeRun::finish()
 {
     m_ended = true;
-    m_recorder.recording.reset();
+    m_recorder.close(); // a recording that got no frame goes with it
     m_feed.reset();
 }
 

@@ -136,7 +136,8 @@ public:
     void start();
     // One frame. False when the run has ended (its notice has been sent).
     bool step();
-    // Run end: closes the recording and releases the source. Safe to call more than once.
+    // Run end: closes the recording (removed when it got no frame) and releases the source.
+    // Safe to call more than once.
     void finish();
     // start, steps until the end, finish.
     void run();

@@ -4,6 +4,8 @@
 #include "platform/Paths.h"
 #include "platform/TimeStamp.h"
 
+#include <QFile>
+
 namespace nimbrel {
 
 QString recordingFileName(const QString& sourceText, const QDateTime& startedAt)
@@ -23,6 +25,24 @@ SourceRecorder CreateRecorder(const QString& sourceText, double framesPerSecond,
                                  detection::recordingFrameRate(framesPerSecond), {kAzpr, detection::kMjpg});
     recorder.path = recorder.recording ? recorder.recording->path() : wanted;
     return recorder;
+}
+
+bool SourceRecorder::write(const cv::Mat& bgr)
+{
+    if (!recording || !recording->write(bgr))
+        return false;
+    ++framesWritten;
+    return true;
+}
+
+void SourceRecorder::close()
+{
+    if (!recording)
+        return;
+    const QString written = recording->path();
+    recording.reset(); // completes the file and frees its name
+    if (framesWritten == 0)
+        QFile::remove(written);
 }
 
 } // namespace nimbrel

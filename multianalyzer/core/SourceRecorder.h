@@ -23,10 +23,16 @@ struct SourceRecorder {
     std::unique_ptr<detection::Recording> recording; // null when no writer opened
     QString folder;                                   // where the recording was to go
     QString path;                                     // the file written, or the one tried
+    int framesWritten = 0;
 
     bool opened() const { return recording != nullptr; }
     // The four-character code the writer opened with; 0 when none opened.
     int fourcc() const { return recording ? recording->fourcc() : 0; }
+    // Writes one BGR frame; false on an OpenCV error (or when no writer opened).
+    bool write(const cv::Mat& bgr);
+    // Completes the file. The recording opens at every Start, so a run with the recorder off
+    // would leave a file without frames behind: such a file is removed. Safe to call again.
+    void close();
 };
 
 // Opens the run's recording in the product data folder: 640 x 480 colour frames, declared at

@@ -7,6 +7,7 @@
 #include "detection/testing/Samples.h"
 #include "detection/testing/FakeFrameSource.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -464,6 +465,52 @@ TEST_F(RunFixture, ARecorderThatDoesNotOpenIsReportedOncePerStretch)
     EXPECT_EQ(reports, 2);
     EXPECT_EQ(sink.notices.back().kind, RunNotice::Kind::EndOfSource);
 }
+
+struct KeptCase {
+    const char* name;
+    bool sourceOpens;
+    std::vector<int> recorderOnAt; // the frames (from 0) read while the recorder is on
+    int framesKept;                // -1: no file is left
+};
+
+class RecordingKept : public RunFixture, public ::testing::WithParamInterface<KeptCase> {};
+
+TEST_P(RecordingKept, OnlyWhenItHoldsFrames)
+{
+    const KeptCase& c = GetParam();
+    const cv::Mat frame(240, 320, CV_8UC3, cv::Scalar(1, 2, 3));
+    auto source = [&](const detection::Source&) {
+        auto fake = std::make_unique<FakeFrameSource>(FakeFrameSource::inOrder({frame, frame, frame}), 25.0,
+                                                      c.sourceOpens);
+        fake->afterAccess = [&](long long n) {
+            settings.recorder = std::count(c.recorderOnAt.begin(), c.recorderOnAt.end(), int(n - 1)) > 0;
+        };
+        return fake;
+    };
+    const QString path = folder.filePath("run.mov");
+    MultiCascadeRun run = makeRun({"clip.avi", {}}, source, recorderInto(path));
+    run.start();
+    ASSERT_TRUE(run.recorder().opened()) << "the recording opens at every start";
+    ASSERT_TRUE(QFileInfo::exists(path));
+    while (run.step()) {
+    }
+    run.finish();
+    EXPECT_EQ(sink.frames, c.sourceOpens ? 3 : 0);
+    if (c.framesKept < 0) {
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_TRUE(QDir(folder.path()).entryList({"*.mov"}, QDir::Files).isEmpty());
+    } else {
+        ASSERT_TRUE(QFileInfo::exists(path));
+        EXPECT_EQ(countFrames(path), c.framesKept);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, RecordingKept,
+                         ::testing::Values(KeptCase{"RecorderOff", true, {}, -1},
+                                           KeptCase{"SourceDoesNotOpen", false, {0, 1, 2}, -1},
+                                           KeptCase{"RecorderOnForTheSecondFrame", true, {1}, 1},
+                                           KeptCase{"RecorderOnThroughout", true, {0, 1, 2}, 3}),
+                         [](const ::testing::TestParamInfo<KeptCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
 // Frame by frame

@@ -10,6 +10,7 @@
 #include "multianalyzer/ui/CHorizontalScrollChart.h"
 #include "multianalyzer/ui/CShowStats.h"
 #include "multianalyzer/ui/MultiCascadeWork.h"
+#include "platform/testing/Wait.h"
 #include "widgets/ViewArea.h"
 #include "widgets/tests/WidgetTestSupport.h"
 
@@ -274,6 +275,23 @@ TEST_F(NimbrelRun, RecordingGoesIntoTheProductDataFolder)
     EXPECT_EQ(QFileInfo(made[0]).absolutePath(), QDir(folder.path()).absoluteFilePath("Vorandel"));
     EXPECT_GT(QFileInfo(made[0]).size(), 0);
     EXPECT_TRUE(dialog->liveSettings().recorder);
+}
+
+TEST_F(NimbrelRun, RunsWithTheRecorderOffLeaveNoRecordingBehind)
+{
+    faceSlot();
+    useSource(faces(3), nimbrel::productDataRecorder());
+    for (int start = 1; start <= 2; ++start) {
+        click(1024);
+        ASSERT_TRUE(platform::testing::waitUntil([&] { return dialog->workerIdle(); }, "the run ends"));
+        EXPECT_EQ(frames(), 3) << "start " << start;
+    }
+    EXPECT_FALSE(dialog->liveSettings().recorder);
+    EXPECT_TRUE(QFileInfo(folder.filePath("Vorandel")).isDir()) << "the recordings were opened there";
+    QStringList made;
+    for (QDirIterator it(folder.path(), {"*.mov"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        made << it.next();
+    EXPECT_TRUE(made.isEmpty()) << made.join(", ").toStdString();
 }
 
 TEST_F(NimbrelRun, ARecordingThatCannotOpenTurnsTheRecorderOffAndTheRunGoesOn)
