@@ -21,10 +21,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <opencv2/imgproc.hpp>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
 
 using namespace nimbrel::testing;
 using detection::testing::FakeFrameSource;
@@ -353,6 +357,45 @@ TEST_F(NimbrelRun, DuringARunColoursChangeTheMarksAndASecondStartIsRefused)
     ASSERT_TRUE(runEnded());
     const QImage chart = dialog->stripChart(0)->image();
     EXPECT_GT(pixelsOf(chart, kBlue, chart.rect()), 0);
+}
+
+TEST_F(NimbrelRun, StopWhileStartWaitsForTheStoppedRunCancelsThatStart)
+{
+    // A run that goes on after Stop until the test lets it end, as one in the middle of a
+    // long detection does.
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> runs{0};
+    dialog->setRunWork([&runs, released](const nimbrel::RunTexts&, const platform::StopToken&) {
+        if (++runs == 1)
+            released.wait();
+    });
+    click(1024);
+    click(1025);
+    ASSERT_TRUE(dialog->runGoing()) << "the first run is still finishing";
+
+    // Start waits for it with events flowing; Stop is pressed during that wait, and only then
+    // does the first run end.
+    bool stopPressedDuringTheWait = false;
+    QTimer::singleShot(0, dialog.get(), [&] {
+        stopPressedDuringTheWait = dialog->runGoing();
+        click(1025);
+        release.set_value();
+    });
+    click(1024);
+    ASSERT_TRUE(stopPressedDuringTheWait);
+    EXPECT_EQ(runs.load(), 1) << "the cancelled Start started no run";
+    EXPECT_FALSE(dialog->runGoing());
+    EXPECT_FALSE(dialog->liveSettings().running.load());
+    EXPECT_EQ(dialog->performanceWindow(), nullptr);
+    EXPECT_EQ(hook.toastTexts().join(" | ").toStdString(),
+              "Nimbrel is live! | Nimbrel has stopped! | Nimbrel has stopped!");
+
+    // The next Start starts as usual.
+    click(1024);
+    ASSERT_TRUE(platform::testing::waitUntil([&] { return dialog->workerIdle(); }, "the second run ends"));
+    EXPECT_EQ(runs.load(), 2);
+    EXPECT_EQ(toastCount("Nimbrel is live!"), 2);
 }
 
 TEST_F(NimbrelRun, TheProgramsOwnRunWithoutAnySourceEndsWithEndOfSourceData)

@@ -422,11 +422,13 @@ void CNimbrelDlg::OnStartAnalyzer()
             return;
         }
         // Stopped, but still finishing its frame: wait for it, with events flowing, so that
-        // nothing of it reaches the charts after they are reset.
+        // nothing of it reaches the charts after they are reset. A Stop pressed meanwhile
+        // cancels this Start.
         m_starting = true;
+        m_startCancelled = false;
         m_worker.stopAndJoin();
         m_starting = false;
-        if (m_closed)
+        if (m_closed || m_startCancelled)
             return;
     }
 
@@ -456,6 +458,8 @@ void CNimbrelDlg::OnStartAnalyzer()
 
 void CNimbrelDlg::OnStopAnalyzer()
 {
+    if (m_starting)
+        m_startCancelled = true; // the Start waiting for the last run starts nothing
     m_settings.running = false;
     m_worker.requestStop(); // cuts its waits short, a frame-by-frame wait too; never waits
     removePerformanceWindow();

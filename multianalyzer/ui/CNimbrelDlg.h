@@ -195,6 +195,7 @@ private:
     bool m_linesPending = false;
     RunWork m_runWork;
     platform::Worker m_worker; // after everything its run uses, so it goes first
-    bool m_starting = false;
+    bool m_starting = false;       // Start is waiting for the stopped run to end
+    bool m_startCancelled = false; // Stop came during that wait
     bool m_closed = false;
 };
