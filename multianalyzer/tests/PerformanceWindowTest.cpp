@@ -1,9 +1,11 @@
 // The performance window: its two gauges, a reading from fixture files, its labels.
 #include "multianalyzer/ui/CPerformance.h"
 #include "widgets/CMeterChart.h"
+#include "platform/TextDraw.h"
 #include "widgets/tests/WidgetTestSupport.h"
 
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -120,6 +122,55 @@ TEST_F(PerformanceWindow, LabelsAreDrawnBelowTheGauges)
     EXPECT_GT(darkIn(QRect(10, 147, 80, 20)), 20);
     EXPECT_GT(darkIn(QRect(210, 147, 120, 20)), 20);
     EXPECT_EQ(darkIn(QRect(130, 150, 60, 25)), 0) << "nothing between the labels";
+}
+
+// The ink of a label drawn alone on white, as the window draws it, in an image of the window's
+// size: what the window must show of it in full.
+QImage labelAlone(const QSize& size, const QRect& rect, const QString& text)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(platform::pointFont(QStringLiteral("Segoe UI"), 16));
+    painter.setPen(Qt::black);
+    platform::drawTextTopLeft(painter, rect.topLeft(), text);
+    return image;
+}
+
+int darkPixels(const QImage& image, const QRect& area)
+{
+    int dark = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            dark += isDark(image.pixel(x, y));
+    return dark;
+}
+
+TEST_F(PerformanceWindow, TheLabelsShowWholeBelowTheirGaugesAndInsideTheWindow)
+{
+    SystemLoadMeasurement measurement(statPath().toStdString(), meminfoPath().toStdString());
+    CPerformance window(measurement, nullptr);
+    window.show();
+    const QImage image = grabImage(window);
+    const struct {
+        const char* text;
+        QRect rect;
+    } labels[] = {{"CPU %", window.processorLabelRect()}, {"Memory %", window.memoryLabelRect()}};
+    for (const auto& label : labels) {
+        SCOPED_TRACE(label.text);
+        EXPECT_TRUE(window.rect().contains(label.rect)) << "inside the window";
+        EXPECT_FALSE(label.rect.intersects(window.processorGauge()->geometry())) << "clear of the CPU gauge";
+        EXPECT_FALSE(label.rect.intersects(window.memoryGauge()->geometry())) << "clear of the memory gauge";
+        // Every pixel of the text's ink is on the screen: none is hidden under a gauge or
+        // beyond the window's edge.
+        const QImage alone = labelAlone(window.size(), label.rect, QString::fromLatin1(label.text));
+        const int ink = darkPixels(alone, alone.rect());
+        ASSERT_GT(ink, 40);
+        EXPECT_EQ(darkPixels(alone, label.rect), ink) << "the rectangle holds the whole text";
+        EXPECT_NEAR(darkPixels(image, label.rect), ink, ink / 50);
+    }
+    EXPECT_EQ(window.processorLabelRect().left(), 10);
+    EXPECT_EQ(window.memoryLabelRect().left(), 210);
 }
 
 TEST(SystemLoadOnThisMachine, TwoReadingsGiveLoadsWithinTheScale)

@@ -5,9 +5,19 @@
 #include "platform/WinRect.h"
 #include "widgets/CMeterChart.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 namespace nimbrel {
+namespace {
+
+const QString kProcessorLabel = QStringLiteral("CPU %");
+const QString kMemoryLabel = QStringLiteral("Memory %");
+constexpr int kLabelGap = 2; // pixels between a gauge and its label
+
+QFont labelFont() { return platform::pointFont(QStringLiteral("Segoe UI"), 16); }
+
+} // namespace
 
 CPerformance::CPerformance(SystemLoadMeasurement& measurement, QWidget* parent)
     : QDialog(parent), m_measurement(measurement)
@@ -48,15 +58,27 @@ void CPerformance::hideEvent(QHideEvent* event)
     QDialog::hideEvent(event);
 }
 
+QRect CPerformance::labelRect(const QWidget& gauge, const QString& text) const
+{
+    // The gauges are child windows and cover whatever this window paints under them, so the
+    // labels start below them rather than at a fixed height.
+    const QFontMetrics metrics(labelFont(), this);
+    return QRect(gauge.x(), gauge.geometry().bottom() + 1 + kLabelGap, metrics.horizontalAdvance(text),
+                 metrics.height());
+}
+
+QRect CPerformance::processorLabelRect() const { return labelRect(*m_processor, kProcessorLabel); }
+QRect CPerformance::memoryLabelRect() const { return labelRect(*m_memory, kMemoryLabel); }
+
 void CPerformance::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setFont(platform::pointFont(QStringLiteral("Segoe UI"), 16));
+    painter.setFont(labelFont());
     painter.setPen(Qt::black);
     painter.setBackgroundMode(Qt::OpaqueMode);
     painter.setBackground(Qt::white);
-    platform::drawTextTopLeft(painter, QPointF(10, 140), QStringLiteral("CPU %"));
-    platform::drawTextTopLeft(painter, QPointF(210, 140), QStringLiteral("Memory %"));
+    platform::drawTextTopLeft(painter, processorLabelRect().topLeft(), kProcessorLabel);
+    platform::drawTextTopLeft(painter, memoryLabelRect().topLeft(), kMemoryLabel);
 }
 
 } // namespace nimbrel

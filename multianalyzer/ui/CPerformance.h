@@ -4,6 +4,7 @@
 #include "multianalyzer/core/SystemLoadMeasurement.h"
 
 #include <QDialog>
+#include <QRect>
 #include <QTimer>
 
 namespace rtChartFramework {
@@ -24,6 +25,9 @@ public:
     rtChartFramework::CMeterChart* processorGauge() const { return m_processor; }
     rtChartFramework::CMeterChart* memoryGauge() const { return m_memory; }
     bool ticking() const { return m_timer.isActive(); }
+    // Where the "CPU %" and "Memory %" labels are drawn: the whole text, just below its gauge.
+    QRect processorLabelRect() const;
+    QRect memoryLabelRect() const;
 
 public slots:
     // One reading of both loads onto the gauges.
@@ -35,6 +39,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    QRect labelRect(const QWidget& gauge, const QString& text) const;
+
     SystemLoadMeasurement& m_measurement;
     rtChartFramework::CMeterChart* m_processor = nullptr;
     rtChartFramework::CMeterChart* m_memory = nullptr;
