@@ -5,7 +5,7 @@
 // Run by hand: build/bench/quellar_bench [folder to keep the set in]
 #include "tools/common/ToolProtocol.h"
 #include "tools/quellar/CascadeXml.h"
-#include "tools/quellar/tests/ChildProcess.h"
+#include "tools/common/testing/ChildProcess.h"
 #include "tools/quellar/NegativeMiner.h"
 #include "tools/synth/Synth.h"
 
@@ -27,8 +27,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-using quellar::testing::ChildRun;
-using quellar::testing::runChild;
+using toolcommon::testing::ChildRun;
+using toolcommon::testing::runChild;
 namespace protocol = toolcommon::protocol;
 namespace option = toolcommon::protocol::option;
 
@@ -108,7 +108,7 @@ int main(int argc, char** argv)
 {
     const std::string folder = argc > 1 ? argv[1] : (fs::temp_directory_path() / "quellar_bench").string();
     fs::create_directories(folder);
-    const std::string quellar = quellar::testing::quellarProgram();
+    const std::string quellar = toolcommon::testing::quellarProgram();
     const unsigned cores = std::thread::hardware_concurrency();
     std::printf("cores: %u\n", cores);
 
@@ -126,7 +126,7 @@ int main(int argc, char** argv)
         int objects = 0;
         for (const auto& p : set.positives)
             objects += static_cast<int>(p.objects.size());
-        const ChildRun vestrel = runChild(quellar::testing::vestrelProgram(),
+        const ChildRun vestrel = runChild(toolcommon::testing::vestrelProgram(),
                                           {dashed(option::kSafe), protocol::kSafeValue, dashed(option::kNum),
                                            std::to_string(objects), dashed(option::kInfo), set.positiveListPath,
                                            dashed(option::kVec), vec, dashed(option::kBg), set.negativeListPath,

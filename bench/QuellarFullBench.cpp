@@ -8,7 +8,7 @@
 // Target: under 10 minutes on 8 cores. The value cache holds every feature's values (about 6 GB
 // at the peak with the order cache): the split search, which bounds the time, then reads
 // instead of computing. Run by hand: build/bench/quellar_full [folder to keep the set in]
-#include "tools/quellar/tests/ChildProcess.h"
+#include "tools/common/testing/ChildProcess.h"
 #include "tools/quellar/tests/TrainingFixture.h"
 #include "tools/synth/Synth.h"
 
@@ -24,6 +24,7 @@
 
 namespace fs = std::filesystem;
 using namespace quellar::testing;
+using namespace toolcommon::testing;
 
 namespace {
 

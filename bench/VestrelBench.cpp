@@ -2,7 +2,13 @@
 // loop over the same list: one imread per row, grey conversion, crop, the same resize, the
 // values written to a file. Prints samples per second of both and their ratio; the target
 // is a ratio of at least 0.9. Run by hand: build/bench/vestrel_bench [images] [rects per image]
+//
+// The tool's time includes its start: loading its shared libraries (Debian's OpenCV codecs
+// above all) takes about a quarter of a second before any work. It is timed on its own
+// (-help: every library loaded, nothing packed) and printed on a line of its own; the default
+// size makes it less than a tenth of the tool's run, so the ratio speaks of the packing.
 #include "bench/BestOfThree.h"
+#include "tools/common/testing/ChildProcess.h"
 #include "tools/synth/Synth.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -11,6 +17,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -18,16 +25,14 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
 namespace {
 
 constexpr int kSide = 24;
+// 24000 samples: on an idle 8-core machine, where the tool packs some 8000 samples/s, its
+// run is about 3 s and the start-up under a tenth of it; on fewer cores the run is longer.
+constexpr int kDefaultImages = 8000;
+// Distinct image files at most; rows beyond them name the same files again.
+constexpr int kMostFiles = 500;
 
 struct Row {
     std::string path;
@@ -60,42 +65,38 @@ long long bareLoop(const std::vector<Row>& rows, const std::string& out)
     return made;
 }
 
-int runTool(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder)
+int runTool(const std::vector<std::string>& arguments, const std::string& folder)
 {
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const auto& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    toolcommon::testing::ChildOptions options;
+    options.workingFolder = folder;
+    return toolcommon::testing::runChild(toolcommon::testing::vestrelProgram(), arguments, options).exitCode;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const int images = argc > 1 ? std::atoi(argv[1]) : 300;
+    const int images = argc > 1 ? std::atoi(argv[1]) : kDefaultImages;
     const int perImage = argc > 2 ? std::atoi(argv[2]) : 3;
+    if (images < 1 || perImage < 1 || perImage > 4) {
+        std::printf("usage: vestrel_bench [images, at least 1] [rects per image, 1 to 4]\n");
+        return 1;
+    }
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString();
+    // A large list names its files more than once: every row is still read and decoded on its
+    // own, and the set is made in seconds.
+    const int files = std::min(images, kMostFiles);
+    for (int i = 0; i < files; ++i) {
+        cv::Mat colour;
+        cv::cvtColor(synth::background(500 + i, cv::Size(640, 480)), colour, cv::COLOR_GRAY2BGR);
+        cv::imwrite(folder + "/p" + std::to_string(i) + ".jpg", colour);
+    }
     std::vector<Row> rows;
     std::ofstream list(folder + "/pos.txt", std::ios::binary);
     long long regions = 0;
     for (int i = 0; i < images; ++i) {
-        Row row{folder + "/p" + std::to_string(i) + ".jpg", {}};
-        cv::Mat colour;
-        cv::cvtColor(synth::background(500 + i, cv::Size(640, 480)), colour, cv::COLOR_GRAY2BGR);
-        cv::imwrite(row.path, colour);
+        Row row{folder + "/p" + std::to_string(i % files) + ".jpg", {}};
         list << row.path << ",  " << perImage;
         for (int k = 0; k < perImage; ++k) {
             const cv::Rect r(20 + 150 * k + i % 40, 30 + 7 * k + i % 90, 48 + 8 * k, 48 + 8 * k);
@@ -108,27 +109,36 @@ int main(int argc, char** argv)
     }
     list.close();
     // Warm the file cache.
-    for (const Row& row : rows) {
-        std::ifstream in(row.path, std::ios::binary);
+    for (int i = 0; i < files; ++i) {
+        std::ifstream in(rows[static_cast<std::size_t>(i)].path, std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 
-    const std::string tool = std::string(VORANDEL_BIN_DIR) + "/Brix Vestrel";
     const std::vector<std::string> arguments{"-safe", "1", "-num", std::to_string(regions), "-info",
                                              folder + "/pos.txt", "-vec", "bench.vec", "-bg", "", "-w",
                                              std::to_string(kSide), "-h", std::to_string(kSide)};
     int exitCode = 0;
     long long made = 0;
     const auto [toolSeconds, bareSeconds] =
-        bestOfThreeSecondsEach([&] { exitCode = runTool(tool, arguments, folder); },
+        bestOfThreeSecondsEach([&] { exitCode = runTool(arguments, folder); },
                                [&] { made = bareLoop(rows, folder + "/bare.bin"); });
     if (exitCode != 0 || made != regions) {
         std::printf("Brix Vestrel failed (exit %d) or the loop made %lld of %lld samples\n", exitCode, made, regions);
         return 1;
     }
+    int helpExit = 0;
+    const double startSeconds = bestOfThreeSeconds([&] { helpExit = runTool({"-help"}, folder); });
+    if (helpExit != 0) {
+        std::printf("Brix Vestrel -help failed (exit %d)\n", helpExit);
+        return 1;
+    }
     const double toolRate = regions / toolSeconds, bareRate = regions / bareSeconds;
-    std::printf("%lld samples from %d images of 640 x 480 (JPEG)\n", regions, images);
-    std::printf("Brix Vestrel: %.0f samples/s\nbare OpenCV loop: %.0f samples/s\nratio: %.3f (target >= 0.9)\n",
-                toolRate, bareRate, toolRate / bareRate);
+    std::printf("%lld samples from %d images of 640 x 480 (JPEG, %d distinct files)\n", regions, images, files);
+    std::printf("Brix Vestrel: %.0f samples/s (%.2f s)\nbare OpenCV loop: %.0f samples/s (%.2f s)\n", toolRate,
+                toolSeconds, bareRate, bareSeconds);
+    std::printf("start-up of Brix Vestrel: %.3f s, %.1f%% of its run%s\n", startSeconds,
+                100.0 * startSeconds / toolSeconds,
+                startSeconds * 10 < toolSeconds ? "" : " (a tenth or more: give more images for a ratio of the work)");
+    std::printf("ratio: %.3f (target >= 0.9)\n", toolRate / bareRate);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "tools/quellar/CascadeTraining.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/SystemLoad.h"
 
 #include "tools/common/ToolNumbers.h"
@@ -69,7 +70,11 @@ private:
     int readPositives();
     int readNegatives();
     int checkPoolFits();
-    int prepareDataFolder();
+    // The data folder is a folder and a file can be made in it. At the start (makeMissing false)
+    // one that exists is checked; once the inputs are read a missing one is made, then checked.
+    int checkDataFolder(bool makeMissing);
+    int checkExistingDataFolder() { return checkDataFolder(false); }
+    int prepareDataFolder() { return checkDataFolder(true); }
     void limitCachesToMemory();
     void startCascade();
     // One stage: its positives and negatives, its weak classifiers, the cascade written. Sets
@@ -114,17 +119,28 @@ void Training::limitCachesToMemory()
     }
 }
 
-int Training::prepareDataFolder()
+int Training::checkDataFolder(bool makeMissing)
 {
     std::error_code ec;
     const fs::path folder(options_.dataFolder);
     const auto status = fs::status(folder, ec);
     if (fs::exists(status) && !fs::is_directory(status))
         return fail("The data folder " + options_.dataFolder + " is a file.");
-    if (!fs::exists(status) && !fs::create_directories(folder, ec))
-        return fail("Cannot create the data folder " + options_.dataFolder + ".");
     cascadePath_ = (fs::absolute(folder, ec) / kCascadeFileName).lexically_normal().string();
-    if (fs::exists(cascadePath_, ec))
+    if (!fs::exists(status)) {
+        if (!makeMissing)
+            return toolcommon::kExitSuccess;
+        if (!fs::create_directories(folder, ec))
+            return fail("Cannot create the data folder " + options_.dataFolder + ".");
+    }
+    // The cascade is first written after the second stage; a folder where no file can be made
+    // (read-only, /proc) must show before any training. The probe is the cascade's own
+    // temporary file, made beside it and removed at once: an earlier cascade.xml is untouched.
+    platform::AtomicFile probe(cascadePath_);
+    if (!probe.open())
+        return fail(probe.error());
+    probe.discard();
+    if (makeMissing && fs::exists(cascadePath_, ec))
         say("The earlier " + cascadePath_ + " will be replaced once two stages are trained.");
     return toolcommon::kExitSuccess;
 }
@@ -147,6 +163,11 @@ bool Training::takePositives(SampleSet& samples, std::size_t& read)
 
 int Training::execute(const std::vector<std::string>& arguments)
 {
+    if (asksForUsage(arguments)) {
+        for (const std::string& text : usageLines())
+            say(text);
+        return toolcommon::kExitSuccess;
+    }
     say("Brix Quellar: cascade training");
     OptionsResult parsed = parseTrainingOptions(arguments);
     if (!parsed.ok)
@@ -187,8 +208,8 @@ int Training::readInputs()
     limitCachesToMemory();
     for (const std::string& text : effectiveSettingsLines(options_))
         say(text);
-    for (int (Training::*step)() : {&Training::readPositives, &Training::readNegatives, &Training::checkPoolFits,
-                                    &Training::prepareDataFolder}) {
+    for (int (Training::*step)() : {&Training::checkExistingDataFolder, &Training::readPositives, &Training::readNegatives,
+                                    &Training::checkPoolFits, &Training::prepareDataFolder}) {
         const int result = (this->*step)();
         if (result != toolcommon::kExitSuccess)
             return result;
@@ -221,10 +242,11 @@ int Training::readNegatives()
     const bool negativesLoaded = negatives_.load(options_.negativeListPath, options_.width, options_.height, skipped, error);
     for (const std::string& line : negatives_.unreadableLines())
         say(line);
-    if (!negativesLoaded)
-        return fail(error);
+    // What was passed over is named before the error too: it is why no image is usable.
     if (!skipped.empty())
         say(skipped);
+    if (!negativesLoaded)
+        return fail(error);
     say("Negative images: " + formatInteger(static_cast<long long>(negatives_.size())) + " usable.");
     return toolcommon::kExitSuccess;
 }

@@ -47,9 +47,11 @@ public:
     static constexpr std::size_t kDefaultCacheBytes = 256u << 20;
     explicit NegativeImages(std::size_t cacheBytes = kDefaultCacheBytes) : cacheBytes_(cacheBytes) {}
 
-    // Loads every listed image once to check it. `skippedLine` is empty, or one line naming how
-    // many images could not be read or are smaller than width x height, and the first few.
-    // False with `error` when the list cannot be read or no image is usable.
+    // Loads every listed image once to check it; only a regular file is read as an image (a
+    // pipe would block, a device would never end). `skippedLine` is empty, or one line naming
+    // how many images could not be read or are smaller than width x height, and the first few
+    // (set when no image is usable too). False with `error` when the list cannot be read or no
+    // image is usable.
     bool load(const std::string& listPath, int width, int height, std::string& skippedLine, std::string& error);
 
     std::size_t size() const { return paths_.size(); }

@@ -3,6 +3,7 @@
 #include "tools/common/ToolNumbers.h"
 #include "tools/common/ToolOptions.h"
 #include "tools/common/ToolProtocol.h"
+#include "tools/common/ToolUsage.h"
 
 #include <limits>
 #include <optional>
@@ -213,6 +214,64 @@ OptionsResult parseTrainingOptions(const std::vector<std::string>& arguments)
     }
     result.ok = !read.failed();
     return result;
+}
+
+bool asksForUsage(const std::vector<std::string>& arguments)
+{
+    return arguments.empty() || toolcommon::asksForHelp(arguments);
+}
+
+std::vector<std::string> usageLines()
+{
+    const TrainingOptions d;
+    const auto byDefault = [](const std::string& value) { return " (default " + value + ")"; };
+    const auto words = [](const auto& list) {
+        std::string text;
+        for (const char* word : list)
+            text += (text.empty() ? "" : "|") + std::string(word);
+        return text;
+    };
+    return toolcommon::usageLines(
+        std::string(protocol::kQuellarProgram) +
+            " -data <folder> -vec <vec file> -bg <negative list> -numPos <count> -numNeg <count> [options]",
+        {"Trains a boosted cascade classifier, stage by stage, into <folder>/cascade.xml.",
+         "An option given with an empty value takes its default."},
+        {
+            {"-data <folder>", "where cascade.xml goes, written from the second stage on; made when missing (required)"},
+            {"-vec <file>", "the positive samples: a sample vector file of -w x -h samples (required)"},
+            {"-bg <file>", "the negative image list: one image a line, relative to the list's folder (required)"},
+            {"-numPos <count>", "positive samples per stage, at least 1 (required)"},
+            {"-numNeg <count>", "negative windows per stage, at least 1 (required)"},
+            {"-numStages <count>", "stages to train, 2 to 100" + byDefault(formatInteger(d.numStages))},
+            {"-w <width>", "sample width in pixels, 3 to 999" + byDefault(formatInteger(d.width))},
+            {"-h <height>", "sample height in pixels, 3 to 999" + byDefault(formatInteger(d.height))},
+            {"-featureType <" + words(protocol::kFeatureTypeWords) + ">",
+             "the kind of features" + byDefault(featureTypeWord(d.featureType))},
+            {"-mode <" + words(protocol::kModeWords) + ">",
+             "the set of Haar features" + byDefault(haarModeWord(d.mode))},
+            {"-bt <" + words(protocol::kBoostTypeWords) + ">",
+             "boosting: gentle, discrete, real or logit" + byDefault(boostTypeWord(d.boostType))},
+            {"-maxDepth <depth>", "depth of each weak classifier's tree, 1 to 8" + byDefault(formatInteger(d.maxDepth))},
+            {"-maxWeakCount <count>",
+             "weak classifiers in a stage at most, at least 1" + byDefault(formatInteger(d.maxWeakCount))},
+            {"-minHitRate <rate>",
+             "share of positives each stage keeps, above 0 up to 1" + byDefault(formatReal(d.minHitRate))},
+            {"-maxFalseAlarmRate <rate>", "share of negatives a stage may pass, above 0 and below 1" +
+                                              byDefault(formatReal(d.maxFalseAlarmRate))},
+            {"-weightTrimRate <rate>", "share of the weight the weak classifiers train on, above 0 up to 1" +
+                                           byDefault(formatReal(d.weightTrimRate))},
+            {"-acceptanceRatioBreakValue <ratio>",
+             "training ends once the stages pass negative windows at a lower rate; 0 never" +
+                 byDefault(formatReal(d.acceptanceRatioBreakValue))},
+            {"-precalcValBufSize <MiB>",
+             "memory for precalculated feature values" + byDefault(formatInteger(d.precalcValBufSizeMiB))},
+            {"-precalcIdxBufSize <MiB>",
+             "memory for precalculated feature orders" + byDefault(formatInteger(d.precalcIdxBufSizeMiB))},
+            {"-seed <number>", "the same inputs and seed give the same cascade" + byDefault(formatInteger(
+                                   static_cast<long long>(d.seed)))},
+            {"-numThreads <count>", "threads to train with, 1 to 4096 (default every hardware thread)"},
+            {"-safe <value>", "taken for the trainer's command line, not used"},
+        });
 }
 
 std::vector<std::string> effectiveSettingsLines(const TrainingOptions& o)

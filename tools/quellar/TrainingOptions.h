@@ -52,6 +52,13 @@ struct OptionsResult {
 // Reads the arguments after the program name.
 OptionsResult parseTrainingOptions(const std::vector<std::string>& arguments);
 
+// Whether the command line asks for the usage text: no argument at all, "-help", "--help", or
+// "-h" alone (followed by a value, -h is the sample height).
+bool asksForUsage(const std::vector<std::string>& arguments);
+
+// Every option, what it means and its default, one line each.
+std::vector<std::string> usageLines();
+
 // The effective values, one line each, as printed at the start of a run.
 std::vector<std::string> effectiveSettingsLines(const TrainingOptions& options);
 

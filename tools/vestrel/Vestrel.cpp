@@ -2,9 +2,11 @@
 
 #include "formats/PositiveList.h"
 #include "platform/LineReader.h"
+#include "tools/common/ToolImages.h"
 #include "tools/common/ToolNumbers.h"
 #include "tools/common/ToolOptions.h"
 #include "tools/common/ToolProtocol.h"
+#include "tools/common/ToolUsage.h"
 #include "formats/VecFile.h"
 
 #include <opencv2/core/utility.hpp>
@@ -59,11 +61,11 @@ std::string sizeText(int width, int height)
 }
 
 // The row's image as 8-bit grey, or empty when it cannot be read. An odd image never ends
-// the run, whatever OpenCV makes of it.
+// the run, whatever OpenCV makes of it, and a row naming a pipe or a device never holds it.
 cv::Mat loadGrey(const std::string& path)
 {
     try {
-        return toGrey8(cv::imread(path, cv::IMREAD_UNCHANGED));
+        return toGrey8(toolcommon::readImageFile(path, cv::IMREAD_UNCHANGED));
     } catch (const cv::Exception&) {
         return {};
     }
@@ -200,35 +202,22 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments)
     return parsed;
 }
 
-bool asksForHelp(const std::vector<std::string>& arguments)
-{
-    if (arguments.size() == 1 && arguments.front() == std::string("-") + option::kHeight)
-        return true;
-    // Options come in name-value pairs, so only every other argument can be an option's name;
-    // a file really called "--help" stays a value.
-    for (std::size_t i = 0; i < arguments.size(); i += 2) {
-        if (arguments[i] == "-help" || arguments[i] == "--help")
-            return true;
-    }
-    return false;
-}
-
 std::vector<std::string> usageLines()
 {
     const std::string program = toolcommon::protocol::kVestrelProgram;
-    return {
-        "Usage: " + program + " -num <count> -info <positive list> -vec <vec file> [-w <width>] [-h <height>]",
-        "Packs the objects marked in a positive sample list into a sample vector file for training.",
-        "  -num <count>       samples to make, at least 1 (required)",
-        "  -info <file>       the positive sample list: one image a line, its object count, then",
-        "                     x y width height of each object (required)",
-        "  -vec <file>        the sample vector file to write, replaced whole when done (required)",
-        "  -w <width>         sample width in pixels, 1 to 999 (default 24)",
-        "  -h <height>        sample height in pixels, 1 to 999 (default 24)",
-        "  -bg <file>         a negative image list; taken for the trainer's command line, not used",
-        "  -safe <value>      taken for the trainer's command line, not used",
-        "  -help, --help, -h  this text",
-    };
+    return toolcommon::usageLines(
+        program + " -num <count> -info <positive list> -vec <vec file> [-w <width>] [-h <height>]",
+        {"Packs the objects marked in a positive sample list into a sample vector file for training."},
+        {
+            {"-num <count>", "samples to make, at least 1 (required)"},
+            {"-info <file>", "the positive sample list: one image a line, its object count, then\n"
+                             "x y width height of each object (required)"},
+            {"-vec <file>", "the sample vector file to write, replaced whole when done (required)"},
+            {"-w <width>", "sample width in pixels, 1 to 999 (default 24)"},
+            {"-h <height>", "sample height in pixels, 1 to 999 (default 24)"},
+            {"-bg <file>", "a negative image list; taken for the trainer's command line, not used"},
+            {"-safe <value>", "taken for the trainer's command line, not used"},
+        });
 }
 
 cv::Mat toGrey8(const cv::Mat& image)
@@ -272,7 +261,7 @@ cv::Mat makeSample(const cv::Mat& grey, const cv::Rect& region, cv::Size size)
 
 int run(const std::vector<std::string>& arguments, toolcommon::ToolOutput& out)
 {
-    if (asksForHelp(arguments)) {
+    if (toolcommon::asksForHelp(arguments)) {
         for (const auto& line : usageLines())
             out.line(line);
         return toolcommon::kExitSuccess;

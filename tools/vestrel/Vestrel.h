@@ -30,10 +30,6 @@ struct ParsedOptions {
 // Reads the command line (the arguments after the program name).
 ParsedOptions parseOptions(const std::vector<std::string>& arguments);
 
-// True for a command line that asks for the usage text: "-help" or "--help" in an option's
-// place, or "-h" alone (followed by a value, -h is the sample height).
-bool asksForHelp(const std::vector<std::string>& arguments);
-
 // Every option, what it means and its default, one line each.
 std::vector<std::string> usageLines();
 

@@ -1,6 +1,7 @@
 #include "tools/common/ToolNumbers.h"
 #include "tools/common/ToolOptions.h"
 #include "tools/common/ToolOutput.h"
+#include "tools/common/ToolUsage.h"
 
 #include <string>
 
@@ -40,6 +41,33 @@ TEST(ToolOptions, RefusalsNameTheOption)
         EXPECT_FALSE(options.parse(c.arguments, {"w", "h"}));
         EXPECT_EQ(options.error(), c.error);
     }
+}
+
+TEST(ToolUsage, HelpIsAskedOnlyInAnOptionsPlace)
+{
+    for (const std::vector<std::string>& asks : std::vector<std::vector<std::string>>{
+             {"-h"}, {"-help"}, {"--help"}, {"-num", "5", "--help"}, {"-help", "-num"}})
+        EXPECT_TRUE(asksForHelp(asks)) << asks.front();
+    // "-h" with a value is the sample height, and a value that reads "--help" is a file name.
+    for (const std::vector<std::string>& others : std::vector<std::vector<std::string>>{
+             {}, {"-h", "24"}, {"-num", "5", "-h", "24"}, {"-info", "--help", "-num", "5"}, {"-num", "-h"}})
+        EXPECT_FALSE(asksForHelp(others)) << others.size();
+}
+
+TEST(ToolUsage, MeaningsStandInOneColumnAndHelpComesLast)
+{
+    const auto lines = usageLines("Tool -a <x>", {"Does a thing.", "Second line."},
+                                  {{"-a <x>", "the first\nand its second line"}, {"-longer <y>", "the other"}});
+    const std::vector<std::string> expected = {
+        "Usage: Tool -a <x>",
+        "Does a thing.",
+        "Second line.",
+        "  -a <x>             the first",
+        "                     and its second line",
+        "  -longer <y>        the other",
+        "  -help, --help, -h  this text",
+    };
+    EXPECT_EQ(lines, expected);
 }
 
 TEST(ToolNumbers, IntegersAndRealsWithoutLocale)

@@ -1,11 +1,13 @@
 // Brix Quellar as the trainer runs it: the transcript read through a pipe, the files it leaves
 // in the data folder, its errors, an interrupted run, and the cascades it trains.
-#include "ChildProcess.h"
 #include "TrainingFixture.h"
 
 #include "tools/quellar/CascadeXml.h"
 #include "tools/quellar/CascadeTraining.h"
 #include "formats/VecFile.h"
+#include "platform/testing/Wait.h"
+#include "tools/common/ToolProtocol.h"
+#include "tools/common/testing/ChildProcess.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -20,6 +22,7 @@
 
 using namespace quellar;
 using namespace quellar::testing;
+using namespace toolcommon::testing;
 namespace fs = std::filesystem;
 
 namespace {
@@ -308,21 +311,150 @@ TEST(QuellarProcess, UnreadableNegativesAreSummedUpInOneLine)
     EXPECT_TRUE(run.has("Negative images: 8 usable."));
 }
 
-TEST(QuellarProcess, ACascadeThatCannotBeWrittenIsAnErrorAndTheEarlierOneStays)
+TEST(QuellarProcess, ACascadeThatCannotBeWrittenIsAnErrorBeforeAnyStage)
 {
     TempFolder folder;
     const TrainingSet set = tinySet(folder);
     fs::create_directories(folder.file("data"));
-    // A named pipe where the cascade goes: refused, never opened (that would block) nor replaced.
+    // A named pipe where the cascade goes: refused, never opened (that would block) nor replaced,
+    // and found before a stage is trained.
     ASSERT_EQ(::mkfifo(folder.file("data/cascade.xml").c_str(), 0600), 0);
     const RunOutput run = runQuellar(tinyArguments(folder, set));
     EXPECT_EQ(run.exitCode, 1);
-    ASSERT_GE(run.lines.size(), 3u);
+    ASSERT_GE(run.lines.size(), 2u);
     EXPECT_EQ(run.lines.back(), "<ERROR>");
-    EXPECT_EQ(run.lines[run.lines.size() - 3], "<END>");
     EXPECT_EQ(run.lines[run.lines.size() - 2],
               "Error: Cannot write " + folder.file("data/cascade.xml") + ": it is not a regular file.");
+    EXPECT_FALSE(run.has("<BEGIN>"));
     EXPECT_TRUE(fs::is_fifo(folder.file("data/cascade.xml")));
+    EXPECT_EQ(folderEntries(folder.file("data")), std::vector<std::string>{"cascade.xml"});
+}
+
+// A -data folder where no file can be made (procfs refuses every new file, root's too) would
+// show only when the second stage's cascade is written: it ends the run at the start instead.
+TEST(QuellarProcess, ADataFolderWhereNoFileCanBeMadeEndsTheRunAtTheStart)
+{
+    TempFolder folder;
+    const TrainingSet set = tinySet(folder);
+    auto arguments = tinyArguments(folder, set);
+    const auto data = std::find(arguments.begin(), arguments.end(), "-data");
+    ASSERT_NE(data, arguments.end());
+    *(data + 1) = "/proc/self";
+    const RunOutput run = runQuellar(arguments);
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_GE(run.lines.size(), 2u);
+    EXPECT_EQ(run.lines.back(), "<ERROR>");
+    EXPECT_EQ(run.lines[run.lines.size() - 2].rfind("Error: Cannot create a file beside /proc/self/cascade.xml: ", 0), 0u)
+        << run.lines[run.lines.size() - 2];
+    // Nothing was read or trained before the error.
+    EXPECT_FALSE(run.hasPrefix("Vec file holds"));
+    EXPECT_FALSE(run.has("<BEGIN>"));
+}
+
+// The start's check makes a file beside cascade.xml and removes it: an earlier cascade and the
+// folder stay exactly as they were when the run then fails.
+TEST(QuellarProcess, TheDataFolderCheckLeavesNothingBehind)
+{
+    TempFolder folder;
+    const TrainingSet set = tinySet(folder);
+    fs::create_directory(folder.file("data"));
+    writeTextFile(folder.file("data/cascade.xml"), "earlier cascade");
+    writeTextFile(folder.file("none.txt"), folder.file("missing.png") + "\n");
+    const RunOutput run = runQuellar(tinyArguments(folder, set, {{"-bg", folder.file("none.txt")}}));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.has("Error: No usable negative image in " + folder.file("none.txt") + "."));
+    EXPECT_EQ(folderEntries(folder.file("data")), std::vector<std::string>{"cascade.xml"});
+    EXPECT_EQ(readTextFile(folder.file("data/cascade.xml")), "earlier cascade");
+}
+
+namespace {
+
+// Brix Quellar as a child process that must end by itself within the usual wait; one that
+// blocks is killed when the test gives up.
+ChildRun runQuellarWithin(const std::vector<std::string>& arguments, const std::function<bool(const std::string&)>& stopAt = {})
+{
+    ChildOptions options;
+    options.stopAt = stopAt;
+    Child child(quellarProgram(), arguments, options);
+    EXPECT_TRUE(child.started());
+    EXPECT_TRUE(platform::testing::waitUntil([&] { return child.ended(); }, "Brix Quellar ends")) << child.run().output;
+    return child.run();
+}
+
+struct UnusableNegativesCase {
+    const char* name;
+    bool withUsableImages;
+};
+
+class UnusableNegatives : public ::testing::TestWithParam<UnusableNegativesCase> {};
+
+} // namespace
+
+// Lines of the negative list that name a named pipe (no writer ever comes), a folder or a
+// device are skipped and named like any image that cannot be read, at once; with nothing else
+// usable, the skipped ones are named before the error.
+TEST_P(UnusableNegatives, AreSkippedAndNamedAtOnce)
+{
+    TempFolder folder;
+    const TrainingSet set = tinySet(folder);
+    ASSERT_EQ(::mkfifo(folder.file("pipe.png").c_str(), 0600), 0);
+    fs::create_directory(folder.file("folder.png"));
+    std::string list = GetParam().withUsableImages ? readTextFile(set.synth.negativeListPath) : std::string();
+    list += folder.file("pipe.png") + "\n" + folder.file("folder.png") + "\n/dev/zero\n";
+    writeTextFile(folder.file("kinds.txt"), list);
+
+    // A run that gets as far as its first stage has read every image: it is stopped there.
+    const ChildRun run = runQuellarWithin(tinyArguments(folder, set, {{"-bg", folder.file("kinds.txt")}}),
+                                          [](const std::string& line) { return line == "<BEGIN>"; });
+    const std::string skipped = "Skipped 3 negative images that cannot be read or are smaller than 12 x 12: " +
+                                folder.file("pipe.png") + ", " + folder.file("folder.png") + ", /dev/zero";
+    const auto at = std::find(run.lines.begin(), run.lines.end(), skipped);
+    ASSERT_NE(at, run.lines.end()) << run.output;
+    if (GetParam().withUsableImages) {
+        EXPECT_TRUE(std::find(at, run.lines.end(), "Negative images: 8 usable.") != run.lines.end()) << run.output;
+        EXPECT_TRUE(std::find(at, run.lines.end(), "<BEGIN>") != run.lines.end()) << run.output;
+    } else {
+        EXPECT_EQ(run.exitCode, 1);
+        ASSERT_EQ(run.lines.end() - at, 3) << run.output;
+        EXPECT_EQ(at[1], "Error: No usable negative image in " + folder.file("kinds.txt") + ".");
+        EXPECT_EQ(at[2], "<ERROR>");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, UnusableNegatives,
+                         ::testing::Values(UnusableNegativesCase{"AmongImages", true},
+                                           UnusableNegativesCase{"Alone", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(QuellarProcess, UsageForHelpOrNoArgumentsTouchesNoFile)
+{
+    TempFolder folder;
+    namespace protocol = toolcommon::protocol;
+    const std::vector<std::vector<std::string>> asks = {{}, {"-help"}, {"--help"}, {"-h"}, {"-numPos", "5", "--help"}};
+    for (const auto& arguments : asks) {
+        ChildOptions options;
+        options.workingFolder = folder.path();
+        const ChildRun run = runChild(quellarProgram(), arguments, options);
+        const std::string asked = arguments.empty() ? "(nothing)" : arguments.back();
+        EXPECT_EQ(run.exitCode, 0) << asked;
+        ASSERT_FALSE(run.lines.empty()) << asked;
+        EXPECT_EQ(run.lines.front().rfind("Usage: Brix Quellar -data <folder> -vec <vec file> ", 0), 0u) << run.output;
+        // Every option the tool takes has its line, with what it means after it.
+        std::vector<const char*> names(std::begin(protocol::kQuellarOptions), std::end(protocol::kQuellarOptions));
+        names.insert(names.end(), std::begin(protocol::kQuellarOwnOptions), std::end(protocol::kQuellarOwnOptions));
+        for (const char* name : names) {
+            const std::string lead = std::string("  -") + name + " <";
+            EXPECT_TRUE(std::any_of(run.lines.begin(), run.lines.end(),
+                                    [&](const std::string& line) { return line.rfind(lead, 0) == 0 && line.size() > lead.size() + 20; }))
+                << name << "\n" << run.output;
+        }
+        for (const char* line : {"  -numStages <count>                  stages to train, 2 to 100 (default 20)",
+                                 "  -h <height>                         sample height in pixels, 3 to 999 (default 24)",
+                                 "  -bt <GAB|DAB|RAB|LB>                boosting: gentle, discrete, real or logit (default GAB)"})
+            EXPECT_TRUE(std::find(run.lines.begin(), run.lines.end(), line) != run.lines.end()) << line << "\n" << run.output;
+        EXPECT_FALSE(std::find(run.lines.begin(), run.lines.end(), "<ERROR>") != run.lines.end());
+    }
+    EXPECT_TRUE(folderEntries(folder.path()).empty());
 }
 
 // Memory that runs out mid-training ends the run with its error and the error tag, never

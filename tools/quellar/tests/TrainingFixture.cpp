@@ -1,8 +1,8 @@
 #include "TrainingFixture.h"
 
 #include "tools/quellar/CascadeTraining.h"
-#include "ChildProcess.h"
 #include "formats/PositiveList.h"
+#include "tools/common/testing/ChildProcess.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/objdetect.hpp>
@@ -11,6 +11,10 @@
 #include <stdexcept>
 
 namespace quellar::testing {
+
+using toolcommon::testing::ChildRun;
+using toolcommon::testing::runChild;
+using toolcommon::testing::vestrelProgram;
 
 TrainingSet makeTrainingSet(const std::string& folder, const synth::SynthOptions& options, int width, int height,
                             int copies, double jitter)

@@ -191,3 +191,62 @@ INSTANTIATE_TEST_SUITE_P(
         OptionErrorCase{withValue("-numThreads", "0"), "-numThreads 0 is out of range (1 to 4096)."},
         OptionErrorCase{withValue("-numThreads", "-2"), "-numThreads -2 is out of range (1 to 4096)."},
         OptionErrorCase{withValue("-numThreads", "two"), "-numThreads \"two\" is not a whole number."}));
+
+// "-h" followed by a value is the sample height, as the trainer passes it; alone, or with no
+// argument at all, the command line asks for the usage text.
+TEST(TrainingOptions, HeightOrUsage)
+{
+    const auto withHeight = withValue("-h", "24");
+    EXPECT_FALSE(asksForUsage(withHeight));
+    const OptionsResult r = parseTrainingOptions(withValue("-h", "40"));
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.options.height, 40);
+    EXPECT_FALSE(asksForUsage({"-h", "24"}));
+    EXPECT_EQ(parseTrainingOptions({"-h", "24"}).error, "-data is missing.");
+
+    for (const std::vector<std::string>& asks : std::vector<std::vector<std::string>>{{}, {"-h"}, {"-help"}, {"--help"}})
+        EXPECT_TRUE(asksForUsage(asks)) << asks.size();
+}
+
+// The defaults the usage text names are the ones a run takes.
+TEST(TrainingOptions, UsageNamesTheDefaultsARunTakes)
+{
+    const OptionsResult r = parseTrainingOptions(withValue("-numPos", "90"));
+    ASSERT_TRUE(r.ok) << r.error;
+    const std::vector<std::string> lines = usageLines();
+    const auto lineOf = [&lines](const std::string& lead) {
+        const auto it = std::find_if(lines.begin(), lines.end(),
+                                     [&lead](const std::string& line) { return line.rfind("  " + lead + " ", 0) == 0; });
+        return it == lines.end() ? std::string() : *it;
+    };
+    const auto endsWith = [](const std::string& line, const std::string& end) {
+        return line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0;
+    };
+    const TrainingOptions& o = r.options;
+    const std::pair<std::string, std::string> defaults[] = {
+        {"-numStages <count>", "(default " + std::to_string(o.numStages) + ")"},
+        {"-w <width>", "(default " + std::to_string(o.width) + ")"},
+        {"-h <height>", "(default " + std::to_string(o.height) + ")"},
+        {"-maxDepth <depth>", "(default " + std::to_string(o.maxDepth) + ")"},
+        {"-maxWeakCount <count>", "(default " + std::to_string(o.maxWeakCount) + ")"},
+        {"-minHitRate <rate>", "(default 0.999)"},
+        {"-maxFalseAlarmRate <rate>", "(default 0.3)"},
+        {"-weightTrimRate <rate>", "(default 0.95)"},
+        {"-acceptanceRatioBreakValue <ratio>", "(default 4.12e-05)"},
+        {"-precalcValBufSize <MiB>", "(default " + std::to_string(o.precalcValBufSizeMiB) + ")"},
+        {"-precalcIdxBufSize <MiB>", "(default " + std::to_string(o.precalcIdxBufSizeMiB) + ")"},
+        {"-seed <number>", "(default " + std::to_string(o.seed) + ")"},
+        {"-featureType <HAAR|LBP>", "(default HAAR)"},
+        {"-mode <ALL|CORE|BASIC>", "(default ALL)"},
+        {"-bt <GAB|DAB|RAB|LB>", "(default GAB)"},
+    };
+    for (const auto& [lead, end] : defaults)
+        EXPECT_TRUE(endsWith(lineOf(lead), end)) << lead << ": " << lineOf(lead);
+    EXPECT_EQ(o.minHitRate, 0.999);
+    EXPECT_EQ(o.maxFalseAlarmRate, 0.3);
+    EXPECT_EQ(o.weightTrimRate, 0.95);
+    EXPECT_EQ(o.acceptanceRatioBreakValue, 4.12e-5);
+    EXPECT_EQ(o.featureType, FeatureType::Haar);
+    EXPECT_EQ(o.mode, HaarMode::All);
+    EXPECT_EQ(o.boostType, BoostType::Gentle);
+}

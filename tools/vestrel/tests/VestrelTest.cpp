@@ -1,8 +1,11 @@
 #include "tools/common/ToolProtocol.h"
+#include "tools/common/ToolUsage.h"
+#include "tools/common/testing/ChildProcess.h"
 #include "tools/vestrel/Vestrel.h"
 #include "tools/synth/Synth.h"
 #include "formats/VecFile.h"
 #include "formats/testing/VecTestSupport.h"
+#include "platform/testing/Wait.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -14,85 +17,24 @@
 
 #include <algorithm>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 using vectortools::testing::fileBytes;
 using vectortools::testing::runFixtureScript;
+using namespace toolcommon::testing;
 
 namespace {
 
 std::string local(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-struct ToolRun {
-    int exitCode = -1;
-    std::string output;
-};
-
 // Runs "Brix Vestrel" as a child process in `folder`, standard input closed. With
 // closedOutput the reading end of its output pipe is closed before the tool writes.
-ToolRun runVestrel(const std::vector<std::string>& arguments, const QString& folder, bool closedOutput = false)
+ChildRun runVestrel(const std::vector<std::string>& arguments, const QString& folder, bool closedOutput = false)
 {
-    const std::string program = std::string(VORANDEL_BIN_DIR) + "/Brix Vestrel";
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const auto& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    const std::string cwd = local(folder);
-    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    ToolRun run;
-    if (closedOutput)
-        ::close(fds[0]);
-    if (spawned != 0) {
-        if (!closedOutput)
-            ::close(fds[0]);
-        return run;
-    }
-    if (!closedOutput) {
-        char buffer[4096];
-        ssize_t n;
-        while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
-            run.output.append(buffer, static_cast<std::size_t>(n));
-        ::close(fds[0]);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-std::vector<std::string> linesOf(const std::string& output)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < output.size()) {
-        const std::size_t end = output.find("\r\n", start);
-        if (end == std::string::npos) {
-            lines.push_back(output.substr(start)); // a line without CR LF: the check below fails
-            break;
-        }
-        lines.push_back(output.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
+    ChildOptions options;
+    options.workingFolder = local(folder);
+    options.closedOutput = closedOutput;
+    return runChild(vestrelProgram(), arguments, options);
 }
 
 bool contains(const std::vector<std::string>& lines, const std::string& line)
@@ -139,7 +81,7 @@ TEST_F(VestrelRun, PacksEveryUsableRegionInListOrder)
     const QString list = writeList();
     const auto run = runVestrel(arguments(list, "100"), m_dir.filePath("out"));
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    const auto lines = linesOf(run.output);
+    const auto lines = run.lines;
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(run.output.substr(run.output.size() - 2), "\r\n");
     for (const auto& line : lines)
@@ -186,7 +128,7 @@ TEST_F(VestrelRun, StopsAfterNumSamples)
 {
     const auto run = runVestrel(arguments(writeList(), "3"), m_dir.filePath("out"));
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(linesOf(run.output).back(), "Made 3 samples of 6 x 4");
+    EXPECT_EQ(run.lines.back(), "Made 3 samples of 6 x 4");
     EXPECT_EQ(runFixtureScript({"check", m_dir.filePath("out/pos list.vec"), "--vecsize", "24", "--count", "3",
                                 "--formula", "2:2:1:6:4"})
                   .exitCode,
@@ -246,7 +188,7 @@ TEST_F(VestrelRun, BadCommandLinesFailAndTouchNoFile)
     for (const auto& c : cases) {
         const auto run = runVestrel(c.arguments, m_dir.filePath("out"));
         EXPECT_EQ(run.exitCode, 1) << c.error;
-        const auto lines = linesOf(run.output);
+        const auto lines = run.lines;
         ASSERT_FALSE(lines.empty()) << c.error;
         EXPECT_EQ(lines.back(), c.error);
     }
@@ -254,13 +196,13 @@ TEST_F(VestrelRun, BadCommandLinesFailAndTouchNoFile)
     for (const std::string vec : {"folder.vec", "missing/x.vec"}) {
         const auto run = runVestrel({"-num", "5", "-info", info, "-vec", vec}, m_dir.filePath("out"));
         EXPECT_EQ(run.exitCode, 1) << vec;
-        EXPECT_EQ(linesOf(run.output).back().rfind("Error: Cannot write the vec file " + vec, 0), 0u) << run.output;
+        EXPECT_EQ(run.lines.back().rfind("Error: Cannot write the vec file " + vec, 0), 0u) << run.output;
     }
     // A named pipe where the file goes is refused, never replaced by a regular file.
     ASSERT_EQ(::mkfifo(local(m_dir.filePath("out/pipe.vec")).c_str(), 0600), 0);
     const auto piped = runVestrel({"-num", "5", "-info", info, "-vec", "pipe.vec"}, m_dir.filePath("out"));
     EXPECT_EQ(piped.exitCode, 1);
-    EXPECT_EQ(linesOf(piped.output).back(), "Error: Cannot write the vec file pipe.vec: it is not a regular file");
+    EXPECT_EQ(piped.lines.back(), "Error: Cannot write the vec file pipe.vec: it is not a regular file");
     struct stat pipeInfo {};
     ASSERT_EQ(::lstat(local(m_dir.filePath("out/pipe.vec")).c_str(), &pipeInfo), 0);
     EXPECT_TRUE(S_ISFIFO(pipeInfo.st_mode));
@@ -276,6 +218,40 @@ TEST_F(VestrelRun, BadCommandLinesFailAndTouchNoFile)
               (QStringList{"folder.vec", "pos list.vec"})); // the pipe is no file: not listed
 }
 
+// A row may name a named pipe, which no writer ever opens: reading it as an image would hold
+// the run for good. It is passed over like any image that cannot be read, and so are a
+// folder and a device.
+TEST_F(VestrelRun, RowsNamingAPipeAFolderOrADeviceAreSkippedAtOnce)
+{
+    ASSERT_EQ(::mkfifo(local(m_dir.filePath("pipe.png")).c_str(), 0600), 0);
+    ASSERT_TRUE(cv::imwrite(local(m_dir.filePath("good.png")), m_a));
+    QFile list(m_dir.filePath("kinds.txt"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("pipe.png,  1  0 0 6 4\nout,  1  0 0 6 4\n/dev/zero,  1  0 0 6 4\ngood.png,  1  0 0 6 4\n");
+    list.close();
+
+    ChildOptions options;
+    options.workingFolder = local(m_dir.filePath("out"));
+    Child child(vestrelProgram(), arguments(list.fileName(), "5"), options);
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(platform::testing::waitUntil([&] { return child.ended(); }, "Brix Vestrel ends"))
+        << child.run().output;
+    const ChildRun& run = child.run();
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    for (const char* skipped : {"Skipped pipe.png: cannot read the image", "Skipped out: cannot read the image",
+                                "Skipped /dev/zero: cannot read the image"})
+        EXPECT_TRUE(contains(run.lines, skipped)) << skipped << "\n" << run.output;
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back(), "Made 1 samples of 6 x 4");
+    vectortools::VecReader reader;
+    ASSERT_TRUE(reader.open(local(m_dir.filePath("out/pos list.vec"))));
+    ASSERT_TRUE(reader.next());
+    const cv::Mat good = vestrel::toGrey8(cv::imread(local(m_dir.filePath("good.png")), cv::IMREAD_UNCHANGED));
+    EXPECT_TRUE(vectortools::testing::sameImage(vectortools::SampleToImage(reader.values().data(), W, H),
+                                                vestrel::makeSample(good, {0, 0, W, H}, {W, H})));
+    EXPECT_FALSE(reader.next());
+}
+
 TEST_F(VestrelRun, HelpPrintsEveryOptionAndTouchesNoFile)
 {
     const std::string info = local(writeList());
@@ -284,7 +260,7 @@ TEST_F(VestrelRun, HelpPrintsEveryOptionAndTouchesNoFile)
     for (const auto& arguments : asks) {
         const auto run = runVestrel(arguments, m_dir.filePath("out"));
         EXPECT_EQ(run.exitCode, 0) << arguments.front();
-        const auto lines = linesOf(run.output);
+        const auto lines = run.lines;
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.front().rfind("Usage: Brix Vestrel ", 0), 0u) << run.output;
         for (const char* option : {"-num", "-info", "-vec", "-w", "-h", "-bg", "-safe"}) {
@@ -300,9 +276,9 @@ TEST_F(VestrelRun, HelpPrintsEveryOptionAndTouchesNoFile)
     EXPECT_TRUE(QDir(m_dir.filePath("out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 
     // "-h" with a value is the height, and a value that happens to read "--help" is a file name.
-    EXPECT_FALSE(vestrel::asksForHelp({"-num", "5", "-info", info, "-vec", "v.vec", "-h", "24"}));
-    EXPECT_FALSE(vestrel::asksForHelp({"-info", "--help", "-num", "5", "-vec", "v.vec"}));
-    EXPECT_FALSE(vestrel::asksForHelp({}));
+    EXPECT_FALSE(toolcommon::asksForHelp({"-num", "5", "-info", info, "-vec", "v.vec", "-h", "24"}));
+    EXPECT_FALSE(toolcommon::asksForHelp({"-info", "--help", "-num", "5", "-vec", "v.vec"}));
+    EXPECT_FALSE(toolcommon::asksForHelp({}));
 }
 
 TEST(VestrelOptions, EmptySizeMeansTwentyFourWithANote)

@@ -1,0 +1,55 @@
+#include "tools/common/ToolImages.h"
+
+#include "platform/FileDescriptor.h"
+#include "platform/RegularFile.h"
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <cerrno>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace toolcommon {
+namespace {
+
+// Every byte of the open file; false on a read error.
+bool readAll(int fd, std::vector<uchar>& bytes)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    constexpr std::size_t kChunk = 1 << 16;
+    for (;;) {
+        const std::size_t used = bytes.size();
+        bytes.resize(used + kChunk);
+        const ssize_t got = ::read(fd, bytes.data() + used, kChunk);
+        if (got < 0 && errno == EINTR) {
+            bytes.resize(used);
+            continue;
+        }
+        bytes.resize(used + static_cast<std::size_t>(got > 0 ? got : 0));
+        if (got <= 0)
+            return got == 0;
+    }
+}
+
+} // namespace
+
+cv::Mat readImageFile(const std::string& path, int flags)
+{
+    const platform::FileDescriptor file(platform::openRegularFile(path));
+    if (!file.valid())
+        return {};
+    std::vector<uchar> bytes;
+    if (!readAll(file.get(), bytes) || bytes.empty())
+        return {};
+    try {
+        return cv::imdecode(bytes, flags);
+    } catch (const cv::Exception&) {
+        return {};
+    }
+}
+
+} // namespace toolcommon
