@@ -1,4 +1,5 @@
 #include "foundation/CPersist.h"
+#include "platform/testing/PipeInPlace.h"
 #include "platform/testing/UnwritableProfile.h"
 
 #include <QCoreApplication>
@@ -184,4 +185,19 @@ TEST(PersistSave, FailsWhenTheProfileCannotBeWritten)
     CPersist list("CProject_Name", PersistShapes::Trainer, platform::ProfileStore("Brixtrain"));
     ASSERT_TRUE(list.AddItem("first"));
     EXPECT_FALSE(list.Save());
+}
+
+// A named pipe as the program's profile: the list starts empty, saving fails at once, and the
+// pipe is neither opened nor replaced.
+TEST(PersistSave, APipeAsTheProfileGivesAnEmptyListAndStaysAsItIs)
+{
+    const platform::ProfileStore profile("Brixtrain");
+    platform::testing::PipeInPlace pipe(profile.filePath());
+    ASSERT_TRUE(pipe.made());
+    CPersist list("CProject_Name", PersistShapes::Trainer, profile);
+    EXPECT_TRUE(list.entries().isEmpty());
+    ASSERT_TRUE(list.AddItem("first"));
+    EXPECT_FALSE(list.Save());
+    EXPECT_FALSE(pipe.openedForReading());
+    EXPECT_TRUE(pipe.stillAPipe());
 }

@@ -3,6 +3,7 @@
 #include "launcher/core/LauncherItems.h"
 #include "launcher/tests/StubProgram.h"
 #include "launcher/ui/CMenuSystem.h"
+#include "platform/testing/PipeInPlace.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -244,6 +245,21 @@ TEST_F(LauncherBar, APlaceOffEveryScreenComesUpInsideTheScreen)
     auto bar = makeBar();
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(available.contains(bar->frameGeometry())) << bar->pos().x() << "," << bar->pos().y();
+}
+
+// A named pipe as the launcher's profile: the bar comes up in the middle of the screen as
+// without a stored place, never opens the pipe, and cannot store its place there.
+TEST_F(LauncherBar, AProfileThatIsNoRegularFileGivesTheMiddleAndStaysAsItIs)
+{
+    platform::testing::PipeInPlace pipe(profile().filePath());
+    ASSERT_TRUE(pipe.made());
+    auto bar = makeBar();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(bar->pos(), QPoint(screen.x() + screen.width() / 2 - 45, screen.y() + screen.height() / 2 - 177));
+    EXPECT_FALSE(bar->storePosition());
+    bar.reset();
+    EXPECT_FALSE(pipe.openedForReading());
+    EXPECT_TRUE(pipe.stillAPipe());
 }
 
 TEST_F(LauncherBar, TheSplashGoesAndTheLauncherKeepsRunning)

@@ -4,6 +4,7 @@
 #include "foundation/tests/OpenSslTool.h"
 #include "platform/Paths.h"
 #include "platform/testing/FailingSaves.h"
+#include "platform/testing/PipeInPlace.h"
 #include "platform/testing/RecordingUiHook.h"
 #include "trainer/tests/TrainerTestSupport.h"
 #include "trainer/ui/BrixtrainDlg.h"
@@ -519,4 +520,20 @@ TEST_F(ProjectPages, UnsavedProjectAsksBeforeChoosing)
     // A save makes it saved again.
     press(dlg.get(), "1004");
     EXPECT_TRUE(dlg->projectPage()->isSaved());
+}
+
+// The key settings as a named pipe: Save neither blocks nor opens it, the project is saved
+// under the default key, and the operator is told.
+TEST_F(ProjectPages, KeySettingsThatAreNoRegularFileSaveUnderTheDefaultKeyAndSaySo)
+{
+    platform::testing::PipeInPlace pipe(keySettings().filePath());
+    ASSERT_TRUE(pipe.made());
+    fillProject("piped");
+    press(dlg.get(), "1004");
+    EXPECT_EQ(hook.toastTexts(), QStringList({"piped saved!", *keySettingsNotice()}));
+    const auto plain = testing_openssl::run(kRecordKey, platform::testing::readFile(projectFile("piped")), true);
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ((*trainer::decodeJobRecord(*plain))[JobField::ProjectName], "piped");
+    EXPECT_FALSE(pipe.openedForReading());
+    EXPECT_TRUE(pipe.stillAPipe());
 }
