@@ -537,3 +537,32 @@ TEST_F(ProjectPages, KeySettingsThatAreNoRegularFileSaveUnderTheDefaultKeyAndSay
     EXPECT_FALSE(pipe.openedForReading());
     EXPECT_TRUE(pipe.stillAPipe());
 }
+
+// A project name longer than the list's entries (195 characters, picked with "...") is shown
+// and loaded whole, and simply not remembered: after a restart the list holds nothing cut.
+TEST_F(ProjectPages, ALongPickedProjectNameIsUsedWholeAndNotRemembered)
+{
+    fillProject("short");
+    press(dlg.get(), "1004");
+    QTemporaryDir other;
+    const QString longName = QString(195, 'n');
+    const QString picked = other.filePath(longName + ".cvproj");
+    ASSERT_TRUE(QFile::copy(projectFile("short"), picked));
+
+    hook.toasts.clear();
+    hook.fileAnswers.push_back(picked);
+    press(project(), "1029");
+    EXPECT_TRUE(hook.toasts.empty()) << hook.toastTexts().join("|").toStdString();
+    EXPECT_EQ(combo(project(), "1030")->currentText(), "/data/pos.txt");
+    const auto names = [&] {
+        QStringList out;
+        for (int i = 0; i < combo(project(), "1028")->count(); ++i)
+            out << combo(project(), "1028")->itemText(i);
+        return out;
+    };
+    EXPECT_EQ(names(), QStringList({longName, "short"})); // whole, for this run (the box is sorted)
+
+    QTest::mouseClick(dlg->findChild<QPushButton*>("2"), Qt::LeftButton); // Done stores the lists
+    open();
+    EXPECT_EQ(names(), QStringList({"short"}));
+}
