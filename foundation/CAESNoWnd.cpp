@@ -2,7 +2,6 @@
 
 #include "platform/Profile.h"
 
-#include <QSettings>
 #include <algorithm>
 #include <cstring>
 #include <openssl/evp.h>
@@ -49,11 +48,21 @@ QString defaultCipherKey(CipherKeyKind kind)
     return QStringLiteral("zvpqhmtyrbxocnwe");
 }
 
+platform::ProfileStore keySettings() { return platform::ProfileStore(QStringLiteral("Vorandel")); }
+
 QString cipherKey(CipherKeyKind kind)
 {
-    QSettings settings(platform::kProfileOrganisation, QStringLiteral("Vorandel"));
-    const QString value = settings.value(QStringLiteral("Keys/") + settingName(kind)).toString();
+    // A damaged settings file reads as missing values: the defaults.
+    const QString value = keySettings().readText(QStringLiteral("Keys"), QString::fromLatin1(settingName(kind))).value_or(QString());
     return value.isEmpty() ? defaultCipherKey(kind) : value;
+}
+
+std::optional<QString> keySettingsNotice()
+{
+    const platform::ProfileStore settings = keySettings();
+    if (!settings.isDamaged())
+        return std::nullopt;
+    return platform::damagedProfileText(settings);
 }
 
 CAESNoWnd::CAESNoWnd() : CAESNoWnd(CipherKeyKind::Default) {}

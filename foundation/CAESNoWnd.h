@@ -3,10 +3,13 @@
 // the datagrams. The block transformation is OpenSSL's (constant time, well kept); the
 // padding, the buffer limit and the result codes are ours and are what stored files and
 // peers rely on.
+#include "platform/Profile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 struct evp_cipher_ctx_st; // OpenSSL's EVP_CIPHER_CTX
@@ -24,6 +27,11 @@ enum class CipherKeyKind {
 QString cipherKey(CipherKeyKind kind);
 // The built-in default of a kind (public, so the protection is obscurity only).
 QString defaultCipherKey(CipherKeyKind kind);
+// The settings that hold the keys (the profile of "Vorandel").
+platform::ProfileStore keySettings();
+// The operator's notice when those settings are damaged (not a regular file, so the default
+// keys are in use); nothing when they are sound.
+std::optional<QString> keySettingsNotice();
 
 class CAESNoWnd {
 public:

@@ -33,10 +33,9 @@ CPersist::CPersist(const QString& section, PersistShape shape, const platform::P
         m_entries = entriesFromBlob(*blob, m_shape);
 }
 
-QString CPersist::cutToEntry(const QString& text, PersistShape shape)
+bool CPersist::fitsRecentList(const QString& text, PersistShape shape)
 {
-    const qsizetype nul = text.indexOf(QChar(u'\0'));
-    return foundation::cutText(nul < 0 ? text : text.left(nul), maxUnits(shape));
+    return !text.contains(QChar(u'\0')) && text.size() <= maxUnits(shape);
 }
 
 QStringList CPersist::entriesFromBlob(const QByteArray& blob, PersistShape shape)
@@ -50,7 +49,10 @@ QStringList CPersist::entriesFromBlob(const QByteArray& blob, PersistShape shape
         const QString text = foundation::getText(blob, k * shape.slotBytes, unitsInSlot);
         if (text.isEmpty())
             break;
-        entries.append(foundation::cutText(text, maxUnits(shape)));
+        // A slot holding more than an entry may (damage, another writer) is passed over:
+        // a cut text would name something else.
+        if (fitsRecentList(text, shape))
+            entries.append(text);
     }
     return entries;
 }
@@ -61,17 +63,18 @@ QByteArray CPersist::toBlob() const
         return {};
     QByteArray blob(qsizetype(m_shape.count) * m_shape.slotBytes, '\0');
     for (qsizetype k = 0; k < m_entries.size() && k < m_shape.count; ++k)
-        foundation::putText(blob, k * m_shape.slotBytes, m_shape.slotBytes / 2,
-                            foundation::cutText(m_entries.at(k), maxUnits(m_shape)), foundation::TextEnd::Full);
+        foundation::putText(blob, k * m_shape.slotBytes, m_shape.slotBytes / 2, m_entries.at(k),
+                            foundation::TextEnd::Full);
     return blob;
 }
 
 bool CPersist::AddItem(const QString& text)
 {
-    const QString entry = cutToEntry(text, m_shape);
-    if (entry.isEmpty() || m_entries.contains(entry, Qt::CaseSensitive))
+    // A text that does not fit is not stored at all: cut, it would come back as a path or
+    // name that does not exist.
+    if (text.isEmpty() || !fitsRecentList(text, m_shape) || m_entries.contains(text, Qt::CaseSensitive))
         return false;
-    m_entries.append(entry);
+    m_entries.append(text);
     while (m_entries.size() > std::max(m_shape.count, 0))
         m_entries.removeFirst();
     return true;

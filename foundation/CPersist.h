@@ -28,10 +28,12 @@ public:
     // Loads the list from the given profile.
     CPersist(const QString& section, PersistShape shape, const platform::ProfileStore& store);
 
-    // Adds the text, cut to E - 1 units, as the newest entry and drops the oldest beyond N.
-    // False when it is already listed (exact, case-sensitive; the entry keeps its place) or
-    // when there is nothing to store (an empty text).
+    // Adds the text as the newest entry and drops the oldest beyond N. False, and nothing
+    // stored, when it is already listed (exact, case-sensitive; the entry keeps its place),
+    // when it is empty, or when it does not fit an entry (fitsRecentList): no text is ever
+    // stored cut.
     bool AddItem(const QString& text);
+    bool fitsRecentList(const QString& text) const { return fitsRecentList(text, m_shape); }
     // Stores the list in one write; true only when the profile reports success.
     bool Save();
 
@@ -42,11 +44,12 @@ public:
 
     // The stored form of the entries (N * S bytes).
     QByteArray toBlob() const;
-    // The entries a stored value holds: its whole slots up to the first empty one, at most N.
+    // The entries a stored value holds: its whole slots up to the first empty one, at most N;
+    // a slot whose text does not fit an entry is passed over.
     static QStringList entriesFromBlob(const QByteArray& blob, PersistShape shape);
-    // The text as an entry keeps it: up to its first NUL, at most E - 1 units, never ending
-    // in half a surrogate pair.
-    static QString cutToEntry(const QString& text, PersistShape shape);
+    // Whether a list of this shape can keep the text whole: at most E - 1 UTF-16 units (and
+    // no more than its slot holds), without a NUL.
+    static bool fitsRecentList(const QString& text, PersistShape shape);
 
 private:
     QString m_section;

@@ -39,7 +39,9 @@ public:
     void fill();
     // Whether the box lists the text (empty text: never).
     bool isListed(const QString& text, Search search) const;
-    // When the text is not empty and not listed: adds it to the box and to the list; true then.
+    // When the text is not empty and not listed: adds it to the box and to the list, and
+    // returns true. A text too long for the list (CPersist::fitsRecentList) stays in the box
+    // for this run only: the list never keeps a cut text.
     bool remember(const QString& text, Search search);
     // Adds an item where a sorted box puts it (the end of an unsorted one); its index.
     int addToBox(const QString& text);

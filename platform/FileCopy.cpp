@@ -14,8 +14,10 @@ namespace platform {
 
 namespace {
 
-// Modes a copy may keep: no group or other write, no set-user-id, set-group-id or sticky bit.
-constexpr mode_t kKeptModeBits = 0755;
+// The two modes a copy gets: a program runs for every user, any other file is read by
+// every user; neither is writable by others or carries a set-id or sticky bit.
+constexpr mode_t kProgramMode = 0755;
+constexpr mode_t kFileMode = 0644;
 
 std::string nativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
@@ -52,7 +54,9 @@ int openSource(const std::string& path, CopyResult& result, mode_t& mode)
         result = CopyResult::CannotRead;
         return -1;
     }
-    mode = info.st_mode & kKeptModeBits;
+    // Whatever the mode the build's umask gave the source: a program built under umask 077
+    // would otherwise run for root alone.
+    mode = (info.st_mode & 0111) != 0 ? kProgramMode : kFileMode;
     return fd;
 }
 

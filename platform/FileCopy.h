@@ -19,10 +19,10 @@ enum class CopyResult {
 QString copyResultText(CopyResult result);
 
 // Copies the regular file `source` (a link is not followed, a pipe never blocks) to `target`
-// through a temporary file in `targetFolder` (the target's folder). The copy gets the
-// source's mode without group and other write and without the set-id and sticky bits; no bit
-// is ever added. On any failure the temporary file is removed and an earlier target stays
-// whole.
+// through a temporary file in `targetFolder` (the target's folder). The copy gets mode 0755
+// when the source has any execute bit (a program), else 0644, whatever the source's other
+// bits: never group or other write, set-id or sticky bits. On any failure the temporary file
+// is removed and an earlier target stays whole.
 CopyResult copyThroughTemporary(const QString& source, const QString& targetFolder, const QString& target);
 
 } // namespace platform

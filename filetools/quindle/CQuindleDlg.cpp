@@ -97,6 +97,13 @@ void CQuindleDlg::OnCreateList()
         Toast::Show("No can do! Cannot read " + job.source + ".", 4, this);
         return;
     }
+    if (result.noMoveSucceeded) {
+        Toast::Show(QString("No can do! Moving failed for %1 %2; the list is unchanged.")
+                        .arg(result.failures)
+                        .arg(result.failures == 1 ? "entry" : "entries"),
+                    7, this);
+        return;
+    }
     if (!result.listWritten && result.moved > 0) {
         Toast::Show(QString("No can do! Cannot write %1 after moving %2 %3")
                         .arg(job.listPath)

@@ -1,5 +1,6 @@
 #include "filetools/quindle/NegativeList.h"
 
+#include "filetools/EntryAccess.h"
 #include "filetools/FolderPair.h"
 #include "filetools/FolderSnapshot.h"
 #include "filetools/NumberedName.h"
@@ -105,13 +106,21 @@ ListResult createNegativeList(const ListJob& job)
     bool allMoved = true;
     if (job.copyAndRename) {
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            moved[i] = platform::renameNoReplace(entries[i].oldPath, entries[i].path);
+            moved[i] = filetools::moveEntry(entries[i].oldPath, entries[i].path);
             if (moved[i]) {
                 ++result.moved;
             } else {
                 ++result.failures;
                 allMoved = false;
             }
+        }
+        // Not one move worked (a folder the operator may list but not enter): nothing has
+        // changed, so neither does the list.
+        if (!entries.empty() && result.moved == 0) {
+            list.discard();
+            result.noMoveSucceeded = true;
+            result.failures = static_cast<int>(entries.size());
+            return result;
         }
     }
     const QByteArray final = allMoved ? planned : listBytes(moved);

@@ -26,6 +26,7 @@ struct ListResult {
     int moved = 0;            // entries moved; 0 whenever the list could not be written first
     int linesWritten = 0;
     int failures = 0;         // moves that failed, and images whose path holds a line break
+    bool noMoveSucceeded = false; // Copy and Rename moved not one entry: the list is untouched
 };
 
 // Whether a path is listed: it ends exactly in ".jpg" or ".png" (lower case only).
@@ -41,7 +42,9 @@ std::optional<QString> refusal(const ListJob& job);
 // lie in the source folder, are left out and use no number. The whole list, with the new
 // names, is written to a temporary file and synced to disk before anything moves, and put in
 // place after the moves: a list that cannot be written (a full disk) moves nothing. Entries
-// whose move fails are left out of the list.
+// whose move fails are left out of the list, so it names exactly the files that are there
+// under their listed names; when not one move succeeds, any list at the output path is left
+// as it was.
 ListResult createNegativeList(const ListJob& job);
 
 } // namespace quindle

@@ -1,5 +1,6 @@
 #include "filetools/tallybrook/RenumberCopy.h"
 
+#include "filetools/EntryAccess.h"
 #include "filetools/FolderPair.h"
 #include "filetools/FolderSnapshot.h"
 #include "filetools/NumberedName.h"
@@ -79,8 +80,14 @@ RenumberResult renumberCopy(const QString& source, const QString& destination, c
         const std::int64_t entryNumber = number++;
         const fs::path entry = nativePath(from + u'/' + name);
         std::error_code error;
-        // status() follows links and never opens the entry, so a pipe cannot block here.
-        if (!fs::is_regular_file(fs::status(entry, error))) {
+        const fs::file_status status = filetools::entryStatus(entry, error);
+        // An entry that cannot be examined (a folder the operator may list but not enter, a
+        // dangling link) is not copied: a failure, never passed over as if it were a folder.
+        if (error) {
+            ++result.failed;
+            continue;
+        }
+        if (!fs::is_regular_file(status)) {
             ++result.passedOver;
             continue;
         }

@@ -11,7 +11,7 @@ struct RenumberResult {
     bool sourceUnreadable = false; // the source could not be read: nothing was copied
     int copied = 0;
     int passedOver = 0; // folders, pipes, sockets, devices: not copied, but numbered
-    int failed = 0;
+    int failed = 0;     // entries that could not be examined, and copies that failed
 };
 
 // The refusal toast for folders or a prefix that must not be used, or nothing when they may.

@@ -1,5 +1,6 @@
 #include "foundation/CAESNoWnd.h"
 #include "platform/Profile.h"
+#include "platform/testing/PipeInPlace.h"
 
 #include "OpenSslTool.h"
 #include "TestBytes.h"
@@ -302,4 +303,22 @@ TEST(CipherKeys, MissingValuesGiveTheBuiltInKeysAndSetValuesAreUsed)
     byDefault.EncryptBuffer(QByteArray("camera"), x);
     explicitShort.EncryptBuffer(QByteArray("camera"), y);
     EXPECT_EQ(x, y);
+}
+
+// A named pipe where the key settings should be: never opened, the built-in keys are used, a
+// notice says so, and the pipe stays as it was.
+TEST(CipherKeys, KeySettingsThatAreNoRegularFileGiveTheBuiltInKeysAndANotice)
+{
+    EXPECT_FALSE(keySettingsNotice().has_value());
+    platform::testing::PipeInPlace pipe(keySettings().filePath());
+    ASSERT_TRUE(pipe.made());
+    EXPECT_EQ(cipherKey(CipherKeyKind::RecordFile), "wecnarpotubyzmvh");
+    EXPECT_EQ(cipherKey(CipherKeyKind::UdpStatus), "qomrwpxnebvalzic");
+    EXPECT_EQ(cipherKey(CipherKeyKind::Default), "zvpqhmtyrbxocnwe");
+    CAESNoWnd cipher(CipherKeyKind::RecordFile);
+    EXPECT_EQ(cipher.keyText(), "wecnarpotubyzmvh");
+    EXPECT_EQ(keySettingsNotice().value_or("<none>"),
+              "Settings " + keySettings().filePath() + " cannot be read (not a regular file): defaults are used.");
+    EXPECT_FALSE(pipe.openedForReading());
+    EXPECT_TRUE(pipe.stillAPipe());
 }

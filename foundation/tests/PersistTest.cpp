@@ -1,4 +1,5 @@
 #include "foundation/CPersist.h"
+#include "platform/testing/PipeInPlace.h"
 #include "platform/testing/UnwritableProfile.h"
 
 #include <QCoreApplication>
@@ -127,37 +128,54 @@ TEST_P(Persist, LoadsOnlyWholeSlotsUpToTheFirstEmptyOne)
         EXPECT_EQ(list.entries(), c.expected);
     }
 
-    // A slot of text without any NUL stays within its slot and its E - 1 units.
-    QByteArray noNul(s.count * s.slotBytes, '\0');
+    // A slot whose text is longer than an entry (here one without any NUL, filling the slot)
+    // is passed over, never read past its slot and never cut; the slots after it still load.
+    QByteArray noNul = handBuilt({"", "b", "", QString(s.entryUnits - 1, 'd')}, s);
     for (int u = 0; u < s.slotBytes / 2; ++u)
         noNul[2 * u] = 'A';
     store(program(), "Test_NoNul", noNul);
     CPersist list("Test_NoNul", s, profile());
-    ASSERT_EQ(list.entries().size(), 1);
-    EXPECT_EQ(list.entries().first(), QString(s.entryUnits - 1, 'A'));
+    EXPECT_EQ(list.entries(), QStringList{"b"});
 }
 
-TEST_P(Persist, LongTextsAreCutWithoutSplittingACharacter)
+// A text longer than an entry is never stored, cut or otherwise: a cut path would name
+// something else. What fits is stored whole.
+TEST_P(Persist, TextsThatDoNotFitAreRefusedNotCut)
 {
     const int keep = shape().entryUnits - 1;
     CPersist list("Test_Long", shape(), profile());
-    const QString longPath = "/" + QString(keep + 172, 'p');
-    ASSERT_TRUE(list.AddItem(longPath));
-    EXPECT_EQ(list.entries().last(), longPath.left(keep));
-    // The cut text is what is compared: the same long text again is a duplicate.
-    EXPECT_FALSE(list.AddItem(longPath));
-
-    // A character outside the BMP straddling the cut is dropped whole.
-    const QString straddling = QString(keep - 1, 'x') + QString::fromUtf8("😀") + "tail";
-    ASSERT_TRUE(list.AddItem(straddling));
-    EXPECT_EQ(list.entries().last(), QString(keep - 1, 'x'));
+    ASSERT_TRUE(list.AddItem("/first"));
+    const QString fitting = "/" + QString(keep - 1, 'p');
+    const QStringList refused{
+        "/" + QString(keep, 'p'),                             // one unit too many
+        QString(keep - 1, 'x') + QString::fromUtf8("😀"),     // a pair that would straddle the end
+        QStringLiteral("/a") + QChar(u'\0') + QStringLiteral("b"), // a NUL would end it early
+    };
+    for (const QString& text : refused) {
+        SCOPED_TRACE(text.size());
+        EXPECT_FALSE(list.fitsRecentList(text));
+        EXPECT_FALSE(list.AddItem(text));
+    }
+    EXPECT_EQ(list.entries(), QStringList{"/first"});
+    EXPECT_TRUE(list.fitsRecentList(fitting));
+    ASSERT_TRUE(list.AddItem(fitting));
+    // A path of 200 characters: kept whole where entries hold 511, not at all where they hold 127.
+    const QString path200 = "/" + QString(199, 'q');
+    EXPECT_EQ(list.AddItem(path200), keep >= 200);
+    QStringList expected{"/first", fitting};
+    if (keep >= 200)
+        expected << path200;
+    EXPECT_EQ(list.entries(), expected);
     ASSERT_TRUE(list.Save());
 
-    // Also when a stored slot holds such a text.
-    QByteArray blob = handBuilt({QString(keep - 1, 'y') + QString::fromUtf8("😀")}, shape());
-    store(program(), "Test_Stored", blob);
+    CPersist reloaded("Test_Long", shape(), profile());
+    EXPECT_EQ(reloaded.entries(), expected);
+    EXPECT_EQ(storedValue(program(), "Test_Long"), handBuilt(expected, shape()));
+
+    // A stored slot with such a text is passed over the same way.
+    store(program(), "Test_Stored", handBuilt({QString(keep - 1, 'y') + QString::fromUtf8("😀"), "/next"}, shape()));
     CPersist stored("Test_Stored", shape(), profile());
-    EXPECT_EQ(stored.entries(), QStringList{QString(keep - 1, 'y')});
+    EXPECT_EQ(stored.entries(), QStringList{"/next"});
 }
 
 TEST_P(Persist, NonAsciiTextsRoundTrip)
@@ -184,4 +202,19 @@ TEST(PersistSave, FailsWhenTheProfileCannotBeWritten)
     CPersist list("CProject_Name", PersistShapes::Trainer, platform::ProfileStore("Brixtrain"));
     ASSERT_TRUE(list.AddItem("first"));
     EXPECT_FALSE(list.Save());
+}
+
+// A named pipe as the program's profile: the list starts empty, saving fails at once, and the
+// pipe is neither opened nor replaced.
+TEST(PersistSave, APipeAsTheProfileGivesAnEmptyListAndStaysAsItIs)
+{
+    const platform::ProfileStore profile("Brixtrain");
+    platform::testing::PipeInPlace pipe(profile.filePath());
+    ASSERT_TRUE(pipe.made());
+    CPersist list("CProject_Name", PersistShapes::Trainer, profile);
+    EXPECT_TRUE(list.entries().isEmpty());
+    ASSERT_TRUE(list.AddItem("first"));
+    EXPECT_FALSE(list.Save());
+    EXPECT_FALSE(pipe.openedForReading());
+    EXPECT_TRUE(pipe.stillAPipe());
 }

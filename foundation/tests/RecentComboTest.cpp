@@ -215,6 +215,21 @@ TEST_F(RecentComboTest, SaveStoresTheList)
     EXPECT_EQ(reloaded.entries(), (QStringList{"/one", "/two"}));
 }
 
+// A text too long for the list is shown whole for this run and never stored, so it is simply
+// not remembered after a restart; nothing is ever cut.
+TEST_F(RecentComboTest, ATextTooLongForTheListStaysInTheBoxOnly)
+{
+    RecentCombo* combo = bind({"/one"});
+    const QString longPath = "/" + QString(PersistShapes::Standard.entryUnits, 'p');
+    EXPECT_TRUE(combo->remember(longPath, RecentCombo::Search::Prefix));
+    EXPECT_EQ(items(m_box), (QStringList{"/one", longPath}));
+    EXPECT_FALSE(combo->remember(longPath, RecentCombo::Search::Prefix)); // listed already
+    EXPECT_EQ(combo->list().entries(), QStringList{"/one"});
+    ASSERT_TRUE(combo->save());
+    CPersist reloaded(combo->list().section(), PersistShapes::Standard, platform::ProfileStore("ComboTest"));
+    EXPECT_EQ(reloaded.entries(), QStringList{"/one"});
+}
+
 TEST(RecentComboShared, OneListServesSeveralBoxes)
 {
     auto list = std::make_shared<CPersist>(QStringLiteral("Test_Shared"), PersistShapes::Nimbrel,

@@ -42,12 +42,13 @@ std::optional<QString> userDirsDesktop(const QByteArray& text, const QString& ho
     return std::nullopt;
 }
 
-} // namespace
-
-std::optional<QString> desktopExecValue(const QString& program)
+// One argument of an Exec value: in double quotes, with the escapes the Desktop Entry rules
+// ask for inside them and "%" doubled (before the key file's own string escape); nothing for
+// a text holding a control character.
+std::optional<QString> quotedExecArgument(const QString& text)
 {
     QString quoted;
-    for (const QChar c : program) {
+    for (const QChar c : text) {
         if (c.category() == QChar::Other_Control)
             return std::nullopt;
         if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
@@ -56,9 +57,25 @@ std::optional<QString> desktopExecValue(const QString& program)
             quoted += u'%';
         quoted += c;
     }
-    // The key file's own string escape: every backslash doubled.
-    quoted.replace(u'\\', QStringLiteral("\\\\"));
     return u'"' + quoted + u'"';
+}
+
+} // namespace
+
+std::optional<QString> desktopExecValue(const QString& program)
+{
+    const std::optional<QString> path = quotedExecArgument(program);
+    if (!path)
+        return std::nullopt;
+    // GLib checks that the program named first exists before it turns "%%" back into "%", so
+    // a path holding "%" cannot come first: the shell, by its full path, runs it instead,
+    // given as the shell's only argument ($0) and never read as script.
+    QString exec = program.contains(u'%') ? QStringLiteral("/bin/sh -c ") + *quotedExecArgument(QStringLiteral("exec \"$0\""))
+                                               + u' ' + *path
+                                         : *path;
+    // The key file's own string escape: every backslash doubled.
+    exec.replace(u'\\', QStringLiteral("\\\\"));
+    return exec;
 }
 
 std::optional<QByteArray> desktopEntry(const QString& name, const QString& description, const QString& program)

@@ -13,7 +13,8 @@
 namespace installer {
 
 // The Exec value that runs exactly `program` with no arguments: the path in double quotes,
-// with the desktop file's escapes; nothing for a path holding a control character.
+// with the desktop file's escapes; for a path holding "%", which GLib's launcher refuses as
+// the program itself, "/bin/sh" runs it. Nothing for a path holding a control character.
 std::optional<QString> desktopExecValue(const QString& program);
 
 // The whole desktop entry of a shortcut named `name` that starts `program`; nothing when

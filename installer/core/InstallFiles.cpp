@@ -54,7 +54,9 @@ bool makeInstallFolder(const QString& folder)
 QList<InstallFailure> installFiles(const QString& sourceFolder, const QString& installFolder,
                                    const QList<InstallFile>& list, const AfterCopy& afterCopy)
 {
-    const QString target = QDir::cleanPath(installFolder);
+    // A relative folder (a relative ProgramFiles) is taken against the folder Setup started
+    // in, once, before anything is made: every path it hands on, the shortcut's too, is whole.
+    const QString target = QDir::cleanPath(QDir(sourceFolder).absoluteFilePath(installFolder));
     if (!makeInstallFolder(target))
         return {{target, platform::copyResultText(platform::CopyResult::CannotWrite)}};
 

@@ -37,10 +37,11 @@ bool makeInstallFolder(const QString& folder);
 // the install folder; returns a failure of its own (the shortcut), if any.
 using AfterCopy = std::function<std::optional<InstallFailure>(const InstallFile& file, const QString& installed)>;
 
-// Makes the install folder, then copies each file of `list` in order from `sourceFolder`
-// (each through a temporary file, see platform/FileCopy.h), going on after a failure. Returns
-// every failure in order; a folder that cannot be made is the only failure and nothing is
-// copied.
+// Makes the install folder, then copies each file of `list` in order from `sourceFolder` (the
+// folder Setup started in; each through a temporary file, see platform/FileCopy.h), going on
+// after a failure. A relative install folder is taken against `sourceFolder`, so the paths
+// handed to `afterCopy` are absolute. Returns every failure in order; a folder that cannot be
+// made is the only failure and nothing is copied.
 QList<InstallFailure> installFiles(const QString& sourceFolder, const QString& installFolder,
                                    const QList<InstallFile>& list, const AfterCopy& afterCopy = {});
 

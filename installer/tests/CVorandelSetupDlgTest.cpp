@@ -176,3 +176,46 @@ TEST_F(SetupDialog, AMissingSourceIsListedInsteadOfComplete)
 }
 
 } // namespace
+
+namespace {
+
+struct FolderCase {
+    const char* name;
+    const char* programFiles;
+    bool relative; // taken as it stands, else under the test's root
+};
+
+class SetupDialogShortcut : public SetupDialog, public ::testing::WithParamInterface<FolderCase> {};
+
+// "Complete" only for a shortcut that starts: with a relative ProgramFiles (taken against the
+// folder Setup started in) or a "%" in the install path, the desktop's launcher starts exactly
+// the installed launcher.
+TEST_P(SetupDialogShortcut, CompleteMeansTheShortcutStartsTheInstalledLauncher)
+{
+    ASSERT_TRUE(m_folders.writeAllSources());
+    ASSERT_TRUE(writeRecordingLauncher(m_folders.sourceOf("Vorandel")));
+    const QString programFiles = GetParam().relative ? QString::fromUtf8(GetParam().programFiles)
+                                                     : m_folders.root.filePath(QString::fromUtf8(GetParam().programFiles));
+    qputenv("ProgramFiles", QFile::encodeName(programFiles));
+    const QString install = QDir::cleanPath(QDir(m_folders.source).absoluteFilePath(programFiles)) + "/Vorandel";
+
+    CVorandelSetupDlg dlg;
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QTest::keyClick(dlg.findChild<QPushButton*>("1001"), Qt::Key_Space);
+
+    EXPECT_EQ(m_hook.toastTexts().value(2), "Vorandel Setup Complete");
+    EXPECT_TRUE(m_hook.messages.empty());
+    EXPECT_EQ(dlg.exitCode(), 0);
+    EXPECT_EQ(readFile(install + "/Brixtrain"), InstallFolders::contentOf("Brixtrain"));
+    const QString marker = m_folders.root.filePath("launched");
+    EXPECT_EQ(launchWithGio(m_desktop + "/Vorandel.desktop", marker), (install + "/Vorandel").toUtf8() + "\n0\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, SetupDialogShortcut,
+                         ::testing::Values(FolderCase{"Relative", "relpf", true},
+                                           FolderCase{"RelativeWithDots", "../bin/./relpf", true},
+                                           FolderCase{"Percent", "100% Programs", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -6,7 +6,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
-#include <QTest>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -38,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, InstallerExecValue,
                                            ExecCase{"Quote", "/p\"q/V", R"("/p\\"q/V")"},
                                            ExecCase{"Backslash", "/p\\q/V", R"("/p\\\\q/V")"},
                                            ExecCase{"Backtick", "/p`q/V", R"("/p\\`q/V")"},
-                                           ExecCase{"Percent", "/p%q/V", R"("/p%%q/V")"},
+                                           ExecCase{"Percent", "/p%q/V", R"(/bin/sh -c "exec \\"\\$0\\"" "/p%%q/V")"},
+                                           ExecCase{"PercentAndDollar", "/1%$/V", R"(/bin/sh -c "exec \\"\\$0\\"" "/1%%\\$/V")"},
                                            ExecCase{"Umlaut", "/Programme/Vorändel", R"("/Programme/Vorändel")"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -98,39 +98,39 @@ TEST(InstallerShortcut, IsTheEntryTheDesktopsValidatorAccepts)
     EXPECT_EQ(runTool(validator, {fixture.shortcut}, &said), 0) << said.toStdString();
 }
 
-TEST(InstallerShortcut, GlibRunsExactlyTheInstalledLauncherWithoutArguments)
+struct LaunchCase {
+    const char* name;
+    const char* programFiles; // under the test's root
+};
+
+class InstallerShortcutLaunch : public ::testing::TestWithParam<LaunchCase> {};
+
+// Whatever the install folder's name, the desktop's launcher starts exactly the installed
+// launcher, without arguments, and desktop-file-validate accepts the shortcut.
+TEST_P(InstallerShortcutLaunch, GlibRunsExactlyTheInstalledLauncherWithoutArguments)
 {
     ShortcutFixture fixture;
-    ASSERT_TRUE(QDir().mkpath(fixture.folders.install));
+    const QString install = fixture.folders.root.filePath(QString::fromUtf8(GetParam().programFiles)) + "/Vorandel";
+    const QString launcher = install + "/Vorandel";
+    ASSERT_TRUE(QDir().mkpath(install));
+    ASSERT_TRUE(writeRecordingLauncher(launcher));
+    ASSERT_FALSE(fixture.write(launcher).has_value());
+
     const QString marker = fixture.folders.root.filePath("launched");
-    ASSERT_TRUE(writeFile(fixture.launcher, "#!/bin/sh\nprintf '%s\\n%s\\n' \"$0\" \"$#\" > \"$LAUNCH_MARKER.part\"\n"
-                                            "mv \"$LAUNCH_MARKER.part\" \"$LAUNCH_MARKER\"\n"));
-    ASSERT_FALSE(fixture.write(fixture.launcher).has_value());
-
-    const QString gio = QStandardPaths::findExecutable("gio");
-    ASSERT_FALSE(gio.isEmpty()) << "gio (libglib2.0-bin) is missing";
-    QProcess launch;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("LAUNCH_MARKER", marker);
-    launch.setProcessEnvironment(environment);
-    launch.setProcessChannelMode(QProcess::MergedChannels);
-    launch.start(gio, {"launch", fixture.shortcut});
-    ASSERT_TRUE(launch.waitForFinished(60000));
-    EXPECT_EQ(launch.exitCode(), 0) << launch.readAll().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(marker); }, 20000));
-    EXPECT_EQ(readFile(marker), fixture.launcher.toUtf8() + "\n0\n");
-}
-
-TEST(InstallerShortcut, APercentIsDoubledAndStillValid)
-{
-    ShortcutFixture fixture;
-    const QString program = fixture.folders.root.filePath("100% Vorandel/Vorandel");
-    ASSERT_FALSE(fixture.write(program).has_value());
-    EXPECT_TRUE(readFile(fixture.shortcut).contains("100%% Vorandel/Vorandel\"\n"));
+    EXPECT_EQ(launchWithGio(fixture.shortcut, marker), launcher.toUtf8() + "\n0\n");
     QString said;
     EXPECT_EQ(runTool(QStandardPaths::findExecutable("desktop-file-validate"), {fixture.shortcut}, &said), 0)
         << said.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, InstallerShortcutLaunch,
+    ::testing::Values(LaunchCase{"Plain", "Program Files"},
+                      LaunchCase{"ShellCharacters", "Program Files $HOME \"q\" `x` \\b"},
+                      LaunchCase{"Percent", "100% Vorandel"},
+                      LaunchCase{"PercentsAndAnEqualsSign", "a=1 %% 100%d %u $0 \"q\""},
+                      LaunchCase{"PercentAtTheEnd", "Programs %"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InstallerShortcut, ALinkAtTheTargetIsReplacedNotFollowed)
 {

@@ -63,7 +63,9 @@ struct ModeCase {
 
 class InstallerCopyMode : public ::testing::TestWithParam<ModeCase> {};
 
-TEST_P(InstallerCopyMode, KeepsTheSourcesModeWithoutWriteForOthersOrSpecialBits)
+// A program (any execute bit) is installed 0755, any other file 0644: nothing else of the
+// source's mode is kept.
+TEST_P(InstallerCopyMode, IsTheProgramOrTheFileMode)
 {
     InstallFolders folders;
     ASSERT_TRUE(QDir().mkpath(folders.install));
@@ -77,8 +79,69 @@ TEST_P(InstallerCopyMode, KeepsTheSourcesModeWithoutWriteForOthersOrSpecialBits)
 INSTANTIATE_TEST_SUITE_P(Modes, InstallerCopyMode,
                          ::testing::Values(ModeCase{"Executable", 0755, 0755}, ModeCase{"Plain", 0644, 0644},
                                            ModeCase{"WritableByAll", 0777, 0755}, ModeCase{"SetUserId", 04755, 0755},
-                                           ModeCase{"SetGroupIdSticky", 03775, 0755}),
+                                           ModeCase{"SetGroupIdSticky", 03775, 0755},
+                                           ModeCase{"OwnerOnlyProgram", 0700, 0755},
+                                           ModeCase{"OwnerOnlyFile", 0600, 0644},
+                                           ModeCase{"ExecutableForOthersOnly", 0601, 0755},
+                                           ModeCase{"ReadOnlyForOwner", 0400, 0644},
+                                           ModeCase{"WritableByAllNotExecutable", 0666, 0644}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A suite built under umask 077: programs 0700, a data file 0600, made by the build's own
+// tools. Installed under that umask too, every program runs and every file reads for every
+// user.
+TEST(InstallerCopies, ABuildUnderUmask077InstallsForEveryUser)
+{
+    InstallFolders folders;
+    const mode_t previous = ::umask(077);
+    bool written = true;
+    for (const auto& file : InstallFileList()) {
+        QFile source(folders.sourceOf(file.name));
+        written = written && source.open(QIODevice::WriteOnly) && source.write(InstallFolders::contentOf(file.name)) > 0;
+        source.close();
+        written = written && source.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QFile data(folders.sourceOf("notes"));
+    written = written && data.open(QIODevice::WriteOnly) && data.write("n") == 1;
+    data.close();
+    QList<installer::InstallFile> list = InstallFileList();
+    list.push_back({"notes", {}});
+    const auto failures = written ? installFiles(folders.source, folders.install, list) : QList<InstallFailure>();
+    ::umask(previous);
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(failures.isEmpty());
+    EXPECT_EQ(modeOf(folders.sourceOf("Oskarda")), 0700u);
+    EXPECT_EQ(modeOf(folders.sourceOf("notes")), 0600u);
+    for (const auto& file : InstallFileList())
+        EXPECT_EQ(modeOf(folders.installed(file.name)), 0755u) << file.name.toStdString();
+    EXPECT_EQ(modeOf(folders.installed("notes")), 0644u);
+    EXPECT_EQ(modeOf(folders.install), 0755u);
+}
+
+// A relative install folder (a relative ProgramFiles) lies in the folder Setup started in,
+// whatever the process's current folder is, and every path handed on is absolute.
+TEST(InstallerCopies, ARelativeInstallFolderIsTakenAgainstTheFolderSetupStartedIn)
+{
+    InstallFolders folders;
+    ASSERT_TRUE(folders.writeAllSources());
+    QTemporaryDir elsewhere;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    QStringList handedOn;
+    const auto failures = installFiles(folders.source, "relpf/Vorandel", InstallFileList(),
+                                       [&](const installer::InstallFile&, const QString& installed) {
+                                           handedOn << installed;
+                                           return std::optional<InstallFailure>();
+                                       });
+    QDir::setCurrent(previous);
+    EXPECT_TRUE(failures.isEmpty());
+    const QString install = folders.source + "/relpf/Vorandel";
+    for (const auto& file : InstallFileList())
+        EXPECT_EQ(readFile(install + u'/' + file.name), InstallFolders::contentOf(file.name)) << file.name.toStdString();
+    ASSERT_EQ(handedOn.size(), InstallFileList().size());
+    EXPECT_EQ(handedOn.first(), install + "/Vorandel");
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+}
 
 TEST(InstallerCopies, ARunningProgramIsReplacedAndKeepsRunning)
 {

@@ -1,11 +1,16 @@
 #pragma once
 // Temporary folders for the installer's tests: a source folder of built programs (small files
 // with their own contents) and an install folder under a ProgramFiles path with a blank and
-// odd characters.
+// odd characters; a stand-in launcher and its start through the desktop's launcher.
 #include "installer/core/InstallFiles.h"
+#include "platform/testing/Wait.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -62,5 +67,35 @@ struct InstallFolders {
         return true;
     }
 };
+
+// A stand-in launcher that writes how it was started ($0 and the argument count) into the
+// marker file.
+inline bool writeRecordingLauncher(const QString& path)
+{
+    return writeFile(path, "#!/bin/sh\nprintf '%s\\n%s\\n' \"$0\" \"$#\" > \"$LAUNCH_MARKER.part\"\n"
+                           "mv \"$LAUNCH_MARKER.part\" \"$LAUNCH_MARKER\"\n");
+}
+
+// Starts the shortcut the way a GNOME desktop does (GLib's launcher, `gio launch`) and returns
+// what the started program recorded, or why nothing was.
+inline QByteArray launchWithGio(const QString& shortcut, const QString& marker)
+{
+    const QString gio = QStandardPaths::findExecutable("gio");
+    if (gio.isEmpty())
+        return "gio (libglib2.0-bin) is missing";
+    QProcess launch;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LAUNCH_MARKER", marker);
+    launch.setProcessEnvironment(environment);
+    launch.setProcessChannelMode(QProcess::MergedChannels);
+    launch.start(gio, {"launch", shortcut});
+    if (!launch.waitForFinished(int(platform::testing::scaled(std::chrono::seconds(60)).count())))
+        return "gio launch did not end";
+    if (launch.exitCode() != 0)
+        return "gio launch failed: " + launch.readAll();
+    if (!platform::testing::waitUntil([&] { return QFileInfo::exists(marker); }, "the launcher records its start"))
+        return "the launcher did not start";
+    return readFile(marker);
+}
 
 } // namespace installer::testing

@@ -45,14 +45,17 @@ TEST(LauncherArtwork, LogoIs320By240WithoutAlpha)
     EXPECT_FALSE(logo.hasAlphaChannel());
 }
 
-TEST(LauncherSplash, StaysOnTopWithoutFocusOrInputAtItsPlace)
+// The splash keeps the clicks on it: a window the mouse passes through would give them to
+// the bar beneath, which starts the program under the pointer.
+TEST(LauncherSplash, StaysOnTopWithoutFocusAndTakesTheMouseAtItsPlace)
 {
     QPointer<CDrawLogo> logo = new CDrawLogo;
     const Qt::WindowFlags flags = logo->windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_TRUE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
-    EXPECT_TRUE(flags.testFlag(Qt::WindowTransparentForInput));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowTransparentForInput));
+    EXPECT_FALSE(logo->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_EQ(logo->size(), QSize(320, 240));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(logo->pos(), QPoint(screen.x() + screen.width() / 2 - 160, screen.y() + screen.height() / 2 - 124));

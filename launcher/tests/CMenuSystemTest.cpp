@@ -3,6 +3,7 @@
 #include "launcher/core/LauncherItems.h"
 #include "launcher/tests/StubProgram.h"
 #include "launcher/ui/CMenuSystem.h"
+#include "platform/testing/PipeInPlace.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -11,7 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -244,6 +247,67 @@ TEST_F(LauncherBar, APlaceOffEveryScreenComesUpInsideTheScreen)
     auto bar = makeBar();
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(available.contains(bar->frameGeometry())) << bar->pos().x() << "," << bar->pos().y();
+}
+
+// The window a click at a point of the screen goes to, as the window system hands it out: the
+// uppermost of `stack` (top first) that lies there and takes the mouse; a window flagged
+// transparent for input lets the click through to the one beneath.
+QWindow* windowTakingClickAt(const QList<QWidget*>& stack, const QPoint& global)
+{
+    for (QWidget* widget : stack) {
+        QWindow* window = widget->windowHandle();
+        if (window && window->isVisible() && window->geometry().contains(global)
+            && !window->flags().testFlag(Qt::WindowTransparentForInput))
+            return window;
+    }
+    return nullptr;
+}
+
+// Where the splash lies over the bar, a click on the logo stays with the logo and nothing
+// starts, although the bar beneath holds an item at that very point.
+TEST_F(LauncherBar, AClickOnTheSplashStartsNothing)
+{
+    auto bar = makeBar();
+    QPointer<CDrawLogo> splash = bar->splash();
+    ASSERT_FALSE(splash.isNull());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(splash));
+    std::optional<QPoint> onBoth;
+    const QRect logo = splash->frameGeometry();
+    for (int y = 0; y < bar->height() && !onBoth; ++y) {
+        for (int x = 0; x < bar->width() && !onBoth; ++x) {
+            if (launcher::HitTestMenuItem({x, y}) != 0 && logo.contains(bar->mapToGlobal(QPoint(x, y))))
+                onBoth = bar->mapToGlobal(QPoint(x, y));
+        }
+    }
+    ASSERT_TRUE(onBoth.has_value()) << "the splash covers no item of the bar";
+
+    // The splash is shown after the bar, both above all other windows: it lies on top.
+    QWindow* target = windowTakingClickAt({splash.data(), bar.get()}, *onBoth);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target, splash->windowHandle());
+    const QPoint local = *onBoth - target->position();
+    QTest::mouseClick(target, Qt::LeftButton, {}, local);
+    QTest::mouseDClick(target, Qt::LeftButton, {}, local);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_started.isEmpty()) << m_started.join(",").toStdString();
+    ASSERT_FALSE(splash.isNull());
+    EXPECT_TRUE(splash->isVisible());
+    EXPECT_FALSE(bar->dragging());
+}
+
+// A named pipe as the launcher's profile: the bar comes up in the middle of the screen as
+// without a stored place, never opens the pipe, and cannot store its place there.
+TEST_F(LauncherBar, AProfileThatIsNoRegularFileGivesTheMiddleAndStaysAsItIs)
+{
+    platform::testing::PipeInPlace pipe(profile().filePath());
+    ASSERT_TRUE(pipe.made());
+    auto bar = makeBar();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(bar->pos(), QPoint(screen.x() + screen.width() / 2 - 45, screen.y() + screen.height() / 2 - 177));
+    EXPECT_FALSE(bar->storePosition());
+    bar.reset();
+    EXPECT_FALSE(pipe.openedForReading());
+    EXPECT_TRUE(pipe.stillAPipe());
 }
 
 TEST_F(LauncherBar, TheSplashGoesAndTheLauncherKeepsRunning)

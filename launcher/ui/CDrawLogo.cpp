@@ -4,19 +4,20 @@
 #include "launcher/ui/Artwork.h"
 
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 
 CDrawLogo::CDrawLogo(int showMs)
-    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
-                           | Qt::WindowTransparentForInput)
+    // Not transparent for input: the window system would hand a click on the logo to the bar
+    // beneath it, which would start the program under the pointer.
+    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
 {
     launcher::registerArtwork();
     m_logo = QPixmap(QStringLiteral(":/launcher/150.png"));
     setObjectName(QStringLiteral("CDrawLogo"));
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(320, 240);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -47,3 +48,8 @@ void CDrawLogo::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.drawPixmap(0, 0, m_logo);
 }
+
+// The logo takes the mouse and does nothing with it.
+void CDrawLogo::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void CDrawLogo::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+void CDrawLogo::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }

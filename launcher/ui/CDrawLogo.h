@@ -1,7 +1,8 @@
 #pragma once
 // The splash logo: the suite's 320 x 240 picture in a frameless window above everything,
-// centred across the primary screen and 4 pixels above its middle. It takes no input and no
-// focus, and closes and deletes itself two seconds after it is shown.
+// centred across the primary screen and 4 pixels above its middle. It takes no focus; a click
+// on it stays with it and does nothing (it never reaches the bar beneath). It closes and
+// deletes itself two seconds after it is shown.
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -20,6 +21,9 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     QPixmap m_logo;

@@ -30,6 +30,10 @@ std::optional<quint16> portOf(const platform::ProfileStore& profile, const QStri
 
 std::optional<DatagramTargets> readDatagramTargets(const platform::ProfileStore& profile)
 {
+    // Settings that cannot be read (a pipe in the profile's place) must not turn into
+    // broadcasting: they count as not valid, so nothing is sent.
+    if (profile.isDamaged())
+        return std::nullopt;
     DatagramTargets targets;
     const QString address = textOf(profile, QStringLiteral("Address"));
     if (!address.isEmpty()) {

@@ -269,11 +269,27 @@ INSTANTIATE_TEST_SUITE_P(Routes, ClosingRoutes,
                                            CloseRoute::CloseBox),
                          routeName);
 
-TEST(NimbrelLongEntries, AtMost127UnitsGoIntoARecentList)
+// A path longer than an entry is used whole for this run and never stored, cut or otherwise;
+// one of 127 units is stored.
+TEST_F(NimbrelWindow, LongPathsAreUsedWholeButNotRemembered)
 {
-    EXPECT_TRUE(CNimbrelDlg::fitsRecentList(QString(127, 'a')));
-    EXPECT_FALSE(CNimbrelDlg::fitsRecentList(QString(128, 'a')));
-    EXPECT_TRUE(CNimbrelDlg::fitsRecentList(QString()));
+    const QString longSource = "/" + QString(199, 's');
+    const QString longCascade = "/" + QString(199, 'c');
+    const QString fitting = "/" + QString(126, 'f');
+    hook.fileAnswers = {longCascade, longSource, fitting};
+    control<QPushButton>(*dialog, "1092")->click();
+    control<QPushButton>(*dialog, "1001")->click();
+    EXPECT_EQ(dialog->cascadeCombo(0)->currentText(), longCascade);
+    EXPECT_EQ(dialog->sourceCombo()->currentText(), longSource);
+    EXPECT_EQ(items(*dialog->sourceCombo()), QStringList{longSource}); // for this run only
+    control<QPushButton>(*dialog, "1001")->click();
+
+    control<QPushButton>(*dialog, "2")->click();
+    platform::ProfileStore profile;
+    const QByteArray sources = profile.readBinary("CNimbrelDlg_Source", "Data").value_or(QByteArray());
+    const QByteArray cascades = profile.readBinary("CNimbrelDlg_Cascade", "Data").value_or(QByteArray());
+    EXPECT_EQ(CPersist::entriesFromBlob(sources, PersistShapes::Nimbrel), QStringList{fitting});
+    EXPECT_EQ(cascades, QByteArray(4096, '\0'));
 }
 
 TEST_F(NimbrelWindow, VideoAreaShowsTheLastOfManyFramesWithOneRepaint)

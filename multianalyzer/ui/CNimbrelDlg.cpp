@@ -314,10 +314,8 @@ void CNimbrelDlg::paintEvent(QPaintEvent*)
 
 void CNimbrelDlg::rememberSource(const QString& text)
 {
-    if (fitsRecentList(text))
-        m_recentSources->remember(text, RecentCombo::Search::Prefix);
-    else if (!m_recentSources->isListed(text, RecentCombo::Search::Prefix))
-        m_recentSources->addToBox(text); // kept for this run of the program only
+    // A text too long for the list stays in the box for this run of the program only.
+    m_recentSources->remember(text, RecentCombo::Search::Prefix);
 }
 
 void CNimbrelDlg::UpdateSourceHistory()
@@ -350,8 +348,7 @@ void CNimbrelDlg::OnFindCascade(int slot)
         return;
     m_rows[slot].cascade->setEditText(path);
     // The list only: the boxes' items stay as they are until the program starts again.
-    if (fitsRecentList(path))
-        cascadeList().AddItem(path);
+    cascadeList().AddItem(path);
 }
 
 // ---- slot rows

@@ -54,12 +54,6 @@ public:
     static constexpr int kClientWidth = 990;
     static constexpr int kClientHeight = 585;
     static constexpr int kStatsTimerMs = 5000;
-    // A recent-list entry holds 127 UTF-16 units; a longer text would come back cut.
-    static constexpr int kLongestRecentEntry = 127;
-
-    // Whether a text may go into a recent list (a longer one stays in its box only).
-    static bool fitsRecentList(const QString& text) { return text.size() <= kLongestRecentEntry; }
-
     nimbrel::LiveSettings& liveSettings() { return m_settings; }
     nimbrel::SlotStatsTable& slotStats() { return m_stats; }
     // The runs' processor and memory load, kept from run to run (the performance windows have

@@ -2,11 +2,13 @@
 #include "platform/Paths.h"
 #include "platform/TimeStamp.h"
 #include "platform/Profile.h"
+#include "platform/testing/PipeInPlace.h"
 #include "platform/testing/UnwritableProfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -32,6 +34,100 @@ TEST(Profile, AFailedWriteIsReported)
     ASSERT_TRUE(makeProfileUnwritable());
     ProfileStore store("Brixtrain");
     EXPECT_FALSE(store.writeBinary("CProject_Name", "Data", QByteArray("abc")));
+}
+
+TEST(Profile, IsTheOneFileQSettingsGivesTheApplication)
+{
+    const ProfileStore store("Brixtrain");
+    EXPECT_EQ(store.filePath(), QSettings(kProfileOrganisation, "Brixtrain").fileName());
+    EXPECT_EQ(store.filePath(), qEnvironmentVariable("XDG_CONFIG_HOME") + "/Local AppWizard-Generated Applications/Brixtrain.conf");
+    EXPECT_FALSE(store.isDamaged()); // absent is sound
+
+    // What the store writes, QSettings reads, and the other way round.
+    ProfileStore written("Stillara");
+    ASSERT_TRUE(written.writeBinary("CStillaraDlg_Source", "Data", QByteArray("\x00\x01", 2)));
+    EXPECT_EQ(QSettings(kProfileOrganisation, "Stillara").value("CStillaraDlg_Source/Data").toByteArray(),
+              QByteArray("\x00\x01", 2));
+    QSettings(kProfileOrganisation, "Stillara").setValue("Keys/Default", "typed by hand");
+    EXPECT_EQ(written.readText("Keys", "Default").value_or("<none>"), "typed by hand");
+    EXPECT_FALSE(written.readText("Keys", "Other").has_value());
+}
+
+namespace {
+
+enum class Damage { PipeAsFile, FolderAsFile, LinkToPipe, PipeAsLock };
+
+struct DamageCase {
+    const char* name;
+    Damage damage;
+};
+
+class DamagedProfile : public ::testing::TestWithParam<DamageCase> {};
+
+// Something that is not a regular file where the profile (or the lock that writes take) should
+// be: nothing opens it, reads give the defaults, writes fail at once, and it stays as it was.
+TEST_P(DamagedProfile, IsNeverOpenedReadsNothingAndWritesFail)
+{
+    ProfileStore store(QString("Damaged") + GetParam().name);
+    const QString file = store.filePath();
+    std::optional<platform::testing::PipeInPlace> pipe;
+    switch (GetParam().damage) {
+    case Damage::PipeAsFile:
+        pipe.emplace(file);
+        break;
+    case Damage::FolderAsFile:
+        ASSERT_TRUE(QDir().mkpath(file));
+        break;
+    case Damage::LinkToPipe:
+        pipe.emplace(file + ".fifo");
+        ASSERT_TRUE(QFile::link(file + ".fifo", file));
+        break;
+    case Damage::PipeAsLock:
+        pipe.emplace(file + ".lock");
+        break;
+    }
+    ASSERT_TRUE(!pipe || pipe->made());
+
+    // A lock that is no regular file only stops writes: there is nothing to read yet.
+    EXPECT_EQ(store.isDamaged(), GetParam().damage != Damage::PipeAsLock);
+    EXPECT_FALSE(store.readBinary("CProject_Name", "Data").has_value());
+    EXPECT_FALSE(store.readInt("Vorandel", "X").has_value());
+    EXPECT_FALSE(store.readText("Keys", "Default").has_value());
+    EXPECT_FALSE(store.writeBinary("CProject_Name", "Data", QByteArray("abc")));
+    EXPECT_FALSE(store.writeInt("Vorandel", "X", 3));
+    EXPECT_EQ(damagedProfileText(store), "Settings " + file + " cannot be read (not a regular file): defaults are used.");
+
+    if (pipe) {
+        EXPECT_FALSE(pipe->openedForReading());
+        EXPECT_TRUE(pipe->stillAPipe());
+    }
+    EXPECT_EQ(QFileInfo(file).isDir(), GetParam().damage == Damage::FolderAsFile);
+    EXPECT_EQ(QFileInfo(file).isSymLink(), GetParam().damage == Damage::LinkToPipe);
+    EXPECT_EQ(QDir(QFileInfo(file).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
+              GetParam().damage == Damage::LinkToPipe ? 2 : 1)
+        << "nothing is written beside it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DamagedProfile,
+                         ::testing::Values(DamageCase{"PipeAsFile", Damage::PipeAsFile},
+                                           DamageCase{"FolderAsFile", Damage::FolderAsFile},
+                                           DamageCase{"LinkToPipe", Damage::LinkToPipe},
+                                           DamageCase{"PipeAsLock", Damage::PipeAsLock}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+TEST(Profile, ALinkToARegularFileIsFollowed)
+{
+    ProfileStore store("Linked");
+    const QString real = qEnvironmentVariable("XDG_CONFIG_HOME") + "/elsewhere.conf";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(store.filePath()).absolutePath()));
+    QFile(real).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::link(real, store.filePath()));
+    EXPECT_FALSE(store.isDamaged());
+    ASSERT_TRUE(store.writeInt("Vorandel", "X", 7));
+    EXPECT_EQ(store.readInt("Vorandel", "X").value_or(0), 7);
+    EXPECT_TRUE(QFileInfo(store.filePath()).isSymLink());
 }
 
 TEST(Paths, ProductDataFolderFollowsAppData)

@@ -4,6 +4,7 @@
 #include "foundation/tests/OpenSslTool.h"
 #include "platform/Paths.h"
 #include "platform/testing/FailingSaves.h"
+#include "platform/testing/PipeInPlace.h"
 #include "platform/testing/RecordingUiHook.h"
 #include "trainer/tests/TrainerTestSupport.h"
 #include "trainer/ui/BrixtrainDlg.h"
@@ -519,4 +520,49 @@ TEST_F(ProjectPages, UnsavedProjectAsksBeforeChoosing)
     // A save makes it saved again.
     press(dlg.get(), "1004");
     EXPECT_TRUE(dlg->projectPage()->isSaved());
+}
+
+// The key settings as a named pipe: Save neither blocks nor opens it, the project is saved
+// under the default key, and the operator is told.
+TEST_F(ProjectPages, KeySettingsThatAreNoRegularFileSaveUnderTheDefaultKeyAndSaySo)
+{
+    platform::testing::PipeInPlace pipe(keySettings().filePath());
+    ASSERT_TRUE(pipe.made());
+    fillProject("piped");
+    press(dlg.get(), "1004");
+    EXPECT_EQ(hook.toastTexts(), QStringList({"piped saved!", *keySettingsNotice()}));
+    const auto plain = testing_openssl::run(kRecordKey, platform::testing::readFile(projectFile("piped")), true);
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ((*trainer::decodeJobRecord(*plain))[JobField::ProjectName], "piped");
+    EXPECT_FALSE(pipe.openedForReading());
+    EXPECT_TRUE(pipe.stillAPipe());
+}
+
+// A project name longer than the list's entries (195 characters, picked with "...") is shown
+// and loaded whole, and simply not remembered: after a restart the list holds nothing cut.
+TEST_F(ProjectPages, ALongPickedProjectNameIsUsedWholeAndNotRemembered)
+{
+    fillProject("short");
+    press(dlg.get(), "1004");
+    QTemporaryDir other;
+    const QString longName = QString(195, 'n');
+    const QString picked = other.filePath(longName + ".cvproj");
+    ASSERT_TRUE(QFile::copy(projectFile("short"), picked));
+
+    hook.toasts.clear();
+    hook.fileAnswers.push_back(picked);
+    press(project(), "1029");
+    EXPECT_TRUE(hook.toasts.empty()) << hook.toastTexts().join("|").toStdString();
+    EXPECT_EQ(combo(project(), "1030")->currentText(), "/data/pos.txt");
+    const auto names = [&] {
+        QStringList out;
+        for (int i = 0; i < combo(project(), "1028")->count(); ++i)
+            out << combo(project(), "1028")->itemText(i);
+        return out;
+    };
+    EXPECT_EQ(names(), QStringList({longName, "short"})); // whole, for this run (the box is sorted)
+
+    QTest::mouseClick(dlg->findChild<QPushButton*>("2"), Qt::LeftButton); // Done stores the lists
+    open();
+    EXPECT_EQ(names(), QStringList({"short"}));
 }

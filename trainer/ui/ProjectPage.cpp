@@ -1,5 +1,6 @@
 #include "trainer/ui/ProjectPage.h"
 
+#include "foundation/CAESNoWnd.h"
 #include "foundation/RecentCombo.h"
 #include "foundation/Toast.h"
 #include "platform/Controls.h"
@@ -109,6 +110,9 @@ bool CProject::SaveProject(trainer::JobRecord& record)
     }
     m_saved = true;
     Toast::Show(outcome.message(), 4, this);
+    // Key settings that cannot be read leave the project under the default key: say so.
+    if (const auto notice = keySettingsNotice())
+        toast(*notice);
     return true;
 }
 

@@ -1,3 +1,5 @@
+#include "filetools/EntryAccess.h"
+#include "filetools/testing/UnenterableFolder.h"
 #include "filetools/quindle/CQuindleDlg.h"
 #include "filetools/quindle/NegativeList.h"
 #include "platform/testing/FailingSaves.h"
@@ -7,6 +9,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -136,6 +139,90 @@ TEST(Quindle, ExistingTargetIsKeptAndTheFailureCounted)
     EXPECT_EQ(d.hook.toasts[0].durationMs, 7000);
     EXPECT_TRUE(d.dlg.isVisible());
     EXPECT_NE(d.dlg.result(), QDialog::Accepted);
+}
+
+// Copy and Rename from a source the operator may list but not enter (mode 0444): not one
+// entry moves, so an existing list stays exactly as it was (and none is made), and the
+// operator is told. Root enters any folder, so the seam stands in for the folder there.
+using filetools::testing::Unenterable;
+
+class QuindleUnenterableSource : public ::testing::TestWithParam<Unenterable> {
+protected:
+    void SetUp() override
+    {
+        if (!filetools::testing::canMakeUnenterable(GetParam()))
+            GTEST_SKIP() << "root enters a folder of mode 0444";
+    }
+    template <class Job>
+    void unentered(Job job)
+    {
+        filetools::testing::whileUnenterable(GetParam(), fx.src, job);
+    }
+    Fixture fx;
+};
+
+TEST_P(QuindleUnenterableSource, NotOneMoveKeepsTheExistingList)
+{
+    const QString list = fx.root.filePath("neg.txt");
+    const QByteArray old = "/old/a.jpg\r\n/old/b.png\r\n/old/c.png\r\n";
+    writeFile(list, old);
+    const QStringList before = listing(fx.root.path());
+
+    DialogDriver d;
+    d.renameInto(fx.src, fx.dst, "img", "5", list);
+    d.dlg.show();
+    unentered([&] { d.click("1002"); });
+
+    EXPECT_EQ(readFile(list), old);
+    EXPECT_EQ(listing(fx.root.path()), before);
+    EXPECT_EQ(d.hook.toastTexts(), QStringList({"No can do! Moving failed for 5 entries; the list is unchanged."}));
+    EXPECT_TRUE(d.dlg.isVisible());
+    EXPECT_NE(d.dlg.result(), QDialog::Accepted);
+}
+
+TEST_P(QuindleUnenterableSource, NotOneMoveMakesNoList)
+{
+    const QString list = fx.root.filePath("neg.txt");
+    quindle::ListResult result;
+    unentered([&] {
+        result = quindle::createNegativeList({fx.src, fx.dst, true, "img", 5, list});
+    });
+    EXPECT_TRUE(result.noMoveSucceeded);
+    EXPECT_FALSE(result.listWritten);
+    EXPECT_EQ(result.moved, 0);
+    EXPECT_EQ(result.failures, 5);
+    EXPECT_FALSE(QFileInfo::exists(list));
+    EXPECT_TRUE(QDir(fx.dst).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, QuindleUnenterableSource, ::testing::Values(Unenterable::Seam, Unenterable::Mode0444),
+                         filetools::testing::unenterableName);
+
+// When some moves fail, the list names exactly the files that are there under their listed
+// names: the moved images, not the ones that stayed behind.
+TEST(Quindle, WhenSomeMovesFailTheListNamesExactlyTheFilesThatAreThere)
+{
+    Fixture fx;
+    const QString list = fx.root.filePath("neg.txt");
+    writeFile(list, "the old list\r\n");
+    filetools::ScopedEntryFailures failing([](const QString& path) { return path.endsWith("/c.png") || path.endsWith("/b.PNG"); });
+
+    DialogDriver d;
+    d.renameInto(fx.src, fx.dst, "img", "5", list);
+    d.dlg.show();
+    d.click("1002");
+
+    const QByteArray written = readFile(list);
+    EXPECT_EQ(written, (fx.dst + "/img5.jpg\r\n").toUtf8());
+    for (const QByteArray& line : written.split('\n')) {
+        if (!line.isEmpty()) {
+            EXPECT_TRUE(QFileInfo(QString::fromUtf8(line.chopped(1))).isFile()) << line.toStdString();
+        }
+    }
+    EXPECT_EQ(readFile(fx.src + "/c.png"), "C");
+    EXPECT_FALSE(QFileInfo::exists(fx.dst + "/img7.png"));
+    EXPECT_EQ(d.hook.toastTexts(), QStringList({"File List Created, but 2 entries failed!"}));
+    EXPECT_TRUE(d.dlg.isVisible());
 }
 
 TEST(Quindle, RefusalsTouchNothing)

@@ -1,3 +1,5 @@
+#include "filetools/EntryAccess.h"
+#include "filetools/testing/UnenterableFolder.h"
 #include "filetools/tallybrook/CTallybrookDlg.h"
 #include "filetools/tallybrook/RenumberCopy.h"
 #include "platform/testing/TestFiles.h"
@@ -265,6 +267,78 @@ TEST(Tallybrook, UnreadableSourceIsRefusedAndTheWindowStays)
         EXPECT_NE(d.dlg.result(), QDialog::Accepted);
         EXPECT_TRUE(QDir(fx.dst).isEmpty());
     }
+}
+
+// A source the operator may list but not enter (mode 0444): every entry is seen, none can be
+// examined or copied. That is a failure for each, never "complete" and never "passed over".
+// Root enters any folder, so the seam stands in for the folder there.
+using filetools::testing::Unenterable;
+
+class TallybrookUnenterableSource : public ::testing::TestWithParam<Unenterable> {
+protected:
+    void SetUp() override
+    {
+        if (!filetools::testing::canMakeUnenterable(GetParam()))
+            GTEST_SKIP() << "root enters a folder of mode 0444";
+        fx.fillExample();
+    }
+    template <class Job>
+    void unentered(Job job)
+    {
+        filetools::testing::whileUnenterable(GetParam(), fx.src, job);
+    }
+    Fixture fx;
+};
+
+TEST_P(TallybrookUnenterableSource, EveryEntryIsAFailure)
+{
+    tallybrook::RenumberResult result;
+    unentered([&] { result = tallybrook::renumberCopy(fx.src, fx.dst, "shot", 1); });
+    EXPECT_FALSE(result.sourceUnreadable);
+    EXPECT_EQ(result.copied, 0);
+    EXPECT_EQ(result.passedOver, 0);
+    EXPECT_EQ(result.failed, 4);
+    EXPECT_TRUE(QDir(fx.dst).isEmpty());
+}
+
+TEST_P(TallybrookUnenterableSource, TheWindowSaysSoAndStays)
+{
+    DialogDriver d;
+    unentered([&] { d.renumber(fx.src, fx.dst, "shot", "1"); });
+    EXPECT_EQ(d.hook.toastTexts(), QStringList({"File Re-Numbering failed for 4 files!"}));
+    EXPECT_TRUE(d.dlg.isVisible());
+    EXPECT_NE(d.dlg.result(), QDialog::Accepted);
+    EXPECT_TRUE(QDir(fx.dst).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TallybrookUnenterableSource, ::testing::Values(Unenterable::Seam, Unenterable::Mode0444),
+                         filetools::testing::unenterableName);
+
+// One entry that cannot be examined fails alone; the others are copied under their own
+// numbers, and the folder is still passed over.
+TEST(RenumberCopy, AnEntryThatCannotBeExaminedFailsAloneAndKeepsItsNumber)
+{
+    Fixture fx;
+    fx.fillExample();
+    filetools::ScopedEntryFailures failing([](const QString& path) { return path.endsWith("/b.jpg"); });
+    const tallybrook::RenumberResult result = tallybrook::renumberCopy(fx.src, fx.dst, "shot", 1);
+    EXPECT_EQ(result.copied, 2);
+    EXPECT_EQ(result.failed, 1);
+    EXPECT_EQ(result.passedOver, 1);
+    EXPECT_EQ(listing(fx.dst), QStringList({"shot1.png " + QString(QByteArray("PNG").toHex()),
+                                            "shot3.txt " + QString(QByteArray("TXT").toHex())}));
+}
+
+TEST(RenumberCopy, ADanglingLinkIsAFailure)
+{
+    Fixture fx;
+    writeFile(fx.src + "/a.png", "A");
+    ASSERT_TRUE(QFile::link(fx.src + "/gone.png", fx.src + "/b.png"));
+    const tallybrook::RenumberResult result = tallybrook::renumberCopy(fx.src, fx.dst, "s", 1);
+    EXPECT_EQ(result.copied, 1);
+    EXPECT_EQ(result.failed, 1);
+    EXPECT_EQ(result.passedOver, 0);
+    EXPECT_EQ(listing(fx.dst), QStringList({"s1.png 41"}));
 }
 
 TEST(Tallybrook, OneFailedCopyIsToldInTheSingular)
