@@ -2,10 +2,15 @@
 #include "detection/DetectionRules.h"
 
 #include "platform/CNumbers.h"
+#include "platform/FileDescriptor.h"
+#include "platform/RegularFile.h"
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <cerrno>
 #include <cmath>
+
+#include <sys/stat.h>
 
 namespace detection {
 
@@ -57,22 +62,85 @@ int recordingFrameRate(cv::VideoCapture& capture)
     }
 }
 
-Outcome loadStill(const std::string& utf8Path, cv::Mat& image)
+bool isUrl(const Source& source) { return !source.isCamera && source.path.find("://") != std::string::npos; }
+
+SourceFile::SourceFile(Kind kind, int fd, std::string captureName)
+    : m_kind(kind), m_fd(fd), m_captureName(std::move(captureName))
+{
+}
+
+SourceFile::~SourceFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+std::shared_ptr<const SourceFile> SourceFile::of(const Source& source)
+{
+    const auto made = [](Kind kind, int fd, std::string name) {
+        return std::shared_ptr<const SourceFile>(new SourceFile(kind, fd, std::move(name)));
+    };
+    if (source.isCamera)
+        return made(Kind::Text, -1, {});
+    if (isUrl(source))
+        return made(Kind::Text, -1, source.path);
+    const int fd = platform::openRegularFileOrDevice(source.path);
+    if (fd < 0) {
+        // Nothing by that name here: the text may still mean something to the capture (a
+        // pattern of numbered stills, a pipeline), and what it opens is OpenCV's business.
+        if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG)
+            return made(Kind::Text, -1, source.path);
+        return made(Kind::Refused, -1, {});
+    }
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    return made(regular ? Kind::Regular : Kind::Device, fd, platform::descriptorPath(fd));
+}
+
+namespace {
+
+Outcome decodeStill(int fd, const std::string& shownPath, cv::Mat& image)
 {
     image.release();
     try {
+        // Through the descriptor's name: the file checked, whatever its own name means now.
         // IMREAD_COLOR: every PNG (grey, alpha, 16-bit) becomes 8-bit BGR, which is what the
         // views and the detector take.
-        image = cv::imread(utf8Path, cv::IMREAD_COLOR);
+        image = cv::imread(platform::descriptorPath(fd), cv::IMREAD_COLOR);
     } catch (const cv::Exception& e) {
         image.release();
         return Outcome::failure(e.what());
     }
     if (image.empty() || image.type() != CV_8UC3) {
         image.release();
-        return Outcome::failure("the still image cannot be read: " + utf8Path);
+        return Outcome::failure("the still image cannot be read: " + shownPath);
     }
     return Outcome::success();
+}
+
+Outcome stillIsNoRegularFile(const std::string& shownPath, cv::Mat& image)
+{
+    image.release();
+    return Outcome::failure("the still image is no regular file that can be read: " + shownPath);
+}
+
+} // namespace
+
+Outcome loadStill(const std::string& utf8Path, cv::Mat& image)
+{
+    const platform::FileDescriptor fd(platform::openRegularFile(utf8Path));
+    if (!fd.valid())
+        return stillIsNoRegularFile(utf8Path, image);
+    return decodeStill(fd.get(), utf8Path, image);
+}
+
+Outcome loadStill(const Source& source, cv::Mat& image)
+{
+    if (!source.file)
+        return loadStill(source.path, image);
+    if (source.file->kind() != SourceFile::Kind::Regular)
+        return stillIsNoRegularFile(source.path, image);
+    return decodeStill(source.file->descriptor(), source.path, image);
 }
 
 } // namespace detection
