@@ -1,5 +1,7 @@
 #include "detection/FrameSource.h"
 
+#include "detection/LibraryNoise.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -29,6 +31,7 @@ int milliseconds(std::chrono::milliseconds duration)
 bool openCapture(cv::VideoCapture& capture, const Source& source, const SourceFile& file,
                  const CaptureTimeouts& timeouts)
 {
+    silenceLibraryNoise();
     if (file.kind() == SourceFile::Kind::Refused)
         return false;
     std::vector<int> parameters;
