@@ -1,8 +1,8 @@
 // Source rule: from the operator's text to an open capture, a still and a frame rate.
 #include "detection/DetectionRules.h"
 
+#include "formats/ImageFile.h"
 #include "platform/CNumbers.h"
-#include "platform/FileDescriptor.h"
 #include "platform/RegularFile.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace detection {
 
@@ -99,22 +100,14 @@ std::shared_ptr<const SourceFile> SourceFile::of(const Source& source)
 
 namespace {
 
-Outcome decodeStill(int fd, const std::string& shownPath, cv::Mat& image)
+Outcome stillAsRead(cv::Mat read, const std::string& shownPath, cv::Mat& image)
 {
     image.release();
-    try {
-        // Through the descriptor's name: the file checked, whatever its own name means now.
-        // IMREAD_COLOR: every PNG (grey, alpha, 16-bit) becomes 8-bit BGR, which is what the
-        // views and the detector take.
-        image = cv::imread(platform::descriptorPath(fd), cv::IMREAD_COLOR);
-    } catch (const cv::Exception& e) {
-        image.release();
-        return Outcome::failure(e.what());
-    }
-    if (image.empty() || image.type() != CV_8UC3) {
-        image.release();
+    // IMREAD_COLOR: every PNG (grey, alpha, 16-bit) becomes 8-bit BGR, which is what the views
+    // and the detector take.
+    if (read.empty() || read.type() != CV_8UC3)
         return Outcome::failure("the still image cannot be read: " + shownPath);
-    }
+    image = std::move(read);
     return Outcome::success();
 }
 
@@ -128,10 +121,7 @@ Outcome stillIsNoRegularFile(const std::string& shownPath, cv::Mat& image)
 
 Outcome loadStill(const std::string& utf8Path, cv::Mat& image)
 {
-    const platform::FileDescriptor fd(platform::openRegularFile(utf8Path));
-    if (!fd.valid())
-        return stillIsNoRegularFile(utf8Path, image);
-    return decodeStill(fd.get(), utf8Path, image);
+    return stillAsRead(imagefile::readImageFile(utf8Path, cv::IMREAD_COLOR), utf8Path, image);
 }
 
 Outcome loadStill(const Source& source, cv::Mat& image)
@@ -140,7 +130,9 @@ Outcome loadStill(const Source& source, cv::Mat& image)
         return loadStill(source.path, image);
     if (source.file->kind() != SourceFile::Kind::Regular)
         return stillIsNoRegularFile(source.path, image);
-    return decodeStill(source.file->descriptor(), source.path, image);
+    // Through the descriptor that was looked at, whatever the name means by now.
+    return stillAsRead(imagefile::readImageDescriptor(source.file->descriptor(), cv::IMREAD_COLOR), source.path,
+                       image);
 }
 
 } // namespace detection
