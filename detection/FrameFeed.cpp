@@ -17,7 +17,7 @@ FrameFeed::FrameFeed(const Source& source, const FrameSourceFactory& open) : m_s
 FrameFeed::Result FrameFeed::next(cv::Mat& frame, std::string& message)
 {
     if (m_stillPending) {
-        // Once: later frames come from the source, opened on the same path.
+        // Once: later frames come from the source, opened on the same file.
         m_stillPending = false;
         const Outcome still = loadStill(m_source, frame);
         if (!still) {
