@@ -14,6 +14,7 @@
 #include <opencv2/videoio.hpp>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,12 +43,57 @@ struct Outcome {
 // ---------------------------------------------------------------------------------------
 // Source rule
 
+class SourceFile;
+
 struct Source {
     bool isCamera = false;
     int cameraIndex = 0;  // when isCamera
     std::string path;     // UTF-8, every "\" turned into "/"; empty for a camera
     bool isStill = false; // the path ends in ".png" (case-sensitive): the first frame is a still
+    // What the path names here, once looked at (SourceFile::of): the capture and the still of
+    // one run are opened through it. Null until then; parsing never looks.
+    std::shared_ptr<const SourceFile> file;
 };
+
+// What a source names on this machine, looked at once and held open. A local path is opened
+// only when it is a regular file or a character device (a camera): a named pipe, a socket or a
+// folder would block OpenCV's open or read for good, so it is refused at once and the source
+// does not open. The capture and the still are then opened through the descriptor, never
+// through the name again, so nothing put in the file's place since is ever opened.
+class SourceFile {
+public:
+    enum class Kind {
+        Text,    // a camera index, a URL, or a name with nothing behind it here (numbered
+                 // stills, a pipeline): the capture reads the text as it is
+        Regular, // a regular file
+        Device,  // a character device: a camera by its device name
+        Refused, // a named pipe, a socket, a folder, or a file that cannot be opened
+    };
+
+    // Looks at what the source names (nothing is looked at for a camera index or a URL).
+    static std::shared_ptr<const SourceFile> of(const Source& source);
+
+    ~SourceFile();
+    SourceFile(const SourceFile&) = delete;
+    SourceFile& operator=(const SourceFile&) = delete;
+
+    Kind kind() const { return m_kind; }
+    // What the capture is opened on: the descriptor's own name for a file or a device, the
+    // source's text otherwise (empty when refused or for a camera).
+    const std::string& captureName() const { return m_captureName; }
+    // The descriptor of a regular file or a device; -1 otherwise.
+    int descriptor() const { return m_fd; }
+
+private:
+    SourceFile(Kind kind, int fd, std::string captureName);
+
+    Kind m_kind;
+    int m_fd;
+    std::string m_captureName;
+};
+
+// Whether the source is a URL ("scheme://..."): the capture's own business, never a local path.
+bool isUrl(const Source& source);
 
 // The analyzers' and the stills extractor's rule: a text of exactly one character is a
 // camera index ("3" gives 3, any non-digit 0); any other text is a path or URL. The stills
@@ -64,8 +110,11 @@ int recordingFrameRate(double capturedFps);
 int recordingFrameRate(cv::VideoCapture& capture);
 
 // Loads a ".png" still as an 8-bit, three-channel BGR image, whatever its depth, channels or
-// alpha. On failure `image` is empty and the outcome says why.
+// alpha. The still must be a regular file: anything else is refused at once, never read. On
+// failure `image` is empty and the outcome says why.
 Outcome loadStill(const std::string& utf8Path, cv::Mat& image);
+// The same for a source: through the file it was found to name when it was looked at.
+Outcome loadStill(const Source& source, cv::Mat& image);
 
 // ---------------------------------------------------------------------------------------
 // Cascade rule

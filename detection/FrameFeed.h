@@ -1,6 +1,7 @@
 #pragma once
 // The frames of one worker run, as every detecting worker takes them: a ".png" source gives
-// its still first, read from the file, and then whatever the frame source gives.
+// its still first, read from the file, and then whatever the frame source gives; both are
+// opened through the one look at what the source names.
 #include "detection/DetectionRules.h"
 #include "detection/FrameSource.h"
 
@@ -28,7 +29,9 @@ public:
         StillUnreadable, // the still could not be read; `message` says why
     };
 
-    // Opens the frame source for the source (a null source counts as one that did not open).
+    // Looks at what the source names (unless it has been looked at) and opens the frame source
+    // for it (a null source counts as one that did not open). A source that names a pipe, a
+    // socket or a folder is refused here: no frame source is opened and no still waits.
     FrameFeed(const Source& source, const FrameSourceFactory& open);
 
     // The source did not open and no still waits: nothing will come, though the source is

@@ -1,17 +1,20 @@
 #include "detection/FrameSource.h"
 
+#include "detection/LibraryNoise.h"
+
 #include <algorithm>
 #include <vector>
 
 namespace detection {
 namespace {
 
-bool openWith(cv::VideoCapture& capture, const Source& source, const std::vector<int>& parameters)
+bool openWith(cv::VideoCapture& capture, const Source& source, const SourceFile& file,
+              const std::vector<int>& parameters)
 {
     try {
         if (source.isCamera)
             return capture.open(source.cameraIndex, cv::CAP_ANY, parameters);
-        return capture.open(source.path, cv::CAP_ANY, parameters);
+        return capture.open(file.captureName(), cv::CAP_ANY, parameters);
     } catch (const cv::Exception&) {
         return false;
     }
@@ -25,23 +28,27 @@ int milliseconds(std::chrono::milliseconds duration)
 
 } // namespace
 
-bool openCapture(cv::VideoCapture& capture, const Source& source, const CaptureTimeouts& timeouts)
+bool openCapture(cv::VideoCapture& capture, const Source& source, const SourceFile& file,
+                 const CaptureTimeouts& timeouts)
 {
+    silenceLibraryNoise();
+    if (file.kind() == SourceFile::Kind::Refused)
+        return false;
     std::vector<int> parameters;
     if (timeouts.open.count() > 0)
         parameters.insert(parameters.end(), {cv::CAP_PROP_OPEN_TIMEOUT_MSEC, milliseconds(timeouts.open)});
     if (timeouts.read.count() > 0)
         parameters.insert(parameters.end(), {cv::CAP_PROP_READ_TIMEOUT_MSEC, milliseconds(timeouts.read)});
-    if (openWith(capture, source, parameters))
+    if (openWith(capture, source, file, parameters))
         return true;
-    const bool isUrl = !source.isCamera && source.path.find("://") != std::string::npos;
-    if (parameters.empty() || isUrl)
+    if (parameters.empty() || isUrl(source))
         return false;
-    return openWith(capture, source, {});
+    return openWith(capture, source, file, {});
 }
 
 CaptureFrameSource::CaptureFrameSource(const Source& source, const CaptureTimeouts& timeouts)
-    : m_opened(openCapture(m_capture, source, timeouts))
+    : m_file(source.file ? source.file : SourceFile::of(source)),
+      m_opened(openCapture(m_capture, source, *m_file, timeouts))
 {
 }
 

@@ -23,11 +23,14 @@ struct CaptureTimeouts {
 // The time-outs every detecting program opens its captures with.
 inline constexpr CaptureTimeouts kCaptureTimeouts{std::chrono::seconds(10), std::chrono::seconds(10)};
 
-// Opens the capture with CAP_ANY on the camera index or path, with the time-outs wherever the
-// back end supports them. Back ends that refuse unknown options refuse the time-outs too: a
-// camera or a local path that does not open with them is opened once more without them. A URL
-// ("://") is not, so a dead stream never waits without a time-out. True when it opened.
-bool openCapture(cv::VideoCapture& capture, const Source& source, const CaptureTimeouts& timeouts = kCaptureTimeouts);
+// Opens the capture with CAP_ANY on the camera index or on what the source was found to name
+// (`file`, which must stay alive as long as the capture), with the time-outs wherever the back
+// end supports them. Back ends that refuse unknown options refuse the time-outs too: a camera
+// or a local path that does not open with them is opened once more without them. A URL
+// ("://") is not, so a dead stream never waits without a time-out. A refused file is not
+// opened at all. True when it opened.
+bool openCapture(cv::VideoCapture& capture, const Source& source, const SourceFile& file,
+                 const CaptureTimeouts& timeouts = kCaptureTimeouts);
 
 // A source of frames. Used by one thread at a time.
 class FrameSource {
@@ -48,7 +51,9 @@ public:
 // FrameSource whose opened() is false (a null result is treated the same way).
 using FrameSourceFactory = std::function<std::unique_ptr<FrameSource>(const Source&)>;
 
-// The programs' frame source: an OpenCV capture. No OpenCV exception leaves it.
+// The programs' frame source: an OpenCV capture, opened through what the source names (the
+// source's own `file` when it has been looked at, else looked at now). No OpenCV exception
+// leaves it.
 class CaptureFrameSource : public FrameSource {
 public:
     explicit CaptureFrameSource(const Source& source, const CaptureTimeouts& timeouts = kCaptureTimeouts);
@@ -58,6 +63,7 @@ public:
     double framesPerSecond() override;
 
 private:
+    std::shared_ptr<const SourceFile> m_file; // held open as long as the capture may read it
     cv::VideoCapture m_capture;
     bool m_opened = false;
 };

@@ -1,5 +1,6 @@
 #include "detection/Recorder.h"
 
+#include "detection/LibraryNoise.h"
 #include "platform/Paths.h"
 #include "platform/TimeStamp.h"
 
@@ -99,6 +100,7 @@ void Recording::close()
 std::unique_ptr<Recording> openRecording(const QString& wantedPath, cv::Size size, int framesPerSecond,
                                          const std::vector<int>& fourccs)
 {
+    silenceLibraryNoise();
     std::vector<int> codes = fourccs;
     if (codes.empty() || codes.back() != kMjpg)
         codes.push_back(kMjpg);

@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 namespace platform {
+namespace {
 
-int openRegularFile(const std::string& path)
+int openOfKind(const std::string& path, bool deviceToo)
 {
-    // Non-blocking, so that opening a pipe returns at once instead of waiting for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Non-blocking, so that opening a pipe returns at once instead of waiting for a writer;
+    // never as a controlling terminal.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return -1;
     struct stat info {};
@@ -20,7 +22,7 @@ int openRegularFile(const std::string& path)
         error = errno;
     else if (S_ISDIR(info.st_mode))
         error = EISDIR;
-    else if (!S_ISREG(info.st_mode))
+    else if (!S_ISREG(info.st_mode) && !(deviceToo && S_ISCHR(info.st_mode)))
         error = EINVAL;
     else if (const int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
         error = errno;
@@ -31,6 +33,12 @@ int openRegularFile(const std::string& path)
     }
     return fd;
 }
+
+} // namespace
+
+int openRegularFile(const std::string& path) { return openOfKind(path, false); }
+
+int openRegularFileOrDevice(const std::string& path) { return openOfKind(path, true); }
 
 std::FILE* openRegularFileStream(const std::string& path)
 {
@@ -45,5 +53,7 @@ std::FILE* openRegularFileStream(const std::string& path)
     }
     return file;
 }
+
+std::string descriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 } // namespace platform

@@ -13,4 +13,13 @@ int openRegularFile(const std::string& path);
 // The same as a stream opened "rb"; nullptr with errno set.
 std::FILE* openRegularFileStream(const std::string& path);
 
+// As openRegularFile, but a character device (a camera) is taken too; a named pipe, a socket
+// (ENXIO) and a folder are still refused at once.
+int openRegularFileOrDevice(const std::string& path);
+
+// A name under which a library that opens files only by name reaches the very file open on
+// `fd` ("/proc/self/fd/<fd>"), whatever has become of the file's own name since it was
+// checked. Valid while `fd` stays open.
+std::string descriptorPath(int fd);
+
 } // namespace platform

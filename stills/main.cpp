@@ -1,8 +1,3 @@
-#include "detection/LibraryNoise.h"
 #include "stills/ui/CStillaraApp.h"
 
-int main(int argc, char** argv)
-{
-    detection::silenceLibraryNoise();
-    return CStillaraApp::InitInstance(argc, argv);
-}
+int main(int argc, char** argv) { return CStillaraApp::InitInstance(argc, argv); }

@@ -2,6 +2,7 @@
 #include "analyzer/ui/COskardaDlg.h"
 #include "analyzer/ui/CascadeDetails.h"
 #include "detection/testing/FakeFrameSource.h"
+#include "detection/testing/PipeSource.h"
 #include "detection/testing/Samples.h"
 #include "foundation/CPersist.h"
 #include "foundation/RecentCombo.h"
@@ -27,6 +28,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <gtest/gtest.h>
+
 
 using oskarda::View;
 
@@ -320,6 +322,20 @@ TEST_F(OskardaWindow, SourceThatDoesNotOpenGivesExactlyOneToast)
     EXPECT_EQ(hook.toastTexts().count("No can do! Source does not open."), 1);
     EXPECT_TRUE(dialog->runState().running);
     click(1033);
+}
+
+TEST_F(OskardaWindow, APipeAsTheSourceDoesNotOpenAndTheWindowClosesAtOnce)
+{
+    QTemporaryDir folder;
+    platform::testing::NamedPipe pipe(folder.filePath("still.png")); // neither a still nor a video
+    ASSERT_TRUE(pipe.made());
+    dialog->cascadeCombo()->setEditText(kFaceCascade);
+    dialog->sourceCombo()->setEditText(pipe.path());
+    click(1032);
+    detection::testing::expectRefusedAndClosedAtOnce(
+        pipe, [&] { return hook.toastTexts().contains("No can do! Source does not open."); },
+        [&] { dialog->reject(); }, [&] { return !dialog->workerActive() && !dialog->isVisible(); });
+    EXPECT_FALSE(hook.toastTexts().contains("No can do! Still image cannot be read."));
 }
 
 TEST_F(OskardaWindow, ClosingDuringARunJoinsTheWorker)

@@ -2,6 +2,7 @@
 // frames from fake sources.
 #include "comparer/ui/CPelvaneDlg.h"
 #include "detection/testing/FakeFrameSource.h"
+#include "detection/testing/PipeSource.h"
 #include "detection/testing/Samples.h"
 #include "foundation/CPersist.h"
 #include "foundation/RecentCombo.h"
@@ -404,6 +405,18 @@ TEST_F(PelvaneWindow, ASourceThatNeverOpensIsToldOnce)
     EXPECT_EQ(dialog->workersRunning(), 1);
     click("1026");
     EXPECT_TRUE(waitFor([&] { return dialog->workersRunning() == 0; }));
+}
+
+TEST_F(PelvaneWindow, APipeAsTheSourceDoesNotOpenAndTheWindowClosesAtOnce)
+{
+    QTemporaryDir folder;
+    platform::testing::NamedPipe pipe(folder.filePath("clip.avi"));
+    ASSERT_TRUE(pipe.made());
+    fillTexts(pipe.path());
+    click("1025");
+    detection::testing::expectRefusedAndClosedAtOnce(
+        pipe, [&] { return hook.toastTexts().contains("No can do! Source does not open."); },
+        [&] { dialog->reject(); }, [&] { return dialog->workersRunning() == 0 && !dialog->isVisible(); });
 }
 
 TEST_F(PelvaneWindow, ClosingDuringARunLeavesNoWorker)

@@ -3,6 +3,7 @@
 #include "confidence/ui/CConfidenceChart.h"
 #include "confidence/ui/CConfidenceDlg.h"
 #include "detection/testing/FakeFrameSource.h"
+#include "detection/testing/PipeSource.h"
 #include "detection/testing/Samples.h"
 #include "foundation/CPersist.h"
 #include "foundation/RecentCombo.h"
@@ -428,6 +429,19 @@ TEST_F(ConfidenceWindow, TwoStartsOnTwoSourcesBothChartUntilOneStop)
     // The chart stays and goes on from there at the next run.
     const confidence::ChartState kept = dialog->chart()->state();
     EXPECT_GT(kept.lastX, 40);
+}
+
+TEST_F(ConfidenceWindow, APipeAsTheSourceDoesNotOpenAndTheWindowClosesAtOnce)
+{
+    QTemporaryDir folder;
+    platform::testing::NamedPipe pipe(folder.filePath("clip.avi"));
+    ASSERT_TRUE(pipe.made());
+    dialog->sourceCombo()->setEditText(pipe.path());
+    dialog->cascadeCombo()->setEditText(kHaarFace);
+    click("1024");
+    detection::testing::expectRefusedAndClosedAtOnce(
+        pipe, [&] { return hook.toastTexts().contains("No can do! Source does not open."); },
+        [&] { dialog->reject(); }, [&] { return dialog->workersRunning() == 0 && !dialog->isVisible(); });
 }
 
 TEST_F(ConfidenceWindow, ClosingDuringASlowRunReturnsWithNoWorker)

@@ -149,8 +149,10 @@ TEST_F(GeneratedFiles, CaptureOfNonAsciiFolderWithBackslashesDeliversItsFrames)
     const Source source = parseSource(typed);
     ASSERT_FALSE(source.isCamera);
     ASSERT_FALSE(source.isStill);
+    const auto looked = SourceFile::of(source);
+    ASSERT_EQ(looked->kind(), SourceFile::Kind::Regular);
     cv::VideoCapture capture;
-    ASSERT_TRUE(openCapture(capture, source));
+    ASSERT_TRUE(openCapture(capture, source, *looked));
     EXPECT_EQ(recordingFrameRate(capture), 25);
     int frames = 0;
     cv::Mat frame;

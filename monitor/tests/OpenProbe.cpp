@@ -1,23 +1,24 @@
-// Opens each connection string given as an argument the way a camera's worker does, after
-// the program's silencing of OpenCV and FFmpeg; "--loud" first skips the silencing, so the
-// test can show that without it a password does get printed.
+// Opens each connection string given as an argument the way a camera's worker does (detection
+// silences OpenCV and FFmpeg before the first open); "--loud" first asks for OpenCV's warnings
+// through the environment, as an operator debugging would, so the test can show that without
+// the silencing a password does get printed.
 #include "detection/DetectionRules.h"
-#include "detection/LibraryNoise.h"
 #include "monitor/core/CameraThread.h"
 
 #include <QCoreApplication>
 #include <QString>
 
+#include <cstdlib>
 #include <cstring>
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
     int first = 1;
-    if (argc > 1 && std::strcmp(argv[1], "--loud") == 0)
+    if (argc > 1 && std::strcmp(argv[1], "--loud") == 0) {
+        ::setenv("OPENCV_LOG_LEVEL", "WARNING", 1);
         first = 2;
-    else
-        detection::silenceLibraryNoise();
+    }
+    QCoreApplication app(argc, argv);
     for (int i = first; i < argc; ++i)
         monitor::openCameraSource(QString::fromUtf8(argv[i]), 2000, 2000);
     return 0;

@@ -190,7 +190,6 @@ void CSkervaneDlg::closeEvent(QCloseEvent* event)
 std::unique_ptr<CSkervaneDlg> makeMonitorWindow(const platform::ProfileStore& profile,
                                                 const std::function<void(CSkervaneDlg&)>& prepare)
 {
-    detection::silenceLibraryNoise();
     auto window = std::make_unique<CSkervaneDlg>(monitor::readDatagramTargets(profile));
     if (prepare)
         prepare(*window);

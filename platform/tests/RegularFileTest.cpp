@@ -1,5 +1,6 @@
 #include "platform/LineReader.h"
 #include "platform/RegularFile.h"
+#include "platform/testing/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -57,6 +60,70 @@ TEST(RegularFile, OpensAFileAndRefusesEveryOtherKindAtOnce)
         EXPECT_EQ(errno, r.error) << r.name;
         EXPECT_EQ(openRegularFileStream(r.path), nullptr) << r.name;
     }
+}
+
+// A source may be a regular file or a character device (a camera); nothing else that lies on
+// the disk is opened, and a socket is refused like a pipe.
+TEST(RegularFile, ASourceMayAlsoBeADeviceButNeverAPipeASocketOrAFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto path = [&](const char* name) { return QFile::encodeName(dir.filePath(name)).toStdString(); };
+    platform::testing::writeFile(dir.filePath("clip.avi"), "frames");
+    ASSERT_EQ(::mkfifo(path("pipe.avi").c_str(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.avi"));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = path("socket.avi");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    for (const std::string& taken : {path("clip.avi"), std::string("/dev/null")}) {
+        const int fd = openRegularFileOrDevice(taken);
+        EXPECT_GE(fd, 0) << taken;
+        ::close(fd);
+    }
+    const struct {
+        const char* name;
+        std::string path;
+        int error;
+    } refused[] = {
+        {"named pipe without a writer", path("pipe.avi"), EINVAL},
+        {"socket", socketPath, ENXIO},
+        {"folder", path("folder.avi"), EISDIR},
+        {"missing file", path("gone.avi"), ENOENT},
+    };
+    for (const auto& r : refused) {
+        errno = 0;
+        EXPECT_EQ(openRegularFileOrDevice(r.path), -1) << r.name;
+        EXPECT_EQ(errno, r.error) << r.name;
+    }
+    ::close(listener);
+}
+
+// A library given the descriptor's name reads the file that was checked, even after another
+// file, or a pipe, has taken its name.
+TEST(RegularFile, TheDescriptorsNameReachesTheCheckedFileWhateverTookItsName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string checked = QFile::encodeName(dir.filePath("image.png")).toStdString();
+    platform::testing::writeFile(dir.filePath("image.png"), "checked bytes");
+    const int fd = openRegularFile(checked);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(QFile::rename(dir.filePath("image.png"), dir.filePath("elsewhere.png")));
+    ASSERT_EQ(::mkfifo(checked.c_str(), 0600), 0);
+
+    std::FILE* again = std::fopen(descriptorPath(fd).c_str(), "rb");
+    ASSERT_NE(again, nullptr);
+    char text[32] = {};
+    EXPECT_EQ(std::fread(text, 1, sizeof text, again), 13u);
+    EXPECT_STREQ(text, "checked bytes");
+    std::fclose(again);
+    ::close(fd);
 }
 
 // Lines are read in pieces of 64 KiB: lengths on either side of a piece and of the limit must

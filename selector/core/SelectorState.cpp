@@ -1,6 +1,7 @@
 #include "selector/core/SelectorState.h"
 
 #include "selector/core/ImageListing.h"
+#include "formats/ImageFile.h"
 #include "formats/PositiveList.h"
 
 #include <QFile>
@@ -9,6 +10,12 @@
 #include <opencv2/imgproc.hpp>
 
 namespace selector {
+
+cv::Mat readImageFile(const QString& path)
+{
+    return imagefile::readImageFile(QFile::encodeName(QString(path).replace(u'\\', u'/')).toStdString(),
+                                    cv::IMREAD_UNCHANGED);
+}
 
 cv::Mat displayImageFor(const cv::Mat& image, const PaneFit& fit)
 {
@@ -101,12 +108,7 @@ void SelectorState::removeRow(int index)
 bool SelectorState::loadImage(const QString& path)
 {
     unloadImage();
-    cv::Mat image;
-    try {
-        image = cv::imread(QFile::encodeName(QString(path).replace(u'\\', u'/')).toStdString(), cv::IMREAD_UNCHANGED);
-    } catch (const cv::Exception&) {
-        return false;
-    }
+    const cv::Mat image = readImageFile(path);
     if (image.empty())
         return false;
     const PaneFit fit = FitToPane(image.cols, image.rows);

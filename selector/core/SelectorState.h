@@ -14,6 +14,11 @@
 
 namespace selector {
 
+// An image of the list as stored (every channel, its own depth), read only when the path is a
+// regular file: a named pipe, a device or a folder is refused at once, never waited on. Backslashes
+// are taken as "/". Empty when it cannot be read.
+cv::Mat readImageFile(const QString& path);
+
 // The image as the pane shows it: 8-bit BGRA whatever was read (grey, BGR or BGRA; 16-bit
 // scaled by 1/257), fitted to the pane. Empty for any other kind of image.
 cv::Mat displayImageFor(const cv::Mat& image, const PaneFit& fit);

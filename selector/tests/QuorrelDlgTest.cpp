@@ -3,6 +3,7 @@
 #include "platform/DialogUnits.h"
 #include "platform/Paths.h"
 #include "platform/testing/FailingSaves.h"
+#include "platform/testing/NamedPipe.h"
 #include "platform/testing/RecordingUiHook.h"
 #include "selector/core/ProjectFile.h"
 #include "selector/ui/CQuorrelDlg.h"
@@ -21,6 +22,8 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
+
+#include <chrono>
 
 using platform::testing::readFile;
 using platform::testing::writeFile;
@@ -158,6 +161,28 @@ TEST_F(QuorrelDlgTest, UnreadableImagesGiveTheToastAndAWhitePane)
     EXPECT_EQ(listRows(dlg), 2);
     const QImage pane = dlg.findChild<QWidget*>("1009")->grab().toImage();
     EXPECT_EQ(pane.pixel(20, 20), qRgb(255, 255, 255));
+}
+
+// A listed image that has become a named pipe is an image that cannot be read, told at once:
+// reading it the ordinary way would wait for a writer, and hold the window, for good.
+TEST_F(QuorrelDlgTest, AnImageThatIsANamedPipeGivesTheToastAtOnce)
+{
+    constexpr std::chrono::milliseconds kAtOnce{1000};
+    const QString folder = makeStills();
+    CQuorrelDlg dlg;
+    dlg.show();
+    chooseFolder(dlg, folder);
+    ASSERT_EQ(cell(dlg, 0, 0), folder + "/a.png");
+    ASSERT_TRUE(QFile::remove(stills.filePath("a.png")));
+    platform::testing::NamedPipe pipe(stills.filePath("a.png"));
+    ASSERT_TRUE(pipe.made());
+
+    const auto start = std::chrono::steady_clock::now();
+    doubleClickRow(dlg, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, platform::testing::scaled(kAtOnce));
+    EXPECT_FALSE(pipe.released()) << "the window waited on the pipe";
+    EXPECT_EQ(hook.toastTexts(), QStringList({"No can do! Cannot read " + pipe.path()}));
+    EXPECT_FALSE(dlg.state().imageLoaded());
 }
 
 TEST_F(QuorrelDlgTest, GrabShowsTheFittedImageAtOneOne)

@@ -28,7 +28,6 @@
 #include <QPushButton>
 #include <QTreeView>
 #include <algorithm>
-#include <opencv2/imgcodecs.hpp>
 
 namespace {
 
@@ -424,12 +423,7 @@ void CQuorrelDlg::finishLeftMarking()
 QSet<QString> CQuorrelDlg::makeRotatedCopies()
 {
     const QString path = m_state.currentPath();
-    cv::Mat image;
-    try {
-        image = cv::imread(QFile::encodeName(QString(path).replace(u'\\', u'/')).toStdString(), cv::IMREAD_UNCHANGED);
-    } catch (const cv::Exception&) {
-        image.release();
-    }
+    const cv::Mat image = selector::readImageFile(path);
     if (image.empty()) {
         Toast::Show("No can do! Cannot read " + path, 2, this);
         return {};

@@ -4,6 +4,7 @@
 #include "stills/core/ExtractionRun.h"
 #include "stills/core/StillExtractor.h"
 #include "platform/testing/FailingSaves.h"
+#include "platform/testing/NamedPipe.h"
 #include "stills/tests/StillsFixtures.h"
 
 #include <QDir>
@@ -396,8 +397,11 @@ TEST_F(StillExtractorTest, LibraryErrorsEndTheRunWithTheirText)
 
 TEST_F(StillExtractorTest, SourcesThatDoNotOpenEndAtTheFirstRead)
 {
-    // A missing file, a folder, and a camera index with no camera behind it.
-    for (const QString& text : {m_dir.filePath("missing.avi"), m_out, QString("9")}) {
+    // A named pipe is refused before anything would wait on it for a writer.
+    platform::testing::NamedPipe pipe(m_dir.filePath("pipe.avi"));
+    ASSERT_TRUE(pipe.made());
+    // A missing file, a folder, a pipe, and a camera index with no camera behind it.
+    for (const QString& text : {m_dir.filePath("missing.avi"), m_out, pipe.path(), QString("9")}) {
         SCOPED_TRACE(text.toStdString());
         ExtractionSettings s = settings("0", "50");
         s.source = text;
@@ -407,6 +411,7 @@ TEST_F(StillExtractorTest, SourcesThatDoNotOpenEndAtTheFirstRead)
         EXPECT_EQ(outcome.count, 0);
     }
     EXPECT_TRUE(stillsWritten().isEmpty());
+    EXPECT_FALSE(pipe.released()) << "the extraction waited on the pipe";
 }
 
 TEST_F(StillExtractorTest, APngSourceWithBackslashesGoesThroughTheCapture)

@@ -1,6 +1,7 @@
 #include "trainer/core/PositiveCheck.h"
 
 #include "formats/PositiveList.h"
+#include "formats/ImageFile.h"
 #include "platform/CNumbers.h"
 #include "platform/LineReader.h"
 #include "trainer/core/RegionBlur.h"
@@ -14,16 +15,17 @@ namespace {
 
 cv::Mat loadImage(const std::string& path)
 {
-    try {
-        return cv::imread(path, cv::IMREAD_UNCHANGED);
-    } catch (const std::exception&) {
-        return {};
-    }
+    // Only a regular file: a named pipe or a device would hold the check, and with it Stop and
+    // Done, for good.
+    return imagefile::readImageFile(path, cv::IMREAD_UNCHANGED);
 }
 
 class Checker {
 public:
-    Checker(const CheckMessageSink& message, int threshold) : m_message(message), m_threshold(threshold) {}
+    Checker(const CheckMessageSink& message, int threshold, std::stop_token stop)
+        : m_message(message), m_threshold(threshold), m_stop(std::move(stop))
+    {
+    }
 
     long long count = 0;
 
@@ -52,6 +54,8 @@ public:
                 say(positivelist::fewerRegionsMessage(row.path));
             const cv::Mat image = row.regions.empty() ? cv::Mat() : loadImage(imagePath);
             for (const positivelist::Region& region : row.regions) {
+                if (m_stop.stop_requested())
+                    return; // a row may hold very many regions
                 if (image.empty()) {
                     m_message(QStringLiteral("Image ") + shown + QStringLiteral(" Does Not Exist"));
                     continue;
@@ -85,6 +89,7 @@ private:
 
     const CheckMessageSink& m_message;
     int m_threshold;
+    std::stop_token m_stop;
 };
 
 } // namespace
@@ -103,7 +108,7 @@ PositiveCheckResult checkPositiveImages(const QString& listPath, const QString& 
         return result;
     result.listOpened = true;
 
-    Checker checker(message, platform::toIntLikeC(blurThreshold));
+    Checker checker(message, platform::toIntLikeC(blurThreshold), stop);
     positivelist::RowReader reader(in.stream());
     positivelist::ListRow row;
     while (true) {

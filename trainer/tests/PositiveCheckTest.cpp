@@ -1,10 +1,13 @@
 #include "trainer/core/RegionBlur.h"
 #include "trainer/core/PositiveCheck.h"
+#include "platform/testing/NamedPipe.h"
+#include "platform/testing/Wait.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <stop_token>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -180,4 +183,45 @@ TEST_F(PositiveCheck, MissingListAndStop)
     EXPECT_TRUE(stopped.listOpened);
     EXPECT_TRUE(stopped.stopped);
     EXPECT_EQ(stopped.count, 0);
+}
+
+// An image named in the list may be a named pipe: it is an image that does not exist, found at
+// once, and the check goes on to the next row. Asked to stop, the check ends at once, also
+// between the regions of one row.
+TEST_F(PositiveCheck, APipeIsAnImageThatDoesNotExistAndStopEndsTheCheckAtOnce)
+{
+    // Reading a few small images takes milliseconds; a pipe read the ordinary way never returns.
+    constexpr std::chrono::milliseconds kAtOnce{1000};
+    platform::testing::NamedPipe pipe(dir.filePath("pipe.png"));
+    ASSERT_TRUE(pipe.made());
+    const QString sharp = write("sharp.png", sharpPicture(16, 16));
+    const QString listPath = list((pipe.path() + ",  2  0 0 8 8  4 4 8 8\n" // marked
+                                   + pipe.path() + ",  \n"                    // not annotated
+                                   + sharp + ",  1  0 0 8 8\n")
+                                      .toUtf8());
+    const QString doesNotExist = "Image " + pipe.path() + " Does Not Exist";
+
+    auto start = std::chrono::steady_clock::now();
+    const auto whole = check(listPath);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, platform::testing::scaled(kAtOnce));
+    EXPECT_FALSE(whole.stopped);
+    EXPECT_EQ(whole.count, 1);
+    EXPECT_EQ(messages, QStringList({doesNotExist, doesNotExist, doesNotExist}));
+
+    // Stop asked at the first finding: nothing more is read, not even the row's second region.
+    std::stop_source stop;
+    QStringList said;
+    start = std::chrono::steady_clock::now();
+    const auto stopped = trainer::checkPositiveImages(
+        listPath, "55",
+        [&](const QString& m) {
+            said << m;
+            stop.request_stop();
+        },
+        stop.get_token());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, platform::testing::scaled(kAtOnce));
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_EQ(stopped.count, 0);
+    EXPECT_EQ(said, QStringList{doesNotExist});
+    EXPECT_FALSE(pipe.released()) << "the check waited on the pipe";
 }
