@@ -18,7 +18,8 @@ int main(int argc, char** argv)
         first = 2;
     else
         detection::silenceLibraryNoise();
+    const monitor::CameraRunParts worker;
     for (int i = first; i < argc; ++i)
-        monitor::openCameraSource(QString::fromUtf8(argv[i]), 2000, 2000);
+        worker.openSource(detection::parseConnectionString(QString::fromUtf8(argv[i])));
     return 0;
 }
