@@ -62,14 +62,27 @@ QComboBox* makeCombo(QWidget* parent, int id, QRect rect, ComboKind kind)
     return placeControl(combo, id, rect);
 }
 
+namespace {
+
+// The dialog font's indicator and text fitted the template's width; Qt's indicator, its
+// spacing and our font do not, and the button would cut its text ("Whit").
+template <class Button>
+Button* placeWholeButton(Button* button, int id, QRect rect)
+{
+    rect.setWidth(std::max(rect.width(), button->sizeHint().width()));
+    return placeControl(button, id, rect);
+}
+
+} // namespace
+
 QCheckBox* makeCheckBox(QWidget* parent, int id, const QString& text, QRect rect)
 {
-    return placeControl(new QCheckBox(text, parent), id, rect);
+    return placeWholeButton(new QCheckBox(text, parent), id, rect);
 }
 
 QRadioButton* makeRadioButton(QWidget* parent, int id, const QString& text, QRect rect)
 {
-    return placeControl(new QRadioButton(text, parent), id, rect);
+    return placeWholeButton(new QRadioButton(text, parent), id, rect);
 }
 
 void disconnectChildrenFrom(QObject* window)

@@ -40,6 +40,8 @@ enum class ComboKind { DropDown, DropList }; // editable, or a fixed choice
 // height of its own size hint, the list sizes itself.
 QComboBox* makeCombo(QWidget* parent, int id, QRect rect, ComboKind kind = ComboKind::DropDown);
 
+// Like labels, at least as wide as they need (indicator, spacing and text), so that no text is
+// cut; the height is the rectangle's.
 QCheckBox* makeCheckBox(QWidget* parent, int id, const QString& text, QRect rect);
 QRadioButton* makeRadioButton(QWidget* parent, int id, const QString& text, QRect rect);
 

@@ -108,7 +108,7 @@ TEST_F(OskardaWindow, ControlTable)
     for (const auto& c : controls) {
         QWidget* w = control(*dialog, c.id);
         ASSERT_NE(w, nullptr) << c.id;
-        EXPECT_EQ(w->geometry(), c.rect) << c.id;
+        EXPECT_TRUE(platform::testing::placedAt(w, c.rect)) << c.id;
         if (auto* b = qobject_cast<QAbstractButton*>(w); b && c.text) {
             EXPECT_EQ(b->text(), c.text) << c.id;
         }

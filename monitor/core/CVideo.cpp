@@ -4,12 +4,7 @@
 
 namespace monitor {
 
-CVideo::CVideo(const CameraRecord& record) : m_record(record)
-{
-    m_parts.openSource = [](const QString& connection) {
-        return openCameraSource(connection, kOpenTimeoutMs, kReadTimeoutMs);
-    };
-}
+CVideo::CVideo(const CameraRecord& record) : m_record(record) {}
 
 CVideo::~CVideo()
 {
@@ -19,8 +14,13 @@ CVideo::~CVideo()
 
 void CVideo::setRecord(const CameraRecord& record)
 {
-    std::lock_guard lock(m_settingsLock);
-    m_record = record;
+    {
+        std::lock_guard lock(m_settingsLock);
+        m_record = record;
+    }
+    // A worker waiting for a dropped stream follows the new settings (the recording switch)
+    // at once rather than after its pause.
+    m_worker.wake();
 }
 
 CameraRecord CVideo::snapshot() const

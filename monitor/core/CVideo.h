@@ -20,7 +20,8 @@ public:
     CVideo(const CVideo&) = delete;
     CVideo& operator=(const CVideo&) = delete;
 
-    // Replaces the record copy (SaveCameraRecord); the worker uses it from its next frame.
+    // Replaces the record copy (SaveCameraRecord); the worker uses it from its next frame, and
+    // a worker that waits for its stream looks at it at once.
     void setRecord(const CameraRecord& record);
     // A copy of the record copy, taken under the lock (the top of every frame).
     CameraRecord snapshot() const;
@@ -30,7 +31,7 @@ public:
     const std::optional<DatagramTargets>& targets() const { return m_targets; }
     void setViewSink(CameraViewSink* sink) { m_viewSink = sink; }
     CameraViewSink* viewSink() const { return m_viewSink; }
-    // The stream, the recorder, the clock and the waits; tests replace them.
+    // The stream, the recorder, the clock, the feed's policy and pauses; tests replace them.
     CameraRunParts& runParts() { return m_parts; }
 
     // Starts CameraThreadProc on the worker. False when it could not start.

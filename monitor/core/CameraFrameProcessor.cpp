@@ -9,6 +9,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace monitor {
@@ -147,7 +148,7 @@ void CameraFrameProcessor::drawRecordingLabels(const CameraRecord& settings)
     cv::putText(m_view, caption, cv::Point(5, m - 4), cv::FONT_HERSHEY_PLAIN, 0.75, kWhite, 1, cv::LINE_8, false);
 }
 
-FrameResult CameraFrameProcessor::process(const cv::Mat& frame, const CameraRecord& settings)
+FrameResult CameraFrameProcessor::process(const cv::Mat& frame, const CameraRecord& settings, long long streamFrames)
 {
     FrameResult result;
     const auto fail = [&](FrameResult::Status status, std::string message) {
@@ -203,8 +204,13 @@ FrameResult CameraFrameProcessor::process(const cv::Mat& frame, const CameraReco
         if (m_recorder) {
             drawRecordingLabels(settings);
             cv::cvtColor(m_view, m_forRecording, cv::COLOR_BGRA2BGR);
-            if (!m_recorder->write(m_forRecording))
-                return fail(FrameResult::Status::OpenCvError, "the recording could not be written");
+            // Bounded at ten seconds of the stream, so that one frame never holds the camera
+            // for long.
+            const long long writes = std::clamp<long long>(streamFrames, 1, 10LL * std::max(1, m_frameRate));
+            for (long long i = 0; i < writes; ++i) {
+                if (!m_recorder->write(m_forRecording))
+                    return fail(FrameResult::Status::OpenCvError, "the recording could not be written");
+            }
         }
         if (settings.udp())
             drawLabel(m_view, "UDP", {50, 15});

@@ -70,7 +70,12 @@ public:
     ~CameraFrameProcessor();
 
     // The frame steps on one BGR frame (as read) with the record snapshot of this frame.
-    FrameResult process(const cv::Mat& frame, const CameraRecord& settings);
+    // `streamFrames` is how many of the stream's frames this one stands for (itself and those
+    // dropped unseen before it): a recording writes it that many times, so that it keeps the
+    // stream's time however many frames detection had to leave out.
+    FrameResult process(const cv::Mat& frame, const CameraRecord& settings, long long streamFrames = 1);
+    // The frame rate of recordings opened from now on (the stream's, once it has opened).
+    void setRecordingFrameRate(int framesPerSecond) { m_frameRate = framesPerSecond; }
     // Follows the recording flag alone, for frames that did not come: switching it off still
     // closes the recording.
     void followRecordingFlag(const CameraRecord& settings);

@@ -69,12 +69,12 @@ bool CameraStore::createPrivateFile()
     return true;
 }
 
-bool CameraStore::writeBlankSlots()
+bool CameraStore::writeSlots(const std::array<CameraRecord, kCameraCount>& records)
 {
-    const CameraRecord blank;
     bool whole = true;
     for (int k = 0; k < kCameraCount; ++k)
-        whole = m_file->WriteRecord(k, std::span<const std::uint8_t>(blank.bytes())) && whole;
+        whole = m_file->WriteRecord(k, std::span<const std::uint8_t>(records[static_cast<std::size_t>(k)].bytes()))
+                && whole;
     return whole;
 }
 
@@ -98,32 +98,49 @@ bool CameraStore::setAside(QString& newName)
 CameraLoad CameraStore::load()
 {
     CameraLoad result;
+    std::array<CameraRecord, kCameraCount> loaded{}; // blank where nothing could be read
     const QFileInfo info(m_path);
     const bool fresh = !info.exists() || (info.isFile() && info.size() == 0);
 
     if (fresh) {
         if (createPrivateFile()) {
             openRecordFile();
-            if (writable() && writeBlankSlots())
+            if (writable() && writeSlots(loaded))
                 result.outcome = CameraLoad::Outcome::Fresh;
         }
     } else if (info.isFile()) {
         openRecordFile();
-        CameraRecord first;
-        if (writable() && m_file->ReadRecord(0, std::span<std::uint8_t>(first.bytes()))) {
-            result.outcome = CameraLoad::Outcome::Loaded;
-        } else if (writable()) {
-            // Another key, a damaged or a foreign file: keep it whole under a new name and
-            // start afresh, so that no camera file is ever overwritten.
-            m_file.reset();
-            QString newName;
-            if (!setAside(newName)) {
-                result.outcome = CameraLoad::Outcome::KeptBad;
-            } else if (createPrivateFile()) {
-                openRecordFile();
-                if (writable() && writeBlankSlots()) {
-                    result.outcome = CameraLoad::Outcome::SetAside;
-                    result.setAsideName = newName;
+        if (writable()) {
+            const qint64 storedSize = m_file->storedSize();
+            const qint64 length = m_file->size();
+            const bool firstRead = m_file->ReadRecord(0, std::span<std::uint8_t>(loaded[0].bytes()));
+            // A slot that holds bytes and does not read would be overwritten by the next save
+            // of its camera; one past the end of the file holds nothing to lose.
+            bool laterDamaged = false;
+            for (int k = 1; k < kCameraCount; ++k) {
+                CameraRecord& record = loaded[static_cast<std::size_t>(k)];
+                if (!m_file->ReadRecord(k, std::span<std::uint8_t>(record.bytes())) && length > k * storedSize)
+                    laterDamaged = true;
+            }
+            if (firstRead && !laterDamaged) {
+                result.outcome = CameraLoad::Outcome::Loaded;
+            } else {
+                // Another key, damage or a foreign file: keep it whole under a new name and
+                // start a new one, so that no camera file is ever overwritten unseen. Without
+                // slot 0 the file is unusable and all four cameras start blank; otherwise the
+                // cameras that did read keep their settings.
+                if (!firstRead)
+                    loaded = {};
+                m_file.reset();
+                QString newName;
+                if (!setAside(newName)) {
+                    result.outcome = CameraLoad::Outcome::KeptBad;
+                } else if (createPrivateFile()) {
+                    openRecordFile();
+                    if (writable() && writeSlots(loaded)) {
+                        result.outcome = CameraLoad::Outcome::SetAside;
+                        result.setAsideName = newName;
+                    }
                 }
             }
         }
@@ -132,11 +149,8 @@ CameraLoad CameraStore::load()
         m_file.reset();
 
     for (int k = 0; k < kCameraCount; ++k) {
-        CameraRecord& record = m_records[static_cast<std::size_t>(k)];
-        record = CameraRecord();
-        if (result.outcome == CameraLoad::Outcome::Loaded)
-            m_file->ReadRecord(k, std::span<std::uint8_t>(record.bytes())); // a bad slot reads as blank
-        m_videos[static_cast<std::size_t>(k)]->setRecord(record);
+        m_records[static_cast<std::size_t>(k)] = loaded[static_cast<std::size_t>(k)];
+        m_videos[static_cast<std::size_t>(k)]->setRecord(loaded[static_cast<std::size_t>(k)]);
     }
     return result;
 }

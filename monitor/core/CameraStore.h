@@ -23,9 +23,10 @@ QString cameraFilePath();
 struct CameraLoad {
     enum class Outcome {
         Fresh,      // no file, or an empty one: four blank slots were written
-        Loaded,     // slot 0 read; later slots that did not read are blank in memory
-        SetAside,   // slot 0 did not read: the file was renamed and a blank one made
-        KeptBad,    // slot 0 did not read and the file could not be renamed: nothing written
+        Loaded,     // every slot that holds bytes read (slots past the end are blank)
+        SetAside,   // a slot did not read: the file was renamed and a new one made, blank when
+                    // slot 0 did not read, else with the cameras that did
+        KeptBad,    // a slot did not read and the file could not be renamed: nothing written
         CannotOpen, // the file could not be created or opened
     };
     Outcome outcome = Outcome::CannotOpen;
@@ -73,7 +74,7 @@ public:
 
 private:
     bool createPrivateFile();
-    bool writeBlankSlots();
+    bool writeSlots(const std::array<CameraRecord, kCameraCount>& records);
     bool setAside(QString& newName);
     void openRecordFile();
 

@@ -7,7 +7,6 @@
 #include "monitor/core/MonitorLog.h"
 #include "platform/Worker.h"
 
-#include <algorithm>
 #include <exception>
 
 namespace monitor {
@@ -38,11 +37,6 @@ private:
 void runCamera(CVideo& video, const CameraRecord& first, const platform::StopToken& stop, StatusReporter& status)
 {
     const CameraRunParts& parts = video.runParts();
-    const CameraWait wait = parts.wait ? parts.wait : CameraWait([&stop](std::chrono::milliseconds duration) {
-        return stop.sleepFor(duration);
-    });
-
-    std::unique_ptr<detection::FrameSource> source = parts.openSource ? parts.openSource(first.connectionString()) : nullptr;
 
     cv::CascadeClassifier classifier;
     const detection::CascadeLoad cascade = detection::loadCascade(classifier, first.cascadePath());
@@ -50,7 +44,6 @@ void runCamera(CVideo& video, const CameraRecord& first, const platform::StopTok
         status.report(first.cameraNumber(), PaneStatus::CascadeDoesNotLoad);
         return;
     }
-    const int frameRate = detection::recordingFrameRate(source ? source->framesPerSecond() : 0.0);
 
     std::unique_ptr<DatagramSink> senders;
     if (const auto& targets = video.targets()) {
@@ -59,26 +52,50 @@ void runCamera(CVideo& video, const CameraRecord& first, const platform::StopTok
         else
             senders = std::make_unique<DatagramSenders>(*targets);
     }
-    CameraFrameProcessor processor(classifier, senders.get(), parts.recorders, parts.clock, frameRate);
+    CameraFrameProcessor processor(classifier, senders.get(), parts.recorders, parts.clock,
+                                   detection::recordingFrameRate(0.0));
+
+    // Every wait of the run is the stop token's, so Stop cuts it short; a new frame and new
+    // settings (CVideo::setRecord) end it early.
+    const CameraWait stopTokenWait = [&stop](std::chrono::milliseconds duration) { return stop.waitFor(duration); };
+    CameraFeed::Waits waits;
+    waits.pause = parts.pause ? parts.pause : stopTokenWait;
+    waits.forFrame = stopTokenWait;
+    waits.wake = [&stop] { stop.sleeper().wake(); };
+    CameraFeed feed(detection::parseConnectionString(first.connectionString()), parts.openSource, parts.feed,
+                    std::move(waits));
 
     cv::Mat frame;
-    std::chrono::milliseconds backOff = kFirstBackOff;
     while (!stop.stopRequested()) {
+        const CameraFeed::Next next = feed.next(frame);
+        if (next == CameraFeed::Next::Stopped)
+            return;
+        // Taken after the frame came, so that it holds what was set while the frame was awaited.
         const CameraRecord settings = video.snapshot();
-        const bool haveFrame = source && source->opened() && source->read(frame) && !frame.empty();
-        if (!haveFrame) {
-            // A dropped stream: show it, keep the recording switch working, and try again
-            // after a pause that grows, rather than spin or end.
+        switch (next) {
+        case CameraFeed::Next::Waiting:
+            processor.followRecordingFlag(settings);
+            continue;
+        case CameraFeed::Next::NoSignal:
+            // Show it, and keep the recording switch working until frames come again.
             processor.followRecordingFlag(settings);
             status.report(settings.cameraNumber(), PaneStatus::NoSignal);
-            if (!wait(backOff))
-                break;
-            backOff = std::min(backOff * 2, kLongestBackOff);
             continue;
+        case CameraFeed::Next::EndOfFile:
+            processor.closeRecording();
+            status.report(settings.cameraNumber(), PaneStatus::EndOfFile);
+            return;
+        case CameraFeed::Next::Frame:
+        case CameraFeed::Next::Stopped:
+            break;
         }
-        backOff = kFirstBackOff;
 
-        const FrameResult result = processor.process(frame, settings);
+        const long long dropped = feed.droppedBeforeFrame();
+        if (dropped > 0)
+            qCDebug(monitorLog()) << "camera" << settings.cameraNumber() << "dropped" << dropped
+                                  << "frames that came while it detected";
+        processor.setRecordingFrameRate(detection::recordingFrameRate(feed.framesPerSecond()));
+        const FrameResult result = processor.process(frame, settings, 1 + dropped);
         if (result.status == FrameResult::Status::CascadeFailed) {
             status.report(settings.cameraNumber(), PaneStatus::CascadeDoesNotLoad);
             return;
@@ -102,6 +119,8 @@ QString paneStatusText(PaneStatus status)
     switch (status) {
     case PaneStatus::NoSignal:
         return QStringLiteral("No signal");
+    case PaneStatus::EndOfFile:
+        return QStringLiteral("End of file");
     case PaneStatus::CannotRecord:
         return QStringLiteral("Cannot record");
     case PaneStatus::CascadeDoesNotLoad:
@@ -112,14 +131,6 @@ QString paneStatusText(PaneStatus status)
         break;
     }
     return {};
-}
-
-std::unique_ptr<detection::FrameSource> openCameraSource(const QString& connectionString, int openTimeoutMs,
-                                                         int readTimeoutMs)
-{
-    const detection::CaptureTimeouts timeouts{std::chrono::milliseconds(openTimeoutMs),
-                                              std::chrono::milliseconds(readTimeoutMs)};
-    return std::make_unique<detection::CaptureFrameSource>(detection::parseConnectionString(connectionString), timeouts);
 }
 
 void CameraThreadProc(CVideo& video, const platform::StopToken& stop)

@@ -1,13 +1,15 @@
 #pragma once
-// A camera's worker: opens the camera's stream, loads its cascade, and runs the frame
-// processor on every frame until Stop, handing each view to the window without waiting.
+// A camera's worker: loads the camera's cascade, takes its frames from the camera's feed
+// (the newest of a live stream, which is opened again when it drops; every frame of a file)
+// and runs the frame processor on each until Stop, handing each view to the window without
+// waiting.
 #include "detection/FrameSource.h"
+#include "monitor/core/CameraFeed.h"
 #include "monitor/core/CameraFrameProcessor.h"
 #include "monitor/core/DatagramTargets.h"
 
 #include <QString>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -23,7 +25,8 @@ class DatagramSink;
 // What a pane shows over its picture; Live shows nothing.
 enum class PaneStatus {
     Live,
-    NoSignal,           // the stream did not open, or its reads fail
+    NoSignal,           // the stream does not open or delivers nothing; it is tried again
+    EndOfFile,          // a file has been played to its end; the camera has ended
     CannotRecord,       // the recording did not open (until the flag goes off)
     CascadeDoesNotLoad, // the camera has ended
     OpenCvError,        // the camera has ended
@@ -39,36 +42,22 @@ public:
     virtual void presentStatus(int pane, PaneStatus status) = 0;
 };
 
-// The time-outs of a camera's stream: open 10 s, each read 5 s, so a dead stream holds Stop
-// no longer than that.
-inline constexpr int kOpenTimeoutMs = 10000;
-inline constexpr int kReadTimeoutMs = 5000;
-
-// Opens a connection string: always a name or address for the capture (never a camera
-// index), every "\" turned into "/", with the time-outs.
-using CameraSourceFactory = std::function<std::unique_ptr<detection::FrameSource>(const QString& connectionString)>;
-std::unique_ptr<detection::FrameSource> openCameraSource(const QString& connectionString, int openTimeoutMs,
-                                                         int readTimeoutMs);
-
-// The pause after a failed read: 10 ms, doubled after each further failure up to 1 s.
-inline constexpr std::chrono::milliseconds kFirstBackOff{10};
-inline constexpr std::chrono::milliseconds kLongestBackOff{1000};
-// A wait that Stop cuts short: false when stopped.
-using CameraWait = std::function<bool(std::chrono::milliseconds)>;
-
 // The replaceable parts of a camera's run (tests put fakes in them).
 struct CameraRunParts {
-    CameraSourceFactory openSource;
+    // Opens the connection string, parsed as a name or address (never a camera index).
+    detection::FrameSourceFactory openSource = detection::captureFrameSources(kCameraTimeouts);
     RecorderFactory recorders = openRecording;
     Clock clock = [] { return QDateTime::currentDateTime(); };
-    // Empty: the stop token's own wait.
-    CameraWait wait;
+    CameraFeedPolicy feed;
+    // The pauses before the stream is opened again. Empty: the stop token's own wait.
+    CameraWait pause;
     // Empty: the real senders to the targets.
     std::function<std::unique_ptr<DatagramSink>(const DatagramTargets&)> makeSenders;
 };
 
 // The worker of one camera (the thread body). Ends at once when the record has no cascade or
-// no connection string. Catches every error: one camera's failure ends only that camera.
+// no connection string, and at the end of a file. Catches every error: one camera's failure
+// ends only that camera.
 void CameraThreadProc(CVideo& video, const platform::StopToken& stop);
 
 } // namespace monitor

@@ -101,6 +101,18 @@ TEST_F(SettingsDialog, OpeningChangesNothing)
     EXPECT_EQ(store->video(2).snapshot(), before);
 }
 
+// "White" and "Black" show whole, side by side: neither is cut, neither covers the other's text.
+TEST_F(SettingsDialog, TheColourCaptionsAreWhole)
+{
+    CCamera& camera = open(0);
+    auto* white = control<QRadioButton>(camera, 1009);
+    auto* black = control<QRadioButton>(camera, 1010);
+    EXPECT_EQ(white->text(), QStringLiteral("White"));
+    EXPECT_GE(white->width(), white->sizeHint().width());
+    EXPECT_GE(black->width(), black->sizeHint().width());
+    EXPECT_LE(white->geometry().right(), black->geometry().left());
+}
+
 TEST_F(SettingsDialog, ANewCameraOpensAtTenAndThree)
 {
     CCamera& camera = open(1);

@@ -247,10 +247,12 @@ TEST_P(CameraFileLoading, FollowsTheTable)
 const LoadCase kLoadCases[] = {
     {"EmptyFileIsAFirstStart", [](const CameraFile& f) { writeBytes(f.path(), {}); }, CameraLoad::Outcome::Fresh, "",
      [](const CameraFile& f, const CameraStore& s, const QByteArray&) { expectFreshBlankFile(f, s); }},
+    // Slots past the end hold nothing a save could overwrite.
     {"OneValidSlotLeavesTheLengthAlone",
      [](const CameraFile& f) { writeBytes(f.path(), encrypted(referenceRecord())); }, CameraLoad::Outcome::Loaded, "",
      [](const CameraFile& f, const CameraStore& s, const QByteArray& before) {
          EXPECT_EQ(platform::testing::readFile(f.path()), before);
+         EXPECT_FALSE(QFileInfo::exists(f.path("Cameras.dat.bad")));
          EXPECT_EQ(s.record(0), referenceRecord());
          for (int k = 1; k < 4; ++k)
              EXPECT_EQ(s.record(k), CameraRecord());
@@ -278,17 +280,37 @@ const LoadCase kLoadCases[] = {
          EXPECT_EQ(platform::testing::readFile(f.path("Cameras.dat.bad2")), before);
          expectFreshBlankFile(f, s);
      }},
-    {"ADamagedLaterSlotIsBlankInMemoryOnly",
+    // Its next save would overwrite bytes nobody was told about: the file is kept whole and
+    // the new one holds the cameras that did read.
+    {"ADamagedLaterSlotSetsTheFileAsideAndKeepsTheOthers",
      [](const CameraFile& f) {
          const QByteArray good = encrypted(referenceRecord());
          writeBytes(f.path(), good + good + QByteArray(kSlot, 'x') + good);
      },
-     CameraLoad::Outcome::Loaded, "",
+     CameraLoad::Outcome::SetAside, "Cameras.dat.bad",
      [](const CameraFile& f, const CameraStore& s, const QByteArray& before) {
-         EXPECT_EQ(platform::testing::readFile(f.path()), before);
-         EXPECT_EQ(s.record(1), referenceRecord());
+         EXPECT_EQ(platform::testing::readFile(f.path("Cameras.dat.bad")), before);
+         const QByteArray file = platform::testing::readFile(f.path());
+         ASSERT_EQ(file.size(), 4 * kSlot);
+         for (int k : {0, 1, 3}) {
+             EXPECT_EQ(s.record(k), referenceRecord()) << k;
+             EXPECT_EQ(file.mid(k * kSlot, kSlot), before.mid(k * kSlot, kSlot)) << k;
+         }
          EXPECT_EQ(s.record(2), CameraRecord());
-         EXPECT_EQ(s.record(3), referenceRecord());
+         EXPECT_EQ(opensslDecrypt(kBuiltInKey, file.mid(2 * kSlot, kSlot)).value_or("?"),
+                   QByteArray(CameraRecord::kSize, '\0'));
+         EXPECT_EQ(QFileInfo(f.path()).permissions() & 0x0077, 0);
+     }},
+    {"ALastSlotCutShortCountsAsDamaged",
+     [](const CameraFile& f) {
+         const QByteArray good = encrypted(referenceRecord());
+         writeBytes(f.path(), good + good + good + good.left(kSlot / 2));
+     },
+     CameraLoad::Outcome::SetAside, "Cameras.dat.bad",
+     [](const CameraFile& f, const CameraStore& s, const QByteArray& before) {
+         EXPECT_EQ(platform::testing::readFile(f.path("Cameras.dat.bad")), before);
+         EXPECT_EQ(s.record(2), referenceRecord());
+         EXPECT_EQ(s.record(3), CameraRecord());
      }},
 };
 
@@ -315,6 +337,25 @@ TEST_F(CameraFile, AChangedKeySetsTheOldFileAside)
     ASSERT_EQ(fresh.size(), 4 * kSlot);
     EXPECT_EQ(opensslDecrypt(QStringLiteral("abcdefghijklmnop"), fresh.left(kSlot)).value_or("?"),
               QByteArray(CameraRecord::kSize, '\0'));
+}
+
+TEST_F(CameraFile, SavingAfterADamagedSlotWritesTheNewFileAndLeavesTheOldOneWhole)
+{
+    const QByteArray good = encrypted(referenceRecord());
+    const QByteArray damaged = good + QByteArray(kSlot, 'x') + good + good;
+    ASSERT_TRUE(writeBytes(m_path, damaged));
+    CameraStore store;
+    const CameraLoad load = store.load();
+    ASSERT_EQ(load.outcome, CameraLoad::Outcome::SetAside);
+    EXPECT_EQ(monitor::cameraLoadText(load), QStringLiteral("Camera file could not be read. Kept as Cameras.dat.bad."));
+    store.record(1).setCameraName(QStringLiteral("Gate"));
+    ASSERT_TRUE(store.SaveCameraRecord(1, store.record(1), true));
+    ASSERT_TRUE(store.saveAll());
+    EXPECT_EQ(platform::testing::readFile(path("Cameras.dat.bad")), damaged);
+    CameraStore again;
+    EXPECT_EQ(again.load().outcome, CameraLoad::Outcome::Loaded);
+    EXPECT_EQ(again.record(0), referenceRecord());
+    EXPECT_EQ(again.record(1).cameraName(), QStringLiteral("Gate"));
 }
 
 TEST_F(CameraFile, StoringACameraWithPersistWritesOnlyItsSlot)

@@ -1,5 +1,6 @@
-// The camera worker: start checks, the frame loop on real and fake streams, the back-off of a
-// dropped stream, how a camera ends, and stopping.
+// The camera worker: start checks, the frame loop on real and fake streams, the newest frame
+// of a live stream, a file played in order, a dropped stream opened again with back-off, how a
+// camera ends, and stopping.
 #include "MonitorTestSupport.h"
 #include "TestReceiver.h"
 #include "detection/DetectionRules.h"
@@ -7,12 +8,14 @@
 #include "detection/testing/Samples.h"
 #include "detection/testing/DeadStream.h"
 #include "detection/testing/FakeFrameSource.h"
+#include "detection/testing/LiveStreams.h"
 #include "monitor/core/CVideo.h"
 #include "monitor/core/CameraThread.h"
 #include "platform/Threading.h"
+#include "platform/testing/Wait.h"
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -21,6 +24,7 @@
 #include <opencv2/videoio.hpp>
 
 #include <atomic>
+#include <numeric>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -28,6 +32,8 @@
 using monitor::CameraRecord;
 using monitor::CVideo;
 using monitor::PaneStatus;
+using platform::testing::scaled;
+using platform::testing::waitUntil;
 using namespace std::chrono_literals;
 
 namespace {
@@ -36,11 +42,19 @@ namespace {
 // The window's side of the hand-over, counting what arrives.
 class RecordingViews : public monitor::CameraViewSink {
 public:
+    // A view as it arrived: when, and the number of the stamped frame it shows (-1: none).
+    struct Shown {
+        std::chrono::steady_clock::time_point at;
+        long long stamp;
+    };
+
     void presentView(int pane, const cv::Mat& view) override
     {
+        const Shown shown{std::chrono::steady_clock::now(), detection::testing::stampOf(view)};
         std::lock_guard lock(m_lock);
         ++m_frames[pane];
         m_lastSize = view.size();
+        m_shown.push_back(shown);
     }
     void presentStatus(int pane, PaneStatus status) override
     {
@@ -65,19 +79,66 @@ public:
                 return true;
         return false;
     }
+    std::vector<PaneStatus> statusSequence() const
+    {
+        std::vector<PaneStatus> sequence;
+        for (const auto& s : statuses())
+            sequence.push_back(s.second);
+        return sequence;
+    }
+    std::vector<Shown> shown() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_shown;
+    }
 
 private:
     mutable std::mutex m_lock;
     std::map<int, int> m_frames;
     std::vector<std::pair<int, PaneStatus>> m_statuses;
+    std::vector<Shown> m_shown;
     cv::Size m_lastSize;
 };
 
 // A camera whose stream is made by the test, frame by frame (an empty image: no frame).
-monitor::CameraSourceFactory fakeStream(detection::testing::FakeFrameSource::FrameAt frameAt)
+detection::FrameSourceFactory fakeStream(detection::testing::FakeFrameSource::FrameAt frameAt)
 {
-    return [frameAt](const QString&) { return std::make_unique<detection::testing::FakeFrameSource>(frameAt); };
+    return [frameAt](const detection::Source&) {
+        return std::make_unique<detection::testing::FakeFrameSource>(frameAt);
+    };
 }
+
+// Connection strings the fakes stand behind: a stream address is live, an existing regular
+// file is played in order.
+const QString kLiveStream = QStringLiteral("rtsp://127.0.0.1:1/live");
+QString regularFile(const QTemporaryDir& folder, const QString& name = QStringLiteral("clip.video"))
+{
+    const QString path = folder.path() + "/" + name;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write("the fake plays it");
+    return path;
+}
+
+// A pause that takes no time and keeps what it was asked to wait.
+struct RecordedPauses {
+    std::shared_ptr<std::mutex> lock = std::make_shared<std::mutex>();
+    std::shared_ptr<std::vector<std::chrono::milliseconds>> asked =
+        std::make_shared<std::vector<std::chrono::milliseconds>>();
+    monitor::CameraWait wait() const
+    {
+        return [lock = lock, asked = asked](std::chrono::milliseconds duration) {
+            std::lock_guard guard(*lock);
+            asked->push_back(duration);
+            return platform::SleepEnd::Elapsed;
+        };
+    }
+    std::vector<std::chrono::milliseconds> list() const
+    {
+        std::lock_guard guard(*lock);
+        return *asked;
+    }
+};
 
 CameraRecord cameraRecord(int number, const QString& connection, const QString& cascade = monitor_testing::shortFaceCascade())
 {
@@ -91,13 +152,19 @@ CameraRecord cameraRecord(int number, const QString& connection, const QString& 
     return record;
 }
 
-// Waits with events flowing until `done`, at most `ms`.
-bool waitUntil(const std::function<bool()>& done, int ms = 20000)
-{
-    QDeadlineTimer deadline(ms);
-    platform::processEventsUntil([&] { return done() || deadline.hasExpired(); });
-    return done();
-}
+// A camera on a fake stream that drops out and comes back, its views recorded.
+struct FlakyCameraRun {
+    FlakyCameraRun(const CameraRecord& record, std::vector<detection::testing::FlakyCamera::Opening> openings)
+        : video(record)
+    {
+        camera.openings = std::move(openings);
+        video.setViewSink(&views);
+        video.runParts().openSource = camera.factory();
+    }
+    detection::testing::FlakyCamera camera;
+    RecordingViews views;
+    CVideo video; // last: its worker ends before the rest goes
+};
 
 int playableFrames(const QString& path)
 {
@@ -141,12 +208,14 @@ TEST(CameraThread, FourCamerasRunAtOnceAndLeavePlayableRecordings)
     }
     for (auto& camera : videos)
         ASSERT_TRUE(camera->start());
-    EXPECT_TRUE(waitUntil([&] {
-        for (int k = 0; k < 4; ++k)
-            if (views.frames(k) < 5)
-                return false;
-        return true;
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (int k = 0; k < 4; ++k)
+                if (views.frames(k) < 5)
+                    return false;
+            return true;
+        },
+        "five frames in every pane"));
     for (auto& camera : videos)
         camera->requestStop();
     for (auto& camera : videos)
@@ -160,64 +229,203 @@ TEST(CameraThread, FourCamerasRunAtOnceAndLeavePlayableRecordings)
     }
 }
 
-TEST(CameraThread, ADroppedStreamBacksOffWithoutSpinning)
+// Collects the Monitor's debug trace while it lives (from any thread).
+class MonitorTrace {
+public:
+    MonitorTrace()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("vorandel.Monitor.debug=true"));
+        s_current = this;
+        m_previous = qInstallMessageHandler(&MonitorTrace::handle);
+    }
+    ~MonitorTrace()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+        QLoggingCategory::setFilterRules(QString());
+    }
+    // The counts of the "dropped N frames" lines.
+    std::vector<long long> droppedCounts() const
+    {
+        std::lock_guard lock(m_lock);
+        std::vector<long long> counts;
+        for (const QString& line : m_lines) {
+            const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            const qsizetype at = words.indexOf(QStringLiteral("dropped"));
+            if (at >= 0 && at + 1 < words.size())
+                counts.push_back(words[at + 1].toLongLong());
+        }
+        return counts;
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext& context, const QString& text)
+    {
+        if (MonitorTrace* trace = s_current; trace && context.category
+                                            && QByteArray(context.category) == "vorandel.Monitor") {
+            std::lock_guard lock(trace->m_lock);
+            trace->m_lines << text;
+        }
+    }
+    static inline std::atomic<MonitorTrace*> s_current{nullptr};
+    QtMessageHandler m_previous = nullptr;
+    mutable std::mutex m_lock;
+    QStringList m_lines;
+};
+
+// A stream that sends a frame every 2 ms to a camera that detects more slowly: every view
+// shows a frame sent after the view before it (less than one detection old), and the frames
+// left out are counted in the trace.
+TEST(CameraThread, ALiveStreamShowsItsNewestFrameNeverAQueue)
 {
-    CVideo video(cameraRecord(1, QStringLiteral("fake")));
+    MonitorTrace trace;
+    const detection::testing::PacedStream stream(2ms);
+    CameraRecord record = cameraRecord(0, kLiveStream);
+    record.setScaleFactor(1.05); // slower than the stream by far
+    CVideo video(record);
     RecordingViews views;
     video.setViewSink(&views);
-    std::atomic<int> reads{0};
-    std::vector<std::chrono::milliseconds> waits;
-    int readsAtStop = -1;
-    video.runParts().openSource = fakeStream([&reads](long long) {
-        ++reads;
-        return cv::Mat();
-    });
-    video.runParts().wait = [&](std::chrono::milliseconds duration) {
-        waits.push_back(duration);
-        if (waits.size() < 9)
-            return true;
-        readsAtStop = reads.load();
-        video.requestStop(); // Stop during this wait: the loop ends without another read
-        return false;
-    };
+    video.runParts().openSource = stream.factory();
     ASSERT_TRUE(video.start());
-    EXPECT_TRUE(waitUntil([&] { return !video.running(); })); // it ends on its own
+    ASSERT_TRUE(waitUntil([&] { return views.shown().size() >= 25; }, "25 views"));
     video.stopAndJoin();
-    const std::vector<std::chrono::milliseconds> expected = {10ms, 20ms, 40ms, 80ms, 160ms, 320ms, 640ms, 1000ms, 1000ms};
-    EXPECT_EQ(waits, expected);
-    EXPECT_EQ(reads.load(), 9);
-    EXPECT_EQ(readsAtStop, 9);
-    const auto statuses = views.statuses();
-    ASSERT_EQ(statuses.size(), 1u);
-    EXPECT_EQ(statuses[0], std::make_pair(1, PaneStatus::NoSignal));
-    EXPECT_EQ(views.frames(1), 0);
+
+    const std::vector<RecordingViews::Shown> shown = views.shown();
+    // What a thread may lag behind its stream on a busy machine, far less than the queue
+    // that reading in order builds up over 25 detections.
+    const auto slack = scaled(100ms) + stream.period;
+    long long skipped = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        ASSERT_GE(shown[i].stamp, 0) << i;
+        if (i == 0)
+            continue;
+        EXPECT_GT(shown[i].stamp, shown[i - 1].stamp) << i;
+        EXPECT_GE(stream.sentAt(shown[i].stamp), shown[i - 1].at - slack)
+            << "view " << i << " shows frame " << shown[i].stamp << ", sent "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(shown[i - 1].at - stream.sentAt(shown[i].stamp)).count()
+            << " ms before the view before it";
+        skipped += shown[i].stamp - shown[i - 1].stamp - 1;
+    }
+    EXPECT_GT(skipped, 0);
+    long long traced = 0;
+    for (const long long count : trace.droppedCounts())
+        traced += count;
+    EXPECT_GE(traced, skipped);
+    EXPECT_EQ(views.statusSequence(), std::vector<PaneStatus>{PaneStatus::Live});
 }
 
-TEST(CameraThread, AGoodFrameResetsTheBackOff)
+// A regular file is no stream: every frame in order, then "End of file", and no second opening.
+TEST(CameraThread, AFilePlaysEveryFrameInOrderAndEndsAtItsEnd)
 {
-    CVideo video(cameraRecord(0, QStringLiteral("fake")));
+    QTemporaryDir folder;
+    CVideo video(cameraRecord(2, regularFile(folder)));
     RecordingViews views;
     video.setViewSink(&views);
-    std::vector<std::chrono::milliseconds> waits;
-    // fail, fail, frame, fail, then stop
-    video.runParts().openSource = fakeStream([](long long access) {
-        return access == 2 ? detection::samples::drawnFace() : cv::Mat();
-    });
-    video.runParts().wait = [&](std::chrono::milliseconds duration) {
-        waits.push_back(duration);
-        return waits.size() < 3;
+    std::vector<cv::Mat> frames;
+    for (int k = 0; k < 30; ++k)
+        frames.push_back(detection::testing::stampedFrame(k));
+    std::atomic<int> opened{0};
+    const auto inOrder = fakeStream(detection::testing::FakeFrameSource::inOrder(frames));
+    video.runParts().openSource = [&](const detection::Source& source) {
+        ++opened;
+        return inOrder(source);
     };
     ASSERT_TRUE(video.start());
-    EXPECT_TRUE(waitUntil([&] { return !video.running(); }));
+    ASSERT_TRUE(waitUntil([&] { return !video.running(); }, "the camera ends at the end of the file"));
     video.stopAndJoin();
-    EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{10ms, 20ms, 10ms}));
-    EXPECT_EQ(views.frames(0), 1);
-    // No signal, live again, no signal.
-    const auto statuses = views.statuses();
-    ASSERT_EQ(statuses.size(), 3u);
-    EXPECT_EQ(statuses[0].second, PaneStatus::NoSignal);
-    EXPECT_EQ(statuses[1].second, PaneStatus::Live);
-    EXPECT_EQ(statuses[2].second, PaneStatus::NoSignal);
+    std::vector<long long> stamps;
+    for (const auto& view : views.shown())
+        stamps.push_back(view.stamp);
+    std::vector<long long> expected(30);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(stamps, expected);
+    EXPECT_EQ(opened.load(), 1);
+    EXPECT_EQ(views.statusSequence(), (std::vector<PaneStatus>{PaneStatus::Live, PaneStatus::EndOfFile}));
+    EXPECT_EQ(monitor::paneStatusText(PaneStatus::EndOfFile), QStringLiteral("End of file"));
+}
+
+// Frames, a drop, two tries that fail (one does not open, one opens and sends nothing),
+// frames again, another drop, frames again: "No signal" in between, pauses of 1, 2 and 4 s
+// between the tries, and the first pause again after frames came.
+TEST(CameraThread, ADroppedStreamIsOpenedAgainWithGrowingPauses)
+{
+    FlakyCameraRun run(cameraRecord(1, kLiveStream), {{true, 4}, {false, 0}, {true, 0}, {true, 3}, {true, -1}});
+    auto& [camera, views, video] = run;
+    RecordedPauses pauses;
+    video.runParts().pause = pauses.wait();
+    video.runParts().feed.readRetry = detection::BackOff(1ms, 2ms);
+    ASSERT_TRUE(video.start());
+    ASSERT_TRUE(waitUntil([&] { return camera.made->load() == 5 && *camera.delivered >= 4 + 3 + 10; },
+                          "the fifth opening delivers"));
+    const std::size_t shownBefore = views.shown().size();
+    ASSERT_TRUE(waitUntil([&] { return views.shown().size() >= shownBefore + 3; }, "its frames are shown"));
+    video.stopAndJoin();
+
+    EXPECT_EQ(pauses.list(), (std::vector<std::chrono::milliseconds>{1000ms, 2000ms, 4000ms, 1000ms}));
+    EXPECT_EQ(views.statusSequence(), (std::vector<PaneStatus>{PaneStatus::Live, PaneStatus::NoSignal, PaneStatus::Live,
+                                                               PaneStatus::NoSignal, PaneStatus::Live}));
+    EXPECT_EQ(camera.made->load(), 5);
+}
+
+// The schedule of a camera that never comes: 1, 2, 4, 8, 16 and then 30 s between tries.
+TEST(CameraThread, ACameraThatIsDownTriesAgainUpToEveryThirtySeconds)
+{
+    FlakyCameraRun run(cameraRecord(3, kLiveStream), {{false, 0}});
+    auto& [camera, views, video] = run;
+    RecordedPauses pauses;
+    video.runParts().pause = pauses.wait();
+    ASSERT_TRUE(video.start());
+    ASSERT_TRUE(waitUntil([&] { return pauses.list().size() >= 8; }, "eight pauses"));
+    video.stopAndJoin();
+    const std::vector<std::chrono::milliseconds> expected = {1000ms, 2000ms, 4000ms, 8000ms, 16000ms, 30000ms, 30000ms, 30000ms};
+    const auto asked = pauses.list();
+    EXPECT_EQ(std::vector<std::chrono::milliseconds>(asked.begin(), asked.begin() + 8), expected);
+    EXPECT_EQ(views.statusSequence(), std::vector<PaneStatus>{PaneStatus::NoSignal});
+    EXPECT_EQ(views.frames(3), 0);
+}
+
+TEST(CameraThread, StopDuringAPauseEndsTheCameraAtOnce)
+{
+    FlakyCameraRun run(cameraRecord(0, kLiveStream), {{false, 0}});
+    auto& [camera, views, video] = run;
+    video.runParts().feed.reconnect = detection::BackOff(60s, 60s);
+    ASSERT_TRUE(video.start());
+    ASSERT_TRUE(waitUntil([&] { return views.sawStatus(PaneStatus::NoSignal); }, "No signal"));
+    QElapsedTimer stopping;
+    stopping.start();
+    video.stopAndJoin(); // in its minute's pause
+    EXPECT_LT(stopping.elapsed(), scaled(1000ms).count());
+    EXPECT_EQ(camera.made->load(), 1);
+}
+
+// Switching recording off while the stream is away closes the recording at once, not after
+// the pause.
+TEST(CameraThread, NewSettingsReachACameraThatWaitsForItsStream)
+{
+    struct Recorder : monitor::FrameRecorder {
+        explicit Recorder(std::atomic<int>& open) : m_open(open) { ++m_open; }
+        ~Recorder() override { --m_open; }
+        bool write(const cv::Mat&) override { return true; }
+        std::atomic<int>& m_open;
+    };
+    std::atomic<int> openRecordings{0};
+    CameraRecord record = cameraRecord(0, kLiveStream);
+    record.setRecordingFolder(QStringLiteral("/recordings"));
+    record.setRecording(true);
+    FlakyCameraRun run(record, {{true, 3}, {false, 0}});
+    auto& [camera, views, video] = run;
+    video.runParts().recorders = [&](const QString&, int) { return std::make_unique<Recorder>(openRecordings); };
+    video.runParts().feed.readRetry = detection::BackOff(1ms, 2ms);
+    video.runParts().feed.reconnect = detection::BackOff(60s, 60s);
+    ASSERT_TRUE(video.start());
+    ASSERT_TRUE(waitUntil([&] { return views.sawStatus(PaneStatus::NoSignal); }, "the stream is away"));
+    EXPECT_EQ(openRecordings.load(), 1);
+    record.setRecording(false);
+    video.setRecord(record);
+    ASSERT_TRUE(waitUntil([&] { return openRecordings.load() == 0; }, "the recording closes"));
+    EXPECT_TRUE(video.running());
+    EXPECT_EQ(camera.made->load(), 1); // still in its minute's pause
+    video.stopAndJoin();
 }
 
 TEST(CameraThread, WithoutACascadePathItEndsAtOnceAndShowsNothing)
@@ -226,7 +434,7 @@ TEST(CameraThread, WithoutACascadePathItEndsAtOnceAndShowsNothing)
     RecordingViews views;
     video.setViewSink(&views);
     bool opened = false;
-    video.runParts().openSource = [&opened](const QString&) {
+    video.runParts().openSource = [&opened](const detection::Source&) {
         opened = true;
         return std::make_unique<detection::testing::FakeFrameSource>([](long long) { return cv::Mat(); });
     };
@@ -252,7 +460,7 @@ TEST(CameraThread, ACascadeThatDoesNotLoadEndsOnlyThisCameraVisibly)
         video.setViewSink(&views);
         video.runParts().openSource = fakeStream([](long long) { return detection::samples::drawnFace(); });
         ASSERT_TRUE(video.start());
-        EXPECT_TRUE(waitUntil([&] { return !video.running(); }));
+        ASSERT_TRUE(waitUntil([&] { return !video.running(); }, "the camera ends"));
         video.stopAndJoin();
         const auto statuses = views.statuses();
         ASSERT_EQ(statuses.size(), 1u) << qPrintable(cascade);
@@ -264,7 +472,7 @@ TEST(CameraThread, ACascadeThatDoesNotLoadEndsOnlyThisCameraVisibly)
 TEST(CameraThread, AnOpenCvErrorMidRecordingStopsTheCameraAndFinishesTheFile)
 {
     QTemporaryDir folder;
-    CameraRecord record = cameraRecord(0, QStringLiteral("fake"));
+    CameraRecord record = cameraRecord(0, regularFile(folder));
     record.setRecordingFolder(folder.path());
     record.setRecording(true);
     CVideo video(record);
@@ -276,7 +484,7 @@ TEST(CameraThread, AnOpenCvErrorMidRecordingStopsTheCameraAndFinishesTheFile)
         return detection::samples::drawnFace();
     });
     ASSERT_TRUE(video.start());
-    EXPECT_TRUE(waitUntil([&] { return !video.running(); }));
+    ASSERT_TRUE(waitUntil([&] { return !video.running(); }, "the camera ends"));
     video.stopAndJoin();
     EXPECT_TRUE(views.sawStatus(PaneStatus::OpenCvError));
     EXPECT_EQ(views.frames(0), 6);
@@ -292,16 +500,15 @@ TEST(CameraThread, ADeadStreamEndsItsOpenWithinTheTimeOut)
     CVideo video(cameraRecord(0, dead.url()));
     RecordingViews views;
     video.setViewSink(&views);
-    video.runParts().openSource = [](const QString& connection) {
-        return monitor::openCameraSource(connection, 300, 300);
-    };
+    constexpr auto kTimeOut = 300ms;
+    video.runParts().openSource = detection::captureFrameSources({kTimeOut, kTimeOut});
     ASSERT_TRUE(video.start());
-    EXPECT_TRUE(waitUntil([&] { return views.sawStatus(PaneStatus::NoSignal); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return views.sawStatus(PaneStatus::NoSignal); }, "No signal"));
     QElapsedTimer stopping;
     stopping.start();
     video.requestStop();
-    video.stopAndJoin();
-    EXPECT_LT(stopping.elapsed(), 5000);
+    video.stopAndJoin(); // in its pause, or in its next opening
+    EXPECT_LT(stopping.elapsed(), (scaled(kTimeOut) + 2000ms).count());
     EXPECT_EQ(views.frames(0), 0);
 }
 

@@ -375,6 +375,42 @@ TEST(Recording, OnForNFramesThenOffGivesAPlayableFile)
     EXPECT_NEAR(fps, 23.0, 0.01);
 }
 
+// A frame of a live stream stands for the frames dropped while the one before it was detected:
+// the recording keeps the stream's time, at the rate the stream reported when it opened.
+TEST(Recording, AFrameIsWrittenOnceForEveryStreamFrameItStandsFor)
+{
+    struct CountingRecorder : monitor::FrameRecorder {
+        explicit CountingRecorder(int& writes) : m_writes(writes) {}
+        bool write(const cv::Mat&) override { return ++m_writes, true; }
+        int& m_writes;
+    };
+    int writes = 0;
+    int openedAt = 0;
+    FakeSink sink;
+    CameraFrameProcessor processor = processorFor(
+        sink,
+        [&](const QString&, int framesPerSecond) {
+            openedAt = framesPerSecond;
+            return std::make_unique<CountingRecorder>(writes);
+        },
+        30);
+    processor.setRecordingFrameRate(12);
+    CameraRecord record = settings(false);
+    record.setRecordingFolder(QStringLiteral("/recordings"));
+    record.setRecording(true);
+    const cv::Mat frame = faceFrame(1.0, {320, 240});
+    const struct {
+        long long streamFrames;
+        int written;
+    } cases[] = {{1, 1}, {5, 5}, {0, 1}, {1000000, 120}}; // at most ten seconds of the stream
+    for (const auto& c : cases) {
+        writes = 0;
+        ASSERT_EQ(processor.process(frame, record, c.streamFrames).status, FrameResult::Status::Ok);
+        EXPECT_EQ(writes, c.written) << c.streamFrames;
+    }
+    EXPECT_EQ(openedAt, 12);
+}
+
 TEST(Recording, OnOffOnInOneSecondGivesASecondName)
 {
     QTemporaryDir folder;

@@ -13,8 +13,8 @@
 #include "platform/Profile.h"
 #include "platform/Threading.h"
 #include "platform/testing/RecordingUiHook.h"
+#include "platform/testing/Wait.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QEnterEvent>
 #include <QFileInfo>
@@ -42,6 +42,8 @@ void removeCameraFiles()
     if (QFileInfo(path).isDir())
         QDir(path).removeRecursively();
     QFile::remove(path);
+    for (const QString& name : QDir(QFileInfo(path).path()).entryList({"Cameras.dat.bad*"}, QDir::Files))
+        QFile::remove(QFileInfo(path).path() + "/" + name);
 }
 
 // The Monitor profile every window test uses: loopback and the receiver's ports.
@@ -52,13 +54,6 @@ void writeMonitorProfile(const monitor::DatagramTargets& targets)
     settings.setValue(QStringLiteral("Datagrams/DetectionPort"), QString::number(targets.detectionPort));
     settings.setValue(QStringLiteral("Datagrams/ImagePort"), QString::number(targets.imagePort));
     settings.sync();
-}
-
-bool waitUntil(const std::function<bool()>& done, int ms = 20000)
-{
-    QDeadlineTimer deadline(ms);
-    platform::processEventsUntil([&] { return done() || deadline.hasExpired(); });
-    return done();
 }
 
 class MonitorWindow : public ::testing::Test {
@@ -229,6 +224,38 @@ TEST_F(MonitorWindow, ACameraFileThatCannotBeWrittenKeepsTheWindowOpen)
     EXPECT_EQ(hook.toastTexts().last(), QStringLiteral("No can do! Cannot save the camera file."));
 }
 
+// The operator hears of the damage before anything could overwrite it, and the damaged file
+// stays as it was through the first save.
+TEST_F(MonitorWindow, ADamagedSlotIsSetAsideAndSaidBeforeAnythingIsWritten)
+{
+    QByteArray good;
+    {
+        monitor::CameraStore store;
+        store.load();
+        store.record(0).setCameraName(QStringLiteral("Door"));
+        ASSERT_TRUE(store.SaveCameraRecord(0, store.record(0), true));
+        good = platform::testing::readFile(monitor::cameraFilePath()).left(kSlot);
+    }
+    QByteArray damaged = good + good + good + good;
+    for (int i = 2 * kSlot; i < 3 * kSlot; ++i)
+        damaged[i] = char(i * 7919 % 251); // bytes that decrypt to nothing
+    ASSERT_TRUE(monitor_testing::writeBytes(monitor::cameraFilePath(), damaged));
+    const QString setAside = monitor::cameraFilePath() + ".bad";
+
+    CSkervaneDlg& w = build();
+    ASSERT_TRUE(platform::testing::waitUntil([&] { return !hook.toastTexts().isEmpty(); }, "the toast"));
+    EXPECT_EQ(hook.toastTexts(), QStringList{"Camera file could not be read. Kept as Cameras.dat.bad."});
+    EXPECT_EQ(platform::testing::readFile(setAside), damaged);
+    EXPECT_EQ(w.store().record(1).cameraName(), QStringLiteral("Door"));
+    EXPECT_EQ(w.store().record(2), CameraRecord());
+
+    w.accept();
+    EXPECT_EQ(platform::testing::readFile(setAside), damaged);
+    const QByteArray saved = platform::testing::readFile(monitor::cameraFilePath());
+    ASSERT_EQ(saved.size(), 4 * kSlot);
+    EXPECT_EQ(saved.left(2 * kSlot), damaged.left(2 * kSlot));
+}
+
 TEST_F(MonitorWindow, DatagramSettingsThatAreNotValidAreSaid)
 {
     QSettings settings(QString::fromLatin1(platform::kProfileOrganisation), QStringLiteral("Monitor"));
@@ -292,7 +319,7 @@ TEST_F(MonitorWindow, OneCameraEndToEndOnLoopback)
     const auto plain = receiver.decrypt(*detection);
     ASSERT_TRUE(plain.has_value());
     EXPECT_EQ(qFromLittleEndian<qint32>(plain->constData()), 1);
-    ASSERT_TRUE(waitUntil([&] { return !w.panes().image(0).isNull(); }));
+    ASSERT_TRUE(platform::testing::waitUntil([&] { return !w.panes().image(0).isNull(); }, "the pane's picture"));
 
     // The pane shows the picture: the face's skin tones, not the window's background.
     const QImage pane = w.grab(QRect(10, 10, 320, 240)).toImage();

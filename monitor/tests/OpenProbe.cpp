@@ -19,7 +19,8 @@ int main(int argc, char** argv)
         first = 2;
     }
     QCoreApplication app(argc, argv);
+    const monitor::CameraRunParts worker;
     for (int i = first; i < argc; ++i)
-        monitor::openCameraSource(QString::fromUtf8(argv[i]), 2000, 2000);
+        worker.openSource(detection::parseConnectionString(QString::fromUtf8(argv[i])));
     return 0;
 }

@@ -1,7 +1,6 @@
 #include "monitor/ui/CSkervaneDlg.h"
 
 #include "detection/DetectionRules.h"
-#include "detection/LibraryNoise.h"
 #include "foundation/Toast.h"
 #include "monitor/core/CVideo.h"
 #include "monitor/core/Panes.h"

@@ -68,8 +68,7 @@ private:
     bool m_stopped = false;
 };
 
-// The Monitor's window as the program makes it: silences OpenCV's and FFmpeg's console
-// output (stream errors can quote a connection string), reads the datagram settings from the
+// The Monitor's window as the program makes it: reads the datagram settings from the
 // profile, builds the window, lets `prepare` adjust it (tests), and starts the cameras.
 std::unique_ptr<CSkervaneDlg> makeMonitorWindow(const platform::ProfileStore& profile,
                                                 const std::function<void(CSkervaneDlg&)>& prepare = {});

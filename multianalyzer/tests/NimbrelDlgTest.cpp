@@ -9,6 +9,7 @@
 #include "multianalyzer/tests/NimbrelTestSupport.h"
 #include "platform/DialogUnits.h"
 #include "platform/Profile.h"
+#include "platform/testing/WindowTestSupport.h"
 #include "widgets/ButtonHoverProc.h"
 #include "widgets/ViewArea.h"
 #include "widgets/tests/WidgetTestSupport.h"
@@ -77,7 +78,7 @@ TEST_F(NimbrelWindow, ControlTable)
         QWidget* widget = control(*dialog, e.id);
         ASSERT_NE(widget, nullptr) << e.id.toStdString();
         EXPECT_STREQ(widget->metaObject()->className(), e.kind) << e.id.toStdString();
-        EXPECT_EQ(widget->geometry(), e.rect) << e.id.toStdString();
+        EXPECT_TRUE(platform::testing::placedAt(widget, e.rect)) << e.id.toStdString();
     }
 
     // Combo boxes: the template's or the Part's top, left and width, their own field height.

@@ -26,9 +26,11 @@ struct ControlCase {
     std::function<QWidget*(QDialog&)> make;
     QString objectName;
     QRect rect;
-    enum class Size { Exact, AtLeastTextWide, ComboHintHigh } size = Size::Exact;
+    enum class Size { Exact, AtLeastTextWide, AtLeastHintWide, ComboHintHigh } size = Size::Exact;
     bool pressedByEnter = false;
 };
+
+void PrintTo(const ControlCase& c, std::ostream* out) { *out << c.name; }
 
 const QRect kNarrow = dluRect(12, 306, 12, 8); // far narrower than the texts below
 
@@ -55,10 +57,18 @@ const ControlCase kCases[] = {
      },
      "1024", QRect(10, 270, 16, 16)},
     {"Edit", [](QDialog& d) { return makeEdit(&d, 1007, dluRect(72, 78, 42, 12)); }, "1007", dluRect(72, 78, 42, 12)},
+    // Indicator and text need more than the dialog font's template widths.
     {"CheckBox", [](QDialog& d) { return makeCheckBox(&d, 1010, "Gray", dluRect(36, 67, 31, 10)); }, "1010",
-     dluRect(36, 67, 31, 10)},
+     dluRect(36, 67, 31, 10), ControlCase::Size::AtLeastHintWide},
     {"RadioButton", [](QDialog& d) { return makeRadioButton(&d, 1012, "White", dluRect(288, 318, 35, 10)); }, "1012",
-     dluRect(288, 318, 35, 10)},
+     dluRect(288, 318, 35, 10), ControlCase::Size::AtLeastHintWide},
+    {"NarrowRadioButtonGrows", [](QDialog& d) { return makeRadioButton(&d, 1009, "White", dluRect(12, 192, 30, 10)); },
+     "1009", dluRect(12, 192, 30, 10), ControlCase::Size::AtLeastHintWide},
+    {"NarrowCheckBoxGrows", [](QDialog& d) { return makeCheckBox(&d, 1018, "Spin", kNarrow); }, "1018", kNarrow,
+     ControlCase::Size::AtLeastHintWide},
+    {"WideCheckBoxKeepsItsBox",
+     [](QDialog& d) { return makeCheckBox(&d, 1016, "Enforce Aspect Ratio", dluRect(432, 132, 160, 10)); }, "1016",
+     dluRect(432, 132, 160, 10)},
     {"PixelRectangle", [](QDialog& d) { return makeEdit(&d, 1032, QRect(10, 230, 50, 22)); }, "1032",
      QRect(10, 230, 50, 22)},
 };
@@ -92,6 +102,11 @@ TEST_P(Controls, NamedPlacedAndPressedByEnterOnlyWhenAsked)
         EXPECT_EQ(label->height(), c.rect.height());
         break;
     }
+    case ControlCase::Size::AtLeastHintWide:
+        EXPECT_GE(control->width(), control->sizeHint().width());
+        EXPECT_GE(control->width(), c.rect.width());
+        EXPECT_EQ(control->height(), c.rect.height());
+        break;
     case ControlCase::Size::ComboHintHigh: {
         auto* combo = qobject_cast<QComboBox*>(control);
         ASSERT_NE(combo, nullptr);
@@ -118,6 +133,34 @@ TEST_P(Controls, NamedPlacedAndPressedByEnterOnlyWhenAsked)
 
 INSTANTIATE_TEST_SUITE_P(Factory, Controls, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The whole caption is painted: the last letter of "White" shows in the pixels, which a
+// button cut to the template's 30 dialog units leaves out.
+TEST(ControlsCaptions, ARadioButtonPaintsItsWholeText)
+{
+    QDialog dialog;
+    dialog.resize(dluSize(207, 206));
+    QRadioButton* white = makeRadioButton(&dialog, 1009, "White", dluRect(12, 192, 30, 10));
+    QRadioButton* whit = makeRadioButton(&dialog, 1010, "Whit", dluRect(48, 170, 30, 10));
+    dialog.show();
+    // The columns the text paints in, from the button's left edge.
+    const auto inkedColumns = [](QWidget* button) {
+        const QImage image = button->grab().toImage();
+        const QRgb background = image.pixel(image.width() - 1, 0);
+        int last = -1;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (image.pixel(x, y) != background)
+                    last = x;
+        return last;
+    };
+    const int whiteEnd = inkedColumns(white);
+    const int whitEnd = inkedColumns(whit);
+    ASSERT_GT(whitEnd, 0);
+    // "White" paints an "e" beyond where "Whit" ends, and it fits the button.
+    EXPECT_GT(whiteEnd, whitEnd + white->fontMetrics().horizontalAdvance(QStringLiteral("e")) / 2);
+    EXPECT_LT(whiteEnd, white->width());
+}
 
 TEST(ControlsIds, ARepeatedIdIsNumberedInCreationOrderWithinTheWindow)
 {
