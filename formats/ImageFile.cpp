@@ -5,7 +5,37 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <cerrno>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace imagefile {
+namespace {
+
+// Every byte of the open file; false on a read error.
+bool readAll(int fd, std::vector<uchar>& bytes)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    constexpr std::size_t kChunk = 1 << 16;
+    for (;;) {
+        const std::size_t used = bytes.size();
+        bytes.resize(used + kChunk);
+        const ssize_t got = ::read(fd, bytes.data() + used, kChunk);
+        if (got < 0 && errno == EINTR) {
+            bytes.resize(used);
+            continue;
+        }
+        bytes.resize(used + static_cast<std::size_t>(got > 0 ? got : 0));
+        if (got <= 0)
+            return got == 0;
+    }
+}
+
+} // namespace
 
 cv::Mat readImageFile(const std::string& path, int flags)
 {
@@ -15,9 +45,13 @@ cv::Mat readImageFile(const std::string& path, int flags)
 
 cv::Mat readImageDescriptor(int fd, int flags)
 {
+    // Decoded from the bytes of the very file that was checked: imread would look the name up
+    // again. imdecode applies the same codecs and orientation rules as imread.
+    std::vector<uchar> bytes;
+    if (!readAll(fd, bytes) || bytes.empty())
+        return {};
     try {
-        // imread takes only names: the descriptor's own reaches the file that was checked.
-        return cv::imread(platform::descriptorPath(fd), flags);
+        return cv::imdecode(bytes, flags);
     } catch (const cv::Exception&) {
         return {};
     }

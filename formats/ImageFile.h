@@ -9,8 +9,9 @@
 
 namespace imagefile {
 
-// The image at `path` (native encoding) read with imread's `flags`; empty when it is no
-// regular file or cannot be read as an image. No OpenCV exception leaves it.
+// The image at `path` (native encoding) as cv::imread(path, flags) gives it; empty when it is
+// no regular file or cannot be read as an image. No OpenCV exception leaves it; running out of
+// memory still throws std::bad_alloc. Safe from several threads at once.
 cv::Mat readImageFile(const std::string& path, int flags);
 
 // The same for a regular file already open on `fd`.

@@ -1,6 +1,6 @@
 #include "tools/quellar/TrainingInputs.h"
 
-#include "tools/common/ToolImages.h"
+#include "formats/ImageFile.h"
 #include "tools/quellar/Integral.h"
 #include "formats/VecFile.h"
 
@@ -118,7 +118,7 @@ bool NegativeImages::load(const std::string& listPath, int width, int height, st
         unreadable_.push_back("Negative List Line " + std::to_string(line) + " Cannot Be Read");
     std::vector<std::string> skipped;
     for (const std::string& path : listed) {
-        const cv::Mat image = toolcommon::readImageFile(path, cv::IMREAD_GRAYSCALE);
+        const cv::Mat image = imagefile::readImageFile(path, cv::IMREAD_GRAYSCALE);
         if (image.empty() || image.cols < width || image.rows < height) {
             skipped.push_back(path);
             continue;
@@ -173,7 +173,7 @@ cv::Mat NegativeImages::image(std::size_t i)
         }
     }
     // Decoded outside the lock, so that workers read their images at the same time.
-    const cv::Mat image = toolcommon::readImageFile(paths_[i], cv::IMREAD_GRAYSCALE);
+    const cv::Mat image = imagefile::readImageFile(paths_[i], cv::IMREAD_GRAYSCALE);
     if (image.empty() || image.size() != sizes_[i])
         return cv::Mat();
     const std::lock_guard lock(cacheMutex_);

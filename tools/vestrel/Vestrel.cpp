@@ -2,7 +2,7 @@
 
 #include "formats/PositiveList.h"
 #include "platform/LineReader.h"
-#include "tools/common/ToolImages.h"
+#include "formats/ImageFile.h"
 #include "tools/common/ToolNumbers.h"
 #include "tools/common/ToolOptions.h"
 #include "tools/common/ToolProtocol.h"
@@ -65,7 +65,7 @@ std::string sizeText(int width, int height)
 cv::Mat loadGrey(const std::string& path)
 {
     try {
-        return toGrey8(toolcommon::readImageFile(path, cv::IMREAD_UNCHANGED));
+        return toGrey8(imagefile::readImageFile(path, cv::IMREAD_UNCHANGED));
     } catch (const cv::Exception&) {
         return {};
     }

@@ -1,6 +1,6 @@
-// Reading the images a list names: only regular files, decoded as imread decodes them, and
+// Reading the images lists, folders and sources name: only regular files, decoded as imread decodes them, and
 // nothing that can hold the reader (a pipe) or feed it without end (a device).
-#include "tools/common/ToolImages.h"
+#include "formats/ImageFile.h"
 #include "tools/synth/Synth.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -42,7 +42,7 @@ TEST_P(ReadImageFile, DecodesAsImreadDoes)
     colour.col(3).setTo(cv::Scalar(10, 200, 90));
     for (const char* name : {"a.png", "a.jpg"}) {
         ASSERT_TRUE(cv::imwrite(file(name), colour));
-        const cv::Mat read = toolcommon::readImageFile(file(name), flags);
+        const cv::Mat read = imagefile::readImageFile(file(name), flags);
         ASSERT_FALSE(read.empty()) << name;
         EXPECT_TRUE(sameImage(read, cv::imread(file(name), flags))) << name;
     }
@@ -61,10 +61,11 @@ TEST_P(ReadImageFile, WhatIsNoImageFileGivesNothing)
     std::ofstream(file("cut.png"), std::ios::binary).write(reinterpret_cast<const char*>(png.data()), 60);
     for (const std::string& path : {file("missing.png"), file("pipe.png"), file("folder.png"), file("empty.png"),
                                     file("text.png"), file("cut.png"), std::string("/dev/zero"), std::string("")})
-        EXPECT_TRUE(toolcommon::readImageFile(path, flags).empty()) << path;
+        EXPECT_TRUE(imagefile::readImageFile(path, flags).empty()) << path;
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, ReadImageFile,
                          ::testing::Values(ImageCase{"Unchanged", cv::IMREAD_UNCHANGED},
-                                           ImageCase{"Grey", cv::IMREAD_GRAYSCALE}),
+                                           ImageCase{"Grey", cv::IMREAD_GRAYSCALE},
+                                           ImageCase{"Colour", cv::IMREAD_COLOR}),
                          [](const auto& info) { return std::string(info.param.name); });
