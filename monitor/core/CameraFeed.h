@@ -3,7 +3,7 @@
 // file: a stream, a device) is read on by a reader of its own and the newest frame is taken,
 // so the panes, the datagrams and the recordings speak of what the camera sees now, never of
 // a queue of old frames. A source that does not open, or a stream that stops delivering, is
-// opened again after a pause that grows (1, 2, 4 ... 30 s) until frames come again. A regular
+// opened again after a pause that grows (1, 2, 4 ... 20 s) until frames come again. A regular
 // file is played frame by frame, in order, and not opened again at its end.
 #include "detection/BackOff.h"
 #include "detection/DetectionRules.h"
@@ -33,7 +33,7 @@ using CameraWait = std::function<platform::SleepEnd(std::chrono::milliseconds)>;
 
 struct CameraFeedPolicy {
     // The pauses between tries to open the source again.
-    detection::BackOff reconnect{std::chrono::seconds(1), std::chrono::seconds(30)};
+    detection::BackOff reconnect{std::chrono::seconds(1), std::chrono::seconds(20)};
     // The pauses between failed reads of a live stream; a read that still fails after the
     // longest means the stream has stopped delivering.
     detection::BackOff readRetry{std::chrono::milliseconds(10), std::chrono::milliseconds(1000)};

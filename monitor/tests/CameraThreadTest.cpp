@@ -367,8 +367,8 @@ TEST(CameraThread, ADroppedStreamIsOpenedAgainWithGrowingPauses)
     EXPECT_EQ(camera.made->load(), 5);
 }
 
-// The schedule of a camera that never comes: 1, 2, 4, 8, 16 and then 30 s between tries.
-TEST(CameraThread, ACameraThatIsDownTriesAgainUpToEveryThirtySeconds)
+// The schedule of a camera that never comes: 1, 2, 4, 8, 16 and then 20 s between tries.
+TEST(CameraThread, ACameraThatIsDownTriesAgainUpToEveryTwentySeconds)
 {
     FlakyCameraRun run(cameraRecord(3, kLiveStream), {{false, 0}});
     auto& [camera, views, video] = run;
@@ -377,7 +377,7 @@ TEST(CameraThread, ACameraThatIsDownTriesAgainUpToEveryThirtySeconds)
     ASSERT_TRUE(video.start());
     ASSERT_TRUE(waitUntil([&] { return pauses.list().size() >= 8; }, "eight pauses"));
     video.stopAndJoin();
-    const std::vector<std::chrono::milliseconds> expected = {1000ms, 2000ms, 4000ms, 8000ms, 16000ms, 30000ms, 30000ms, 30000ms};
+    const std::vector<std::chrono::milliseconds> expected = {1000ms, 2000ms, 4000ms, 8000ms, 16000ms, 20000ms, 20000ms, 20000ms};
     const auto asked = pauses.list();
     EXPECT_EQ(std::vector<std::chrono::milliseconds>(asked.begin(), asked.begin() + 8), expected);
     EXPECT_EQ(views.statusSequence(), std::vector<PaneStatus>{PaneStatus::NoSignal});
