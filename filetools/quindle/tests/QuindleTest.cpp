@@ -340,10 +340,12 @@ TEST(Quindle, UnreadableSourceIsRefusedAndTheOldListKept)
         d.dlg.show();
         d.chooseSource(source);
         d.type("1003", list);
-        if (std::string_view(c.name) == "vanished")
+        if (std::string_view(c.name) == "vanished") {
             ASSERT_TRUE(QDir(fx.src).removeRecursively());
-        if (c.needsNonRoot)
+        }
+        if (c.needsNonRoot) {
             ASSERT_TRUE(QFile::setPermissions(fx.src, {}));
+        }
         d.click("1002");
         if (c.needsNonRoot)
             QFile::setPermissions(fx.src, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

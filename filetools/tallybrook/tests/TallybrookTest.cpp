@@ -253,10 +253,12 @@ TEST(Tallybrook, UnreadableSourceIsRefusedAndTheWindowStays)
         DialogDriver d;
         d.choose("1001", source);
         d.choose("1003", fx.dst);
-        if (std::string_view(c.name) == "vanished")
+        if (std::string_view(c.name) == "vanished") {
             ASSERT_TRUE(QDir(fx.src).removeRecursively());
-        if (c.needsNonRoot)
+        }
+        if (c.needsNonRoot) {
             ASSERT_TRUE(QFile::setPermissions(fx.src, {}));
+        }
         d.dlg.findChild<QLineEdit*>("1006")->setText("s");
         d.dlg.findChild<QLineEdit*>("1004")->setText("1");
         d.click("1005");
