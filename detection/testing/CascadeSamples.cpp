@@ -34,11 +34,13 @@ CascadeModel chainCascade(std::size_t stages, std::size_t treesPerStage, std::si
 
 std::string nestedXml(std::size_t levels)
 {
+    // Named elements: OpenCV's parser takes nested "_" elements for lists and gives up early on
+    // an empty one, but walks named ones to the bottom.
     std::string text = "<?xml version=\"1.0\"?>\n<opencv_storage>";
     for (std::size_t i = 1; i < levels; ++i)
-        text += "<_>";
+        text += "<deeper>";
     for (std::size_t i = 1; i < levels; ++i)
-        text += "</_>";
+        text += "</deeper>";
     return text + "</opencv_storage>\n";
 }
 

@@ -14,7 +14,8 @@ namespace detection::samples {
 // node on a feature of its own.
 CascadeModel chainCascade(std::size_t stages, std::size_t treesPerStage, std::size_t nodesPerTree = 1);
 
-// Well-formed XML whose elements nest `levels` deep, the root included.
+// Well-formed XML whose elements nest `levels` deep, the root included: from about 25,000
+// levels on, OpenCV's parser overflows its stack on it.
 std::string nestedXml(std::size_t levels);
 
 // A sound Haar cascade in OpenCV's older layout, as its old training tools wrote it: a root
