@@ -268,19 +268,29 @@ void readOlderLayout(const cv::FileNode& root, CascadeModel& model)
 // refused as soon as the count passes the limit, before anything is parsed.
 class XmlCheck {
 public:
-    explicit XmlCheck(std::string_view text) : m_text(text) {}
+    // The whole text, or only its beginning: then only the limits are checked, since the rest
+    // may close what is open, and the check ends quietly where the beginning's XML does.
+    enum class Part { Whole, Beginning };
+
+    explicit XmlCheck(std::string_view text, Part part = Part::Whole) : m_text(text), m_part(part) {}
 
     std::string run()
     {
         if (m_text.substr(0, 3) == "\xEF\xBB\xBF")
             m_pos = 3;
-        for (unsigned char c : m_text)
-            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
-                return malformed(c == 0 ? "it holds a zero byte" : "it holds a control character");
+        if (m_part == Part::Whole)
+            for (unsigned char c : m_text)
+                if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                    return malformed(c == 0 ? "it holds a zero byte" : "it holds a control character");
         while (m_pos < m_text.size()) {
-            if (const std::string fault = m_text[m_pos] == '<' ? markup() : characters(); !fault.empty())
-                return m_tooLarge ? fault : malformed(fault + " (byte " + std::to_string(m_pos) + ")");
+            if (const std::string fault = m_text[m_pos] == '<' ? markup() : characters(); !fault.empty()) {
+                if (m_tooLarge)
+                    return fault;
+                return m_part == Part::Whole ? malformed(fault + " (byte " + std::to_string(m_pos) + ")") : std::string();
+            }
         }
+        if (m_part == Part::Beginning)
+            return {};
         if (!m_open.empty())
             return malformed("the element <" + std::string(m_open.back().name) + "> is not closed");
         if (!m_seenRoot)
@@ -498,6 +508,7 @@ private:
     }
 
     std::string_view m_text;
+    Part m_part;
     std::size_t m_pos = 0;
     std::vector<OpenElement> m_open;
     bool m_seenRoot = false;
@@ -605,46 +616,63 @@ bool readCascadeText(const std::string& text, CascadeModel& model, std::string& 
     return readCascadeText(text, storage, model, error);
 }
 
-bool readCascadeFileText(const std::string& path, std::string& text, std::string& error)
+CascadeFileStatus readCascadeFile(const std::string& path, cv::FileStorage& storage, CascadeModel& model,
+                                  std::string& error)
 {
+    model = CascadeModel{};
+    storage.release();
     // Never a pipe or a device: opening one could wait for ever, reading one need never end.
     const int fd = platform::openRegularFile(path);
     if (fd < 0) {
         error = errno == ENOENT ? "No cascade file at " + path + "." : "Cannot read " + path + ": " + std::strerror(errno) + ".";
-        return false;
+        return CascadeFileStatus::Unreadable;
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || static_cast<std::uintmax_t>(info.st_size) > kLargestCascadeFile) {
         ::close(fd);
         error = path + " is too large to be a cascade.";
-        return false;
+        return CascadeFileStatus::Unreadable;
     }
-    text.assign(static_cast<std::size_t>(info.st_size), '\0');
-    std::size_t got = 0;
-    while (got < text.size()) {
-        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-        if (n < 0 && errno == EINTR)
+    // Read in pieces, and from the first MiB on the part read so far is checked against the
+    // limits each time it has doubled: a file far past them is refused after a small part of
+    // it, without the time and memory of reading it whole.
+    constexpr std::size_t kPiece = 1 << 20;
+    const auto size = static_cast<std::size_t>(info.st_size);
+    std::string text;
+    text.reserve(size);
+    std::size_t nextCheck = kPiece;
+    while (text.size() < size) {
+        const std::size_t before = text.size();
+        text.resize(std::min(size, before + kPiece));
+        const ssize_t n = ::read(fd, text.data() + before, text.size() - before);
+        if (n < 0 && errno == EINTR) {
+            text.resize(before);
             continue;
+        }
         if (n <= 0)
             break;
-        got += static_cast<std::size_t>(n);
+        text.resize(before + static_cast<std::size_t>(n));
+        if (text.size() >= nextCheck && text.size() < size) {
+            if (std::string fault = XmlCheck(text, XmlCheck::Part::Beginning).run(); !fault.empty()) {
+                ::close(fd);
+                error = std::move(fault);
+                return CascadeFileStatus::Refused;
+            }
+            nextCheck *= 2;
+        }
     }
     ::close(fd);
-    if (got != text.size()) {
+    if (text.size() != size) {
         error = "Cannot read " + path + ".";
-        return false;
+        return CascadeFileStatus::Unreadable;
     }
-    return true;
+    return readCascadeText(text, storage, model, error) ? CascadeFileStatus::Read : CascadeFileStatus::Refused;
 }
 
 bool readCascade(const std::string& path, CascadeModel& model, std::string& error)
 {
-    std::string text;
-    if (!readCascadeFileText(path, text, error)) {
-        model = CascadeModel{};
-        return false;
-    }
-    return readCascadeText(text, model, error);
+    cv::FileStorage storage;
+    return readCascadeFile(path, storage, model, error) == CascadeFileStatus::Read;
 }
 
 } // namespace detection

@@ -31,8 +31,14 @@ bool readCascadeText(const std::string& text, CascadeModel& model, std::string& 
 // checked (CascadeClassifier::read on storage["cascade"]): the file's own text for the current
 // layout, the checked model written in the current layout for the older one.
 bool readCascadeText(const std::string& text, cv::FileStorage& storage, CascadeModel& model, std::string& error);
-// The whole file as bytes, when it is a regular file (never a pipe or a device) of at most
-// 256 MiB; false with a sentence in `error` otherwise.
-bool readCascadeFileText(const std::string& path, std::string& text, std::string& error);
+enum class CascadeFileStatus {
+    Read,
+    Unreadable, // missing, no regular file (a pipe or a device is never opened), over 256 MiB, a read error
+    Refused,    // its text fails a check of readCascadeText
+};
+// readCascadeText on the file's bytes, with `error` saying why when it is not Read. A file past
+// the limits is refused as soon as the part read passes them, without reading the rest.
+CascadeFileStatus readCascadeFile(const std::string& path, cv::FileStorage& storage, CascadeModel& model,
+                                  std::string& error);
 
 } // namespace detection

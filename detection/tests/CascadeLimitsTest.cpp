@@ -154,6 +154,25 @@ INSTANTIATE_TEST_SUITE_P(
                                [] { return samples::olderLayoutXml(samples::chainCascade(L::kStages, 1)); }, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A file far past the limits is refused once the part read passes them: what lies beyond (here
+// a zero byte at its end, which the check of a whole text reports first) is never read.
+TEST(CascadeLimits, AFileFarPastTheLimitsIsRefusedBeforeItsEndIsRead)
+{
+    const std::string bytes = text(sharingFeatures(20000, 1, 1)) + std::string(1, '\0');
+    ASSERT_GT(bytes.size(), 2u << 20);
+    CascadeModel model;
+    std::string error;
+    EXPECT_FALSE(readCascadeText(bytes, model, error));
+    EXPECT_NE(error.find("zero byte"), std::string::npos) << error;
+
+    QTemporaryDir folder;
+    cv::CascadeClassifier classifier;
+    const CascadeLoad load = loadCascade(classifier, QString::fromStdString(testfiles::writeFile(folder, "cascade.xml", bytes)));
+    EXPECT_EQ(load.status, CascadeLoad::Status::Unparsable);
+    EXPECT_EQ(load.message, "The cascade has more than 1000 stages.");
+    EXPECT_TRUE(classifier.empty());
+}
+
 // The writer's side of the same rule: what cannot be loaded is never written.
 TEST(CascadeLimits, EveryLimitIsPartOfTheFileRuleButNotOfSoundness)
 {
