@@ -171,4 +171,44 @@ std::string validateCascade(const CascadeModel& model, StageRule stageRule)
     return {};
 }
 
+std::string cascadeSizeFault(const CascadeModel& model)
+{
+    using L = CascadeLimits;
+    const auto moreThan = [](std::size_t limit, const char* what) {
+        return "more than " + std::to_string(limit) + " " + what;
+    };
+    if (model.stages.size() > L::kStages)
+        return "The cascade has " + moreThan(L::kStages, "stages") + ".";
+    if (model.featureCount() > L::kFeatures)
+        return "The cascade has " + moreThan(L::kFeatures, "features") + ".";
+    std::size_t trees = 0, nodes = 0;
+    for (std::size_t s = 0; s < model.stages.size(); ++s) {
+        const Stage& stage = model.stages[s];
+        if (stage.trees.size() > L::kWeakPerStage)
+            return "Stage " + std::to_string(s) + " has " + moreThan(L::kWeakPerStage, "weak classifiers") + ".";
+        trees += stage.trees.size();
+        for (std::size_t t = 0; t < stage.trees.size(); ++t) {
+            const std::size_t treeNodes = stage.trees[t].nodes.size();
+            if (treeNodes > L::kNodesPerTree)
+                return "Stage " + std::to_string(s) + ", tree " + std::to_string(t) + " has " +
+                       moreThan(L::kNodesPerTree, "nodes") + ".";
+            nodes += treeNodes;
+        }
+    }
+    if (trees > L::kWeakClassifiers)
+        return "The cascade has " + moreThan(L::kWeakClassifiers, "weak classifiers") + ".";
+    if (nodes > L::kNodes)
+        return "The cascade has " + moreThan(L::kNodes, "nodes") + ".";
+    return {};
+}
+
+std::string validateCascadeFile(const CascadeModel& model)
+{
+    // Size first: it is cheap, and a cascade far too large is refused before it is walked.
+    std::string fault = cascadeSizeFault(model);
+    if (fault.empty())
+        fault = validateCascade(model);
+    return fault;
+}
+
 } // namespace detection

@@ -66,7 +66,13 @@ struct TrainingParameters {
     std::string mode = toolcommon::protocol::kModeAll;
 };
 
+// The current layout (stageType, features listed once, trees as numbers) is what OpenCV reads
+// from memory; the older one (a root with type_id "opencv-haar-classifier": size, stages of
+// trees whose nodes carry their own feature) OpenCV only converts when it loads a file by name.
+enum class CascadeLayout { Current, Older };
+
 struct CascadeModel {
+    CascadeLayout layout = CascadeLayout::Current; // the layout of the file it was read from
     FeatureType featureType = FeatureType::Haar;
     int width = 24;
     int height = 24;

@@ -25,17 +25,19 @@ CascadeLoad loadCascade(cv::CascadeClassifier& classifier, const QString& cascad
     const QFileInfo file(cascadePath);
     if (!file.isFile() || file.size() == 0)
         return outcome;
-    std::string text;
-    if (!readCascadeFileText(QFile::encodeName(cascadePath).toStdString(), text, outcome.message))
-        return outcome;
     // OpenCV's loader and detector take the file's structure on trust (feature indices, tree
     // children, rectangles inside the window): a file that fails the suite's own reading and
     // checks never reaches them. The classifier is made from the very storage that was checked.
     cv::FileStorage storage;
     CascadeModel model;
-    if (!readCascadeText(text, storage, model, outcome.message)) {
+    switch (readCascadeFile(QFile::encodeName(cascadePath).toStdString(), storage, model, outcome.message)) {
+    case CascadeFileStatus::Unreadable:
+        return outcome;
+    case CascadeFileStatus::Refused:
         outcome.status = CascadeLoad::Status::Unparsable;
         return outcome;
+    case CascadeFileStatus::Read:
+        break;
     }
     try {
         outcome.status = classifier.read(storage["cascade"]) ? CascadeLoad::Status::Loaded

@@ -15,6 +15,9 @@ struct Target {
     const char* name;                     // also the folder of its regression files
     Entry entry;
     std::vector<std::string> (*seeds)();  // made by the suite's own writers
+    // Inputs too large to keep in regressions/ (a mended fault of a size the fuzzer reaches
+    // only slowly), made anew wherever the regression files are fed; none when null.
+    std::vector<std::string> (*largeInputs)() = nullptr;
 };
 
 // Every harness, in a fixed order.

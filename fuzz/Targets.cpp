@@ -3,7 +3,10 @@
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/FuzzTargets.h"
 
+#include "detection/CascadeValidation.h"
+#include "detection/CascadeXmlWriter.h"
 #include "detection/DetectionRules.h"
+#include "detection/testing/CascadeSamples.h"
 #include "foundation/CAESNoWnd.h"
 #include "foundation/CFlatFileEx.h"
 #include "foundation/CPersist.h"
@@ -328,7 +331,24 @@ std::vector<std::string> cascadeSeeds()
     model.parameters.mode = "BASIC";
     const std::string lbp = quellar::cascadeXmlText(model, error);
     require(!lbp.empty(), "seed cascade");
-    return {haar, lbp};
+    // The older layout, as the old training tools wrote it: a tree of two nodes and stumps.
+    quellar::CascadeModel older = detection::samples::chainCascade(2, 2, 1);
+    older.stages[1].trees[0] = detection::samples::chainCascade(1, 1, 2).stages[0].trees[0];
+    return {haar, lbp, detection::samples::olderLayoutXml(older)};
+}
+
+// The files that crashed or stalled every program that loads a cascade: XML nested past the
+// depth at which OpenCV's parser overflows its stack, and cascades past the size limits (OpenCV
+// took minutes over 100,000 stages), in both layouts.
+std::vector<std::string> cascadeLargeInputs()
+{
+    namespace samples = detection::samples;
+    using Limits = detection::CascadeLimits;
+    return {samples::nestedXml(30000),
+            detection::currentLayoutXml(samples::chainCascade(Limits::kStages + 1, 1)),
+            detection::currentLayoutXml(samples::chainCascade(10000, 1)),
+            detection::currentLayoutXml(samples::chainCascade(1, Limits::kWeakPerStage + 1)),
+            samples::olderLayoutXml(samples::chainCascade(Limits::kStages + 1, 1))};
 }
 
 int cascadeDetection(const std::uint8_t* data, std::size_t size)
@@ -384,8 +404,8 @@ const std::vector<Target>& targets()
         {"udp_status", udpStatus, udpStatusSeeds},
         {"tool_options", toolOptions, toolOptionsSeeds},
         {"tool_output", toolOutput, toolOutputSeeds},
-        {"cascade_detection", cascadeDetection, cascadeSeeds},
-        {"cascade_quellar", cascadeQuellar, cascadeSeeds},
+        {"cascade_detection", cascadeDetection, cascadeSeeds, cascadeLargeInputs},
+        {"cascade_quellar", cascadeQuellar, cascadeSeeds, cascadeLargeInputs},
     };
     return all;
 }

@@ -1,4 +1,5 @@
-// Writes each harness's seed corpus, made by the suite's own writers, into <folder>/<harness>/.
+// Writes each harness's seed corpus, made by the suite's own writers, and its large inputs into
+// <folder>/<harness>/.
 #include "fuzz/FuzzTargets.h"
 
 #include <cstdio>
@@ -18,6 +19,10 @@ int main(int argc, char** argv)
         int k = 0;
         for (const std::string& seed : target.seeds())
             std::ofstream(folder / ("seed-" + std::to_string(k++)), std::ios::binary) << seed;
+        // The fuzzer takes no more of each than its input limit (fuzz/run-fuzzers).
+        if (target.largeInputs != nullptr)
+            for (const std::string& input : target.largeInputs())
+                std::ofstream(folder / ("large-" + std::to_string(k++)), std::ios::binary) << input;
     }
     return 0;
 }

@@ -317,9 +317,9 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCascade{"RectangleOutsideTheWindow", kCascades[0],
                        [](std::string& t) { return replaceFirst(t, R"(<rects>\s*<_>\s*\d+ )", "<rects><_>60 "); },
                        "not inside"},
-        DamagedCascade{"OlderLayout", kCascades[0],
+        DamagedCascade{"NeitherLayout", kCascades[0],
                        [](std::string& t) { return replaceFirst(t, R"(<stageType>BOOST</stageType>)", ""); },
-                       "older cascade layout"},
+                       "neither the current layout's stageType nor the older layout's size"},
         DamagedCascade{"ZeroByteInTheDeclaration", kCascades[2],
                        [](std::string& t) { return replaceFirst(t, R"(version=)", std::string("ver\0sion=", 9)); },
                        "zero byte"}),
@@ -351,19 +351,24 @@ TEST(CascadeRule, YamlJsonAndPipesNeverReachOpenCv)
     EXPECT_EQ(loadCascade(classifier, yaml).message, "The file is not XML.");
 }
 
-TEST(CascadeRule, EveryDebianCascadeInTheCurrentLayoutLoads)
+// Every cascade OpenCV loads loads here too, in either layout.
+TEST(CascadeRule, EveryDebianCascadeLoadsAsOpenCvLoadsIt)
 {
+    int older = 0;
     for (const char* folder : {"haarcascades", "lbpcascades"}) {
         const QDir dir(QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/") + folder);
         for (const QString& name : dir.entryList({"*.xml"}, QDir::Files)) {
             QFile file(dir.filePath(name));
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            const bool current = file.readAll().contains("<stageType>");
+            older += file.readAll().contains("<stageType>") ? 0 : 1;
+            cv::CascadeClassifier opencvs;
+            ASSERT_TRUE(opencvs.load(dir.filePath(name).toStdString())) << name.toStdString();
             cv::CascadeClassifier classifier;
             const CascadeLoad load = loadCascade(classifier, dir.filePath(name));
-            EXPECT_EQ(load.loaded(), current) << name.toStdString() << ": " << load.message;
+            EXPECT_TRUE(load.loaded()) << name.toStdString() << ": " << load.message;
         }
     }
+    EXPECT_GE(older, 1) << "the licence-plate cascade has the older layout";
 }
 
 TEST(CascadeRule, NonAsciiPathLoads)

@@ -1,5 +1,6 @@
-// Every harness on its seeds and on every input that ever crashed it (fuzz/regressions/<name>/),
-// so that a mended crash that comes back fails the normal build's tests.
+// Every harness on its seeds and on every input that ever crashed it (fuzz/regressions/<name>/,
+// and the large ones made anew), so that a mended crash that comes back fails the normal
+// build's tests.
 #include "fuzz/FuzzTargets.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,10 @@ TEST_P(Replay, SeedsAndEveryEarlierCrashRunCleanly)
     for (const std::string& seed : seeds)
         for (std::size_t cut = 0; cut < seed.size(); cut += 1 + seed.size() / 40)
             feed(target, seed.substr(0, cut));
+
+    if (target.largeInputs != nullptr)
+        for (const std::string& input : target.largeInputs())
+            feed(target, input);
 
     const std::filesystem::path regressions =
         std::filesystem::path(VORANDEL_SOURCE_DIR) / "fuzz" / "regressions" / target.name;

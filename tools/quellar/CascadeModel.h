@@ -7,6 +7,8 @@
 
 namespace quellar {
 
+using detection::CascadeLayout;
+using detection::CascadeLimits;
 using detection::CascadeModel;
 using detection::FeatureType;
 using detection::featureTypeWord;
@@ -24,6 +26,7 @@ using detection::subsetHas;
 using detection::TrainingParameters;
 using detection::TreeNode;
 using detection::validateCascade;
+using detection::validateCascadeFile;
 using detection::WeakTree;
 
 } // namespace quellar

@@ -4,15 +4,6 @@
 
 #include "platform/AtomicFile.h"
 
-#include <opencv2/core.hpp>
-
-#include <charconv>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <limits>
-#include <sstream>
-
 namespace quellar {
 
 CascadeModel withUsedFeaturesOnly(const CascadeModel& model)
@@ -37,26 +28,6 @@ CascadeModel withUsedFeaturesOnly(const CascadeModel& model)
     return out;
 }
 
-std::string floatText(float value)
-{
-    char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    std::string text(buffer, end);
-    // The loader reads through a double; make sure that road gives back the very same float.
-    if (static_cast<float>(std::strtod(text.c_str(), nullptr)) != value) {
-        std::snprintf(buffer, sizeof buffer, "%.17g", static_cast<double>(value));
-        text = buffer;
-    }
-    return text;
-}
-
-std::string doubleText(double value)
-{
-    char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, end);
-}
-
 namespace {
 
 bool isPlainWord(const std::string& word)
@@ -73,7 +44,7 @@ bool isPlainWord(const std::string& word)
 
 std::string cascadeXmlText(const CascadeModel& input, std::string& error)
 {
-    error = validateCascade(input);
+    error = validateCascadeFile(input);
     if (!error.empty())
         return {};
     if (input.stages.size() < 2) {
@@ -85,79 +56,7 @@ std::string cascadeXmlText(const CascadeModel& input, std::string& error)
         error = "The boost type and the mode must be plain words.";
         return {};
     }
-    const CascadeModel model = withUsedFeaturesOnly(input);
-    const bool haar = model.featureType == FeatureType::Haar;
-
-    std::ostringstream out;
-    out << "<?xml version=\"1.0\"?>\n"
-        << "<opencv_storage>\n"
-        << "<cascade>\n"
-        << "  <stageType>BOOST</stageType>\n"
-        << "  <featureType>" << featureTypeWord(model.featureType) << "</featureType>\n"
-        << "  <height>" << model.height << "</height>\n"
-        << "  <width>" << model.width << "</width>\n"
-        << "  <stageParams>\n"
-        << "    <boostType>" << p.boostType << "</boostType>\n"
-        << "    <minHitRate>" << doubleText(p.minHitRate) << "</minHitRate>\n"
-        << "    <maxFalseAlarm>" << doubleText(p.maxFalseAlarm) << "</maxFalseAlarm>\n"
-        << "    <weightTrimRate>" << doubleText(p.weightTrimRate) << "</weightTrimRate>\n"
-        << "    <maxDepth>" << p.maxDepth << "</maxDepth>\n"
-        << "    <maxWeakCount>" << p.maxWeakCount << "</maxWeakCount></stageParams>\n"
-        << "  <featureParams>\n"
-        << "    <maxCatCount>" << (haar ? 0 : 256) << "</maxCatCount>\n"
-        << "    <featSize>1</featSize>\n"
-        << "    <mode>" << p.mode << "</mode></featureParams>\n"
-        << "  <stageNum>" << model.stages.size() << "</stageNum>\n"
-        << "  <stages>\n";
-    for (std::size_t s = 0; s < model.stages.size(); ++s) {
-        const Stage& stage = model.stages[s];
-        out << "    <!-- stage " << s << " -->\n"
-            << "    <_>\n"
-            << "      <maxWeakCount>" << stage.trees.size() << "</maxWeakCount>\n"
-            << "      <stageThreshold>" << floatText(stage.threshold) << "</stageThreshold>\n"
-            << "      <weakClassifiers>\n";
-        for (std::size_t t = 0; t < stage.trees.size(); ++t) {
-            const WeakTree& tree = stage.trees[t];
-            out << "        <_>\n"
-                << "          <internalNodes>\n           ";
-            for (const TreeNode& node : tree.nodes) {
-                out << ' ' << node.left << ' ' << node.right << ' ' << node.featureIndex;
-                if (haar) {
-                    out << ' ' << floatText(node.threshold);
-                } else {
-                    for (std::int32_t word : node.subset)
-                        out << ' ' << word;
-                }
-            }
-            out << "</internalNodes>\n"
-                << "          <leafValues>\n           ";
-            for (float leaf : tree.leaves)
-                out << ' ' << floatText(leaf);
-            out << "</leafValues></_>\n";
-        }
-        out << "      </weakClassifiers></_>\n";
-    }
-    out << "  </stages>\n"
-        << "  <features>\n";
-    if (haar) {
-        for (const HaarFeature& feature : model.haarFeatures) {
-            out << "    <_>\n"
-                << "      <rects>\n";
-            for (const HaarRect& r : feature.rects)
-                out << "        <_>" << r.x << ' ' << r.y << ' ' << r.w << ' ' << r.h << ' ' << floatText(r.weight)
-                    << "</_>\n";
-            out << "      </rects>\n"
-                << "      <tilted>" << (feature.tilted ? 1 : 0) << "</tilted></_>\n";
-        }
-    } else {
-        for (const LbpFeature& f : model.lbpFeatures)
-            out << "    <_>\n"
-                << "      <rect>" << f.x << ' ' << f.y << ' ' << f.w << ' ' << f.h << "</rect></_>\n";
-    }
-    out << "  </features>\n"
-        << "</cascade>\n"
-        << "</opencv_storage>\n";
-    return out.str();
+    return detection::currentLayoutXml(withUsedFeaturesOnly(input));
 }
 
 bool writeCascade(const CascadeModel& model, const std::string& path, std::string& error)

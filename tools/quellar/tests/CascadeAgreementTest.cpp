@@ -26,12 +26,13 @@ struct AgreementCase {
 };
 
 // Catface k = 5 uses tilted features, the plate is 60x20, the LBP face 45x45, the eye
-// cascade has trees of up to 3 nodes.
+// cascade has trees of up to 3 nodes, the licence plate (64x16) has the older layout.
 const AgreementCase kDebianCases[] = {
     {"haarcascade_frontalcatface_extended.xml", 5, true, false},
     {"haarcascade_russian_plate_number.xml", 3, false, false},
     {"lbpcascade_frontalface_improved.xml", 4, false, false},
     {"haarcascade_eye_tree_eyeglasses.xml", 3, false, true},
+    {"haarcascade_licence_plate_rus_16stages.xml", 3, false, false},
 };
 
 void PrintTo(const AgreementCase& c, std::ostream* os)

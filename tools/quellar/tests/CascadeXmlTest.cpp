@@ -5,6 +5,8 @@
 #include "tools/quellar/CascadeValidation.h"
 #include "tools/quellar/CascadeXml.h"
 
+#include "detection/CascadeXmlWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -81,6 +83,26 @@ void PrintTo(const ReaderCase& c, std::ostream* os)
 }
 
 class ReaderRefusal : public ::testing::TestWithParam<ReaderCase> {};
+
+// `levels` empty elements, each inside the one before.
+std::string nested(int levels)
+{
+    std::string open, close;
+    for (int i = 0; i < levels; ++i) {
+        open += "<deeper>";
+        close += "</deeper>";
+    }
+    return open + close;
+}
+
+// The sound model with its first stage repeated up to `count` stages, as text: past the limits
+// the writer refuses it, so it is written without the writer's checks.
+std::string withStages(std::size_t count)
+{
+    CascadeModel model = soundHaarModel();
+    model.stages.resize(count, model.stages[0]);
+    return detection::currentLayoutXml(model);
+}
 
 } // namespace
 
@@ -209,9 +231,15 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"ZeroByteInTheDeclaration",
                    [] { return replaced(soundText(), "version=", std::string("ver\0sion=", 9)); }, "zero byte"},
         ReaderCase{"BrokenXml", [] { return soundText().substr(0, 700); }, "not well-formed XML"},
-        ReaderCase{"OlderLayout",
-                   [] { return readTextFile(debianCascade("haarcascade_licence_plate_rus_16stages.xml")); },
-                   "older cascade layout"},
+        ReaderCase{"NeitherLayout", [] { return replaced(soundText(), "<stageType>BOOST</stageType>", ""); },
+                   "neither the current layout's stageType nor the older layout's size"},
+        ReaderCase{"NestedDeeperThanAnyCascade", [] { return replaced(soundText(), "<cascade>", "<cascade>" + nested(63)); },
+                   "The file nests elements more than 64 levels deep."},
+        ReaderCase{"NestedDeepEnoughToOverflowOpenCvsParser",
+                   [] { return replaced(soundText(), "<cascade>", "<cascade>" + nested(100000)); },
+                   "The file nests elements more than 64 levels deep."},
+        ReaderCase{"HundredThousandStages", [] { return withStages(100000); }, "more than 1000 stages"},
+        ReaderCase{"OneStageTooMany", [] { return withStages(CascadeLimits::kStages + 1); }, "more than 1000 stages"},
         ReaderCase{"LowerCaseHaar", [] { return replaced(soundText(), ">HAAR<", ">haar<"); }, "\"haar\""},
         ReaderCase{"NotBoost", [] { return replaced(soundText(), ">BOOST<", ">TREE<"); }, "only BOOST"},
         ReaderCase{"NoFeatureParams",
@@ -273,6 +301,20 @@ TEST(CascadeReader, ReadsEveryDebianCascadeOfTheCurrentLayout)
     }
 }
 
+// The older layout (Debian's licence-plate cascade) reads as OpenCV converts it; the agreement
+// and round-trip tests run it against OpenCV's own load.
+TEST(CascadeReader, ReadsTheOlderLayout)
+{
+    CascadeModel model;
+    std::string error;
+    ASSERT_TRUE(readCascade(debianCascade("haarcascade_licence_plate_rus_16stages.xml"), model, error)) << error;
+    EXPECT_EQ(model.layout, CascadeLayout::Older);
+    EXPECT_EQ(model.stages.size(), 16u);
+    EXPECT_EQ(model.width, 64);
+    EXPECT_EQ(model.height, 16);
+    EXPECT_EQ(model.haarFeatures.size(), 91u);
+}
+
 namespace {
 
 struct WriterCase {
@@ -309,6 +351,12 @@ INSTANTIATE_TEST_SUITE_P(
     BadModels, WriterRefusal,
     ::testing::Values(
         WriterCase{"OneStage", [](CascadeModel& m) { m.stages.resize(1); }, "at least two stages"},
+        WriterCase{"MoreStagesThanALoadTakes",
+                   [](CascadeModel& m) { m.stages.resize(CascadeLimits::kStages + 1, m.stages[0]); },
+                   "The cascade has more than 1000 stages."},
+        WriterCase{"MoreWeakClassifiersInAStageThanALoadTakes",
+                   [](CascadeModel& m) { m.stages[0].trees.resize(CascadeLimits::kWeakPerStage + 1, m.stages[0].trees[0]); },
+                   "Stage 0 has more than 5000 weak classifiers."},
         WriterCase{"NoStage", [](CascadeModel& m) { m.stages.clear(); }, "no stage"},
         WriterCase{"FeatureIndexOutOfRange", [](CascadeModel& m) { m.stages[0].trees[0].nodes[0].featureIndex = 4; },
                    "uses feature 4"},
