@@ -5,6 +5,7 @@
 #include "detection/testing/DeadStream.h"
 #include "detection/testing/FakeFrameSource.h"
 #include "detection/testing/Samples.h"
+#include "platform/testing/Wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -292,14 +293,15 @@ TEST_F(RunFixture, ADeadStreamEndsItsOpenWithinTheTimeout)
 {
     detection::testing::DeadStream stream;
     ASSERT_TRUE(stream.listening());
-    detection::testing::DeadStream::warmUpCaptureBackEnds();
+    const auto backEnds = detection::testing::DeadStream::warmUpCaptureBackEnds();
     state.setSource(stream.url());
     state.small.video = true;
-    AnalysisRun run(state, sink, detection::captureFrameSources({std::chrono::milliseconds(300), std::chrono::milliseconds(300)}),
-                    waits.fn());
+    const detection::CaptureTimeouts timeouts{std::chrono::milliseconds(300), std::chrono::milliseconds(300)};
+    AnalysisRun run(state, sink, detection::captureFrameSources(timeouts), waits.fn());
     const auto began = std::chrono::steady_clock::now();
     ASSERT_TRUE(run.start());
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10)); // FFmpeg's own wait is 30 s
+    EXPECT_LT(std::chrono::steady_clock::now() - began, detection::testing::DeadStream::openLimit(timeouts, backEnds))
+        << "the other back ends took " << backEnds.count() << " ms";
     EXPECT_TRUE(stream.waitForClient(std::chrono::milliseconds(0)));
     EXPECT_EQ(sink.sourceNotOpened, 1);
     waits.onWait = [this](std::chrono::milliseconds) {
@@ -435,7 +437,7 @@ QJsonObject aviHeaders(const QString& path)
 {
     QProcess python;
     python.start("python3", {QStringLiteral(VORANDEL_SOURCE_DIR "/analyzer/tests/avi_headers.py"), path});
-    if (!python.waitForFinished(30000))
+    if (!python.waitForFinished(platform::testing::scaledMs(std::chrono::seconds(30))))
         return {};
     return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
 }
@@ -557,7 +559,7 @@ TEST(RunControllerTest, StopEndsABackingOffRunAndShutdownJoins)
     RunController controller(state, sink, [&](const detection::Source&) { return std::make_unique<Counting>(reads); });
     EXPECT_TRUE(controller.start());
     EXPECT_TRUE(state.running.load());
-    platform::processEventsUntil([&] { return sink.sourceNotOpened == 1; });
+    ASSERT_TRUE(platform::testing::waitUntil([&] { return sink.sourceNotOpened == 1; }, "the notice"));
     controller.stop();
     EXPECT_TRUE(controller.start()); // waits for the first worker before the second begins
     controller.shutdown();
@@ -583,7 +585,7 @@ TEST(RunControllerTest, StartOrCloseDuringTheWaitForTheLastWorkerIsSafe)
         bool opened() const override { return true; }
         bool read(cv::Mat& frame) override
         {
-            answer.wait(false);
+            EXPECT_TRUE(platform::testing::waitUntilWithEventsHeld([this] { return answer.load(); }, "the answer"));
             frame = cv::Mat(240, 320, CV_8UC3, cv::Scalar::all(90));
             return true;
         }
@@ -600,7 +602,6 @@ TEST(RunControllerTest, StartOrCloseDuringTheWaitForTheLastWorkerIsSafe)
     QObject context;
     platform::postTo(&context, [&] {
         answer = true;
-        answer.notify_all();
         nestedStart = controller.start();
         controller.shutdown();
     });
@@ -615,19 +616,21 @@ TEST(RunControllerTest, CloseDuringTheOpenOfADeadStreamWaitsOnlyForItsTimeout)
 {
     detection::testing::DeadStream stream;
     ASSERT_TRUE(stream.listening());
+    const auto backEnds = detection::testing::DeadStream::warmUpCaptureBackEnds();
     RunState state;
     state.setCascade(kFaceCascade);
     state.setSource(stream.url());
     state.small.video = true;
     Sink sink;
-    RunController controller(state, sink,
-                             detection::captureFrameSources({std::chrono::milliseconds(500), std::chrono::milliseconds(500)}));
+    const detection::CaptureTimeouts timeouts{std::chrono::milliseconds(500), std::chrono::milliseconds(500)};
+    RunController controller(state, sink, detection::captureFrameSources(timeouts));
     ASSERT_TRUE(controller.start());
-    ASSERT_TRUE(stream.waitForClient(std::chrono::seconds(20))); // the worker is inside its open
+    ASSERT_TRUE(stream.waitForClient(platform::testing::scaled(platform::testing::kDefaultWait))); // the worker is inside its open
     const auto began = std::chrono::steady_clock::now();
     controller.stop();
     controller.shutdown();
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, detection::testing::DeadStream::openLimit(timeouts, backEnds))
+        << "the other back ends took " << backEnds.count() << " ms";
     EXPECT_FALSE(controller.workerActive());
     QCoreApplication::processEvents();
     EXPECT_EQ(sink.sourceNotOpened, 0);

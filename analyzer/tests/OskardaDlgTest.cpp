@@ -9,6 +9,7 @@
 #include "platform/DialogUnits.h"
 #include "platform/Profile.h"
 #include "platform/testing/RecordingUiHook.h"
+#include "platform/testing/Wait.h"
 #include "platform/testing/WindowTestSupport.h"
 #include "widgets/ButtonHoverProc.h"
 #include "widgets/CMeterChart.h"
@@ -34,6 +35,7 @@ using oskarda::View;
 
 using platform::testing::control;
 using platform::testing::edges;
+using platform::testing::waitUntil;
 
 namespace {
 
@@ -60,7 +62,7 @@ protected:
         clearRecentLists();
         dialog = std::make_unique<COskardaDlg>();
         dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), platform::testing::scaledMs(platform::testing::kDefaultWait)));
     }
     void TearDown() override { dialog.reset(); }
     void click(int id) { control<QPushButton>(*dialog, QString::number(id))->click(); }
@@ -68,10 +70,7 @@ protected:
     {
         dialog->setFrameSourceFactory([count, open](const detection::Source&) { return faceFrames(count, open); });
     }
-    void waitForToast(const QString& text)
-    {
-        QTest::qWaitFor([&] { return hook.toastTexts().contains(text); }, 5000);
-    }
+    bool toastShown(const QString& text) const { return hook.toastTexts().contains(text); }
 
     platform::RecordingUiHook hook;
     std::unique_ptr<COskardaDlg> dialog;
@@ -238,7 +237,7 @@ TEST_F(OskardaWindow, StartAndStop)
     EXPECT_EQ(hook.toastTexts().last(), "No can do! Analyzer is already running.");
 
     // Frames reach both views.
-    QTest::qWaitFor([&] { return !dialog->viewArea(View::Large)->currentImage().isNull(); }, 20000);
+    ASSERT_TRUE(waitUntil([&] { return !dialog->viewArea(View::Large)->currentImage().isNull(); }, "a frame in the large view"));
     const QImage large = dialog->viewArea(View::Large)->currentImage();
     ASSERT_FALSE(large.isNull());
     EXPECT_EQ(large.format(), QImage::Format_RGB32);
@@ -285,8 +284,7 @@ TEST_F(OskardaWindow, RunFailuresAreToldAndTheWindowGoesIdle)
     dialog->sourceCombo()->setEditText("faces.avi");
     click(1029);
     click(1032);
-    waitForToast("No can do! Cascade does not load.");
-    ASSERT_TRUE(hook.toastTexts().contains("No can do! Cascade does not load."));
+    ASSERT_TRUE(waitUntil([&] { return toastShown("No can do! Cascade does not load."); }, "the cascade's toast"));
     EXPECT_FALSE(dialog->runState().running);
     EXPECT_EQ(dialog->bitmapOf(1030), 132);
     EXPECT_FALSE(hook.toastTexts().contains("Analyzer has stopped!"));
@@ -303,7 +301,7 @@ TEST_F(OskardaWindow, RecordingThatCannotOpenTurnsItsSwitchOff)
     click(1028);
     click(1032);
     const QString text = "No can do! Cannot record to " + missing + ".";
-    waitForToast(text);
+    ASSERT_TRUE(waitUntil([&] { return toastShown(text); }, "the recording's toast"));
     EXPECT_EQ(hook.toastTexts().count(text), 1);
     EXPECT_FALSE(dialog->runState().small.recording);
     EXPECT_EQ(dialog->bitmapOf(1028), 132);
@@ -313,13 +311,17 @@ TEST_F(OskardaWindow, RecordingThatCannotOpenTurnsItsSwitchOff)
 
 TEST_F(OskardaWindow, SourceThatDoesNotOpenGivesExactlyOneToast)
 {
-    useFakeFrames(0, false);
+    const detection::testing::UnopenedSources nothing;
+    dialog->setFrameSourceFactory(nothing.factory());
     dialog->cascadeCombo()->setEditText(kFaceCascade);
     dialog->sourceCombo()->setEditText("nothing.avi");
     click(1032);
-    waitForToast("No can do! Source does not open.");
-    QTest::qWait(100); // the run keeps backing off meanwhile
-    EXPECT_EQ(hook.toastTexts().count("No can do! Source does not open."), 1);
+    const QString text = "No can do! Source does not open.";
+    ASSERT_TRUE(waitUntil([&] { return toastShown(text); }, "the source's toast"));
+    // The run keeps asking the source, backing off between reads, and says nothing more.
+    const long long readsAtTheToast = nothing.reads->load();
+    ASSERT_TRUE(waitUntil([&] { return nothing.reads->load() >= readsAtTheToast + 5; }, "five more reads"));
+    EXPECT_EQ(hook.toastTexts().count(text), 1);
     EXPECT_TRUE(dialog->runState().running);
     click(1033);
 }
@@ -347,7 +349,7 @@ TEST_F(OskardaWindow, ClosingDuringARunJoinsTheWorker)
     click(1029);
     click(1032);
     // The run is inside its frame loop once a frame has reached a view.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->viewArea(View::Large)->currentImage().isNull(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !dialog->viewArea(View::Large)->currentImage().isNull(); }, "a frame in the large view"));
     ASSERT_TRUE(dialog->workerActive());
     dialog->reject();
     EXPECT_FALSE(dialog->workerActive());
@@ -424,7 +426,7 @@ TEST_F(OskardaWindow, CascadeDetailsTwice)
     EXPECT_EQ(expected[0], "BOOST");
     EXPECT_EQ(expected[13], "19");
     for (CCascadeDetails* details : dialog->cascadeDetails()) {
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(details));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(details, platform::testing::scaledMs(platform::testing::kDefaultWait)));
         EXPECT_EQ(details->windowTitle(), "Cascade Details");
         EXPECT_EQ(details->values(), expected);
         // Dark text pixels begin near (10, 15) for the names and (120, 15) for the values.
@@ -561,7 +563,7 @@ TEST_F(OskardaWindow, EnterHidesTheCascadeDetails)
     click(1011);
     ASSERT_EQ(dialog->cascadeDetails().size(), 1u);
     CCascadeDetails* details = dialog->cascadeDetails().front();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(details));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(details, platform::testing::scaledMs(platform::testing::kDefaultWait)));
     EXPECT_TRUE(control<QPushButton>(*details, "1")->isDefault());
     QTest::keyClick(details, Qt::Key_Return);
     EXPECT_FALSE(details->isVisible());
@@ -580,7 +582,7 @@ TEST(OskardaRecentLists, PickAddsTheTypedTextOnly)
     }
     COskardaDlg dialog;
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, platform::testing::scaledMs(platform::testing::kDefaultWait)));
     QComboBox* box = dialog.sourceCombo();
     ASSERT_EQ(box->count(), 2);
     EXPECT_EQ(box->itemText(0), "/videos/a.avi"); // sorted

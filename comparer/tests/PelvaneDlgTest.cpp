@@ -9,6 +9,7 @@
 #include "platform/DialogUnits.h"
 #include "platform/Profile.h"
 #include "platform/testing/RecordingUiHook.h"
+#include "platform/testing/Wait.h"
 #include "platform/testing/WindowTestSupport.h"
 #include "widgets/ButtonHoverProc.h"
 #include "widgets/CLegend.h"
@@ -33,12 +34,13 @@
 
 using pelvane::Cascade;
 using detection::testing::EndlessFaces;
-using detection::testing::FakeFrameSource;
+using detection::testing::UnopenedSources;
 using Slider = CPelvaneDlg::Slider;
 
 using platform::testing::control;
 using platform::testing::edges;
 using platform::testing::items;
+using platform::testing::waitUntil;
 
 namespace {
 
@@ -55,7 +57,7 @@ protected:
         clearRecentLists();
         dialog = std::make_unique<CPelvaneDlg>();
         dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), platform::testing::scaledMs(platform::testing::kDefaultWait)));
     }
     void TearDown() override { dialog.reset(); }
     void click(const char* id) { control<QPushButton>(*dialog, id)->click(); }
@@ -66,14 +68,6 @@ protected:
         dialog->combo(Cascade::A)->setEditText(a);
         dialog->combo(Cascade::B)->setEditText(b);
     }
-    template <class Done>
-    bool waitFor(Done done)
-    {
-        for (int i = 0; i < 1000 && !done(); ++i)
-            QTest::qWait(10);
-        return done();
-    }
-
     platform::RecordingUiHook hook;
     std::unique_ptr<CPelvaneDlg> dialog;
 };
@@ -248,18 +242,18 @@ TEST_F(PelvaneWindow, StartSetsTheSlidersAndRunsTheCompare)
 
     // Scale A was at 10: its bar was cleared and drawn again to 62, green to x 67 and white after.
     auto* bar = control<rtChartFramework::CProgressBar>(*dialog, "1025-2");
-    ASSERT_TRUE(waitFor([&] { return !bar->animating(); }));
+    VORANDEL_WAIT_UNTIL(!bar->animating());
     const QImage pixels = bar->grab().toImage();
     EXPECT_EQ(pixels.pixel(64, 4), 0xFF00C400);
     for (int x = 70; x < pixels.width(); ++x)
         ASSERT_EQ(pixels.pixel(x, 4), 0xFFFFFFFF) << x;
 
     // Frames reach both views and the meter.
-    ASSERT_TRUE(waitFor([&] { return !dialog->view(Cascade::B)->currentImage().isNull(); }));
+    VORANDEL_WAIT_UNTIL(!dialog->view(Cascade::B)->currentImage().isNull());
     EXPECT_EQ(dialog->view(Cascade::A)->currentImage().size(), QSize(320, 240));
     click("1026");
     EXPECT_EQ(hook.toastTexts().last(), "Compare has stopped!");
-    EXPECT_TRUE(waitFor([&] { return dialog->workersRunning() == 0; }));
+    VORANDEL_WAIT_UNTIL(dialog->workersRunning() == 0);
 }
 
 TEST_F(PelvaneWindow, RefusalsChangeNothing)
@@ -362,9 +356,9 @@ TEST_F(PelvaneWindow, TwoStartsRunTwoWorkersAndOneStopEndsBoth)
     click("1025");
     click("1025");
     EXPECT_EQ(dialog->workersRunning(), 2);
-    ASSERT_TRUE(waitFor([&] { return faces.reads->load() > 4; }));
+    VORANDEL_WAIT_UNTIL(faces.reads->load() > 4);
     click("1026");
-    EXPECT_TRUE(waitFor([&] { return dialog->workersRunning() == 0; }));
+    VORANDEL_WAIT_UNTIL(dialog->workersRunning() == 0);
     // Stop when idle still says so.
     hook.toasts.clear();
     click("1026");
@@ -377,15 +371,15 @@ TEST_F(PelvaneWindow, AStartRightAfterAStopRunsOnlyTheNewWorker)
     dialog->setFrameSourceFactory(first.factory());
     fillTexts();
     click("1025");
-    ASSERT_TRUE(waitFor([&] { return first.reads->load() > 0; }));
+    VORANDEL_WAIT_UNTIL(first.reads->load() > 0);
     click("1026");
     dialog->setFrameSourceFactory(second.factory());
     click("1025");
-    ASSERT_TRUE(waitFor([&] { return dialog->workersRunning() == 1 && second.reads->load() > 0; }));
+    VORANDEL_WAIT_UNTIL(dialog->workersRunning() == 1 && second.reads->load() > 0);
     // The stopped worker has ended and reads no more; the new one goes on.
     const long long firstReads = first.reads->load();
     const long long secondReads = second.reads->load();
-    ASSERT_TRUE(waitFor([&] { return second.reads->load() > secondReads + 2; }));
+    VORANDEL_WAIT_UNTIL(second.reads->load() > secondReads + 2);
     EXPECT_EQ(first.reads->load(), firstReads);
     EXPECT_EQ(dialog->workersRunning(), 1);
     click("1026");
@@ -393,18 +387,19 @@ TEST_F(PelvaneWindow, AStartRightAfterAStopRunsOnlyTheNewWorker)
 
 TEST_F(PelvaneWindow, ASourceThatNeverOpensIsToldOnce)
 {
-    dialog->setFrameSourceFactory([](const detection::Source&) -> std::unique_ptr<detection::FrameSource> {
-        return std::make_unique<FakeFrameSource>(FakeFrameSource::inOrder({}), 25.0, false);
-    });
+    const UnopenedSources nothing;
+    dialog->setFrameSourceFactory(nothing.factory());
     fillTexts(QStringLiteral("rtsp://nowhere"));
     click("1025");
     const QString text = QStringLiteral("No can do! Source does not open.");
-    ASSERT_TRUE(waitFor([&] { return hook.toastTexts().contains(text); }));
-    QTest::qWait(50); // the run keeps backing off meanwhile
+    ASSERT_TRUE(waitUntil([&] { return hook.toastTexts().contains(text); }, "the source's toast"));
+    // The run keeps asking the source, backing off between reads, and says nothing more.
+    const long long readsAtTheToast = nothing.reads->load();
+    ASSERT_TRUE(waitUntil([&] { return nothing.reads->load() >= readsAtTheToast + 5; }, "five more reads"));
     EXPECT_EQ(hook.toastTexts().count(text), 1);
     EXPECT_EQ(dialog->workersRunning(), 1);
     click("1026");
-    EXPECT_TRUE(waitFor([&] { return dialog->workersRunning() == 0; }));
+    VORANDEL_WAIT_UNTIL(dialog->workersRunning() == 0);
 }
 
 TEST_F(PelvaneWindow, APipeAsTheSourceDoesNotOpenAndTheWindowClosesAtOnce)
@@ -426,7 +421,7 @@ TEST_F(PelvaneWindow, ClosingDuringARunLeavesNoWorker)
     fillTexts();
     click("1025");
     click("1025");
-    ASSERT_TRUE(waitFor([&] { return faces.reads->load() > 2; }));
+    VORANDEL_WAIT_UNTIL(faces.reads->load() > 2);
     dialog->reject();
     EXPECT_EQ(dialog->workersRunning(), 0);
     EXPECT_FALSE(dialog->isVisible());

@@ -1,5 +1,6 @@
 // The strip chart's pixels (an offscreen grab, dialog coordinates) and its use from threads.
 #include "confidence/ui/CConfidenceChart.h"
+#include "platform/testing/Wait.h"
 
 #include <QApplication>
 #include <QTest>
@@ -26,7 +27,7 @@ protected:
         background = window.palette().color(QPalette::Window);
         chart = new CConfidenceChart(background, &window);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, platform::testing::scaledMs(platform::testing::kDefaultWait)));
     }
     // The chart as the window shows it, read in dialog coordinates.
     QRgb at(const QImage& image, int x, int y) const

@@ -10,6 +10,7 @@
 #include "platform/DialogUnits.h"
 #include "platform/Profile.h"
 #include "platform/testing/RecordingUiHook.h"
+#include "platform/testing/Wait.h"
 #include "platform/testing/WindowTestSupport.h"
 #include "widgets/ButtonHoverProc.h"
 #include "widgets/ViewArea.h"
@@ -34,10 +35,12 @@
 using confidence::CConfidenceDlg;
 using detection::testing::EndlessFaces;
 using detection::testing::FakeFrameSource;
+using detection::testing::UnopenedSources;
 
 using platform::testing::control;
 using platform::testing::edges;
 using platform::testing::items;
+using platform::testing::waitUntil;
 
 namespace {
 
@@ -57,18 +60,11 @@ protected:
         clearRecentLists();
         dialog = std::make_unique<CConfidenceDlg>();
         dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), platform::testing::scaledMs(platform::testing::kDefaultWait)));
         QApplication::processEvents(); // the initial labels
     }
     void TearDown() override { dialog.reset(); }
     void click(const char* id) { control<QPushButton>(*dialog, id)->click(); }
-    template <class Done>
-    bool waitFor(Done done)
-    {
-        for (int i = 0; i < 1000 && !done(); ++i)
-            QTest::qWait(10);
-        return done();
-    }
     QImage grabbed()
     {
         QApplication::processEvents();
@@ -321,10 +317,10 @@ TEST_F(ConfidenceWindow, StartRunsAtTheSlidersScale)
     EXPECT_EQ(dialog->cascadePath(), kHaarFace);
     EXPECT_EQ(dialog->workersRunning(), 1);
     // The view and the chart fill.
-    ASSERT_TRUE(waitFor([&] { return !dialog->viewArea()->currentImage().isNull(); }));
-    ASSERT_TRUE(waitFor([&] { return dialog->chart()->state().lastX > 26; }));
+    VORANDEL_WAIT_UNTIL(!dialog->viewArea()->currentImage().isNull());
+    VORANDEL_WAIT_UNTIL(dialog->chart()->state().lastX > 26);
     click("1025");
-    EXPECT_TRUE(waitFor([&] { return dialog->workersRunning() == 0; }));
+    VORANDEL_WAIT_UNTIL(dialog->workersRunning() == 0);
 }
 
 TEST_F(ConfidenceWindow, Histories)
@@ -379,18 +375,19 @@ TEST_F(ConfidenceWindow, OkStoresBothListsEscAndTheCloseBoxNone)
 
 TEST_F(ConfidenceWindow, ASourceThatNeverOpensIsToldOnceAndStopEndsIt)
 {
-    dialog->setFrameSourceFactory([](const detection::Source&) -> std::unique_ptr<detection::FrameSource> {
-        return std::make_unique<FakeFrameSource>(FakeFrameSource::inOrder({}), 25.0, false);
-    });
+    const UnopenedSources nothing;
+    dialog->setFrameSourceFactory(nothing.factory());
     dialog->sourceCombo()->setEditText("5");
     dialog->cascadeCombo()->setEditText(kHaarFace);
     click("1024");
     const QString text = QStringLiteral("No can do! Source does not open.");
-    ASSERT_TRUE(waitFor([&] { return hook.toastTexts().contains(text); }));
-    QTest::qWait(50); // the run keeps backing off meanwhile
+    ASSERT_TRUE(waitUntil([&] { return hook.toastTexts().contains(text); }, "the source's toast"));
+    // The run keeps asking the source, backing off between reads, and says nothing more.
+    const long long readsAtTheToast = nothing.reads->load();
+    ASSERT_TRUE(waitUntil([&] { return nothing.reads->load() >= readsAtTheToast + 5; }, "five more reads"));
     EXPECT_EQ(hook.toastTexts().count(text), 1);
     click("1025");
-    EXPECT_TRUE(waitFor([&] { return dialog->workersRunning() == 0; }));
+    VORANDEL_WAIT_UNTIL(dialog->workersRunning() == 0);
 }
 
 TEST_F(ConfidenceWindow, APngSourceShowsTheStillFirst)
@@ -404,7 +401,7 @@ TEST_F(ConfidenceWindow, APngSourceShowsTheStillFirst)
     dialog->sourceCombo()->setEditText(still);
     dialog->cascadeCombo()->setEditText(kHaarFace);
     click("1024");
-    ASSERT_TRUE(waitFor([&] { return !dialog->viewArea()->currentImage().isNull(); }));
+    VORANDEL_WAIT_UNTIL(!dialog->viewArea()->currentImage().isNull());
     const QImage view = dialog->viewArea()->currentImage();
     EXPECT_EQ(view.size(), QSize(320, 240));
     EXPECT_EQ(view.pixel(160, 120), qRgb(30, 200, 10));
@@ -422,10 +419,10 @@ TEST_F(ConfidenceWindow, TwoStartsOnTwoSourcesBothChartUntilOneStop)
     dialog->sourceCombo()->setEditText("two.avi");
     click("1024");
     EXPECT_EQ(dialog->workersRunning(), 2);
-    ASSERT_TRUE(waitFor([&] { return first.reads->load() > 3 && second.reads->load() > 3; }));
-    ASSERT_TRUE(waitFor([&] { return dialog->chart()->state().lastX > 40; }));
+    VORANDEL_WAIT_UNTIL(first.reads->load() > 3 && second.reads->load() > 3);
+    VORANDEL_WAIT_UNTIL(dialog->chart()->state().lastX > 40);
     click("1025");
-    EXPECT_TRUE(waitFor([&] { return dialog->workersRunning() == 0; }));
+    VORANDEL_WAIT_UNTIL(dialog->workersRunning() == 0);
     // The chart stays and goes on from there at the next run.
     const confidence::ChartState kept = dialog->chart()->state();
     EXPECT_GT(kept.lastX, 40);
@@ -452,7 +449,7 @@ TEST_F(ConfidenceWindow, ClosingDuringASlowRunReturnsWithNoWorker)
     dialog->sourceCombo()->setEditText("faces.avi");
     dialog->cascadeCombo()->setEditText(kHaarFace);
     click("1024");
-    ASSERT_TRUE(waitFor([&] { return faces.reads->load() > 0; }));
+    VORANDEL_WAIT_UNTIL(faces.reads->load() > 0);
     dialog->reject();
     EXPECT_EQ(dialog->workersRunning(), 0);
     EXPECT_FALSE(dialog->isVisible());

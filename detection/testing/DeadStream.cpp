@@ -1,6 +1,7 @@
 #include "detection/testing/DeadStream.h"
 
 #include "detection/FrameSource.h"
+#include "platform/testing/Wait.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -53,10 +54,19 @@ bool DeadStream::waitForClient(std::chrono::milliseconds limit)
     return m_client >= 0;
 }
 
-void DeadStream::warmUpCaptureBackEnds()
+std::chrono::milliseconds DeadStream::warmUpCaptureBackEnds()
 {
-    // A name no back end opens, tried by all of them.
-    CaptureFrameSource nothing(parseConnectionString(QStringLiteral("/nonexistent/warm-up.avi")));
+    // A name no back end opens, tried by all of them: once to start them, once to time them.
+    const Source nowhere = parseConnectionString(QStringLiteral("/nonexistent/warm-up.avi"));
+    { CaptureFrameSource starting(nowhere); }
+    const auto began = std::chrono::steady_clock::now();
+    { CaptureFrameSource timed(nowhere); }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+}
+
+std::chrono::milliseconds DeadStream::openLimit(const CaptureTimeouts& timeouts, std::chrono::milliseconds backEnds)
+{
+    return platform::testing::scaled(timeouts.open + timeouts.read + std::chrono::seconds(1)) + 2 * backEnds;
 }
 
 } // namespace detection::testing

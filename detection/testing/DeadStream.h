@@ -1,6 +1,8 @@
 #pragma once
 // A stream that accepts connections on 127.0.0.1 and never sends a byte: what a camera that
 // hangs looks like to a capture.
+#include "detection/FrameSource.h"
+
 #include <QString>
 
 #include <chrono>
@@ -21,8 +23,16 @@ public:
     bool waitForClient(std::chrono::milliseconds limit);
 
     // Starts OpenCV's capture back ends once (GStreamer's start-up alone can take seconds on a
-    // busy machine), so that a timed open measures the stream and not the start-up.
-    static void warmUpCaptureBackEnds();
+    // busy machine), so that a timed open measures the stream and not the start-up. Returns
+    // how long the back ends then take to refuse a name that none of them opens: every open
+    // pays that again beside the stream's own time-outs (GPHOTO2 looks for cameras at each
+    // open, a second or more, far longer on a loaded machine).
+    static std::chrono::milliseconds warmUpCaptureBackEnds();
+
+    // How long an open of this stream may take: the open's and the first read's time-outs and
+    // a second of margin, stretched by the tests' time scale, plus twice what the other back
+    // ends took at the warm-up. FFmpeg without the time-outs waits 30 s.
+    static std::chrono::milliseconds openLimit(const CaptureTimeouts& timeouts, std::chrono::milliseconds backEnds);
 
 private:
     int m_listener = -1;

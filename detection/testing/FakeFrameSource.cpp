@@ -33,14 +33,27 @@ bool FakeFrameSource::grab()
     return got;
 }
 
-FrameSourceFactory EndlessFaces::factory() const
+namespace {
+// Sources of these frames, each access counted in `counter`.
+FrameSourceFactory countingSources(std::shared_ptr<std::atomic<long long>> counter, FakeFrameSource::FrameAt frameAt,
+                                   bool opened)
 {
-    auto counter = reads;
-    return [counter](const Source&) -> std::unique_ptr<FrameSource> {
-        auto fake = std::make_unique<FakeFrameSource>([](long long k) { return samples::drawnFace(int(k % 20) - 10, 0); });
+    return [counter, frameAt, opened](const Source&) -> std::unique_ptr<FrameSource> {
+        auto fake = std::make_unique<FakeFrameSource>(frameAt, 25.0, opened);
         fake->afterAccess = [counter](long long) { ++*counter; };
         return fake;
     };
+}
+} // namespace
+
+FrameSourceFactory EndlessFaces::factory() const
+{
+    return countingSources(reads, [](long long k) { return samples::drawnFace(int(k % 20) - 10, 0); }, true);
+}
+
+FrameSourceFactory UnopenedSources::factory() const
+{
+    return countingSources(reads, [](long long) { return cv::Mat(); }, false);
 }
 
 } // namespace detection::testing

@@ -44,4 +44,11 @@ struct EndlessFaces {
     FrameSourceFactory factory() const;
 };
 
+// A factory of sources that never open (a camera that is not there): every read gives nothing
+// and counts in `reads`, from any thread, so a test can wait for a run to have retried.
+struct UnopenedSources {
+    std::shared_ptr<std::atomic<long long>> reads = std::make_shared<std::atomic<long long>>(0);
+    FrameSourceFactory factory() const;
+};
+
 } // namespace detection::testing

@@ -70,14 +70,14 @@ TEST(CaptureFrameSource, ADeadStreamEndsItsOpenWithinTheTimeout)
 {
     detection::testing::DeadStream stream;
     ASSERT_TRUE(stream.listening());
-    detection::testing::DeadStream::warmUpCaptureBackEnds();
-    const FrameSourceFactory open = captureFrameSources({std::chrono::milliseconds(300), std::chrono::milliseconds(300)});
+    const auto backEnds = detection::testing::DeadStream::warmUpCaptureBackEnds();
+    const CaptureTimeouts timeouts{std::chrono::milliseconds(300), std::chrono::milliseconds(300)};
+    const FrameSourceFactory open = captureFrameSources(timeouts);
     const auto start = std::chrono::steady_clock::now();
     const std::unique_ptr<FrameSource> source = open(parseConnectionString(stream.url()));
     const auto took = std::chrono::steady_clock::now() - start;
     ASSERT_TRUE(source);
     EXPECT_FALSE(source->opened());
     EXPECT_TRUE(stream.waitForClient(std::chrono::milliseconds(0))); // it did knock
-    // FFmpeg waits 30 s without a time-out; the bound leaves room for a slow (sanitizer) build.
-    EXPECT_LT(took, std::chrono::seconds(20));
+    EXPECT_LT(took, detection::testing::DeadStream::openLimit(timeouts, backEnds)) << "the other back ends took " << backEnds.count() << " ms";
 }

@@ -1,4 +1,5 @@
 #include "formats/testing/VecTestSupport.h"
+#include "platform/testing/Wait.h"
 
 #include <QFile>
 #include <QProcess>
@@ -12,7 +13,7 @@ ScriptResult runFixtureScript(const QStringList& arguments)
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start("python3", QStringList{VORANDEL_VEC_FIXTURE_SCRIPT} + arguments);
     ScriptResult result;
-    if (!process.waitForFinished(60000))
+    if (!process.waitForFinished(platform::testing::scaledMs(std::chrono::seconds(60))))
         return result;
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.output = QString::fromUtf8(process.readAll());

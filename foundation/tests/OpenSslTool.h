@@ -1,5 +1,6 @@
 #pragma once
 // The openssl command-line tool as a second, independent reference for the cipher.
+#include "platform/testing/Wait.h"
 #include <QByteArray>
 #include <QProcess>
 #include <QStandardPaths>
@@ -27,11 +28,11 @@ inline std::optional<QByteArray> run(const QByteArray& keyBytes, const QByteArra
         args << "-d";
     QProcess process;
     process.start(tool, args);
-    if (!process.waitForStarted(10000))
+    if (!process.waitForStarted(platform::testing::scaledMs(std::chrono::seconds(10))))
         return std::nullopt;
     process.write(input);
     process.closeWriteChannel();
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (!process.waitForFinished(platform::testing::scaledMs(std::chrono::seconds(30))) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return std::nullopt;
     return process.readAllStandardOutput();
 }

@@ -1,4 +1,5 @@
 #include "foundation/RecentCombo.h"
+#include "platform/testing/Wait.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -48,7 +49,7 @@ protected:
     {
         m_box.showPopup();
         QAbstractItemView* view = m_box.view();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window(), platform::testing::scaledMs(platform::testing::kDefaultWait)));
         const QRect rect = view->visualRect(m_box.model()->index(row, 0));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
     }

@@ -1,6 +1,7 @@
 #include "foundation/Toast.h"
 #include "platform/Startup.h"
 #include "platform/testing/RecordingUiHook.h"
+#include "platform/testing/Wait.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -34,11 +35,14 @@ TEST(Toast, HookRecordsTextAndDurationWithoutWaiting)
     clock.start();
     Toast::Show("Brix Trainer is live!", 2);
     Toast::Show("half", 0.5);
-    EXPECT_LT(clock.elapsed(), 1000);
-    ASSERT_EQ(hook.toasts.size(), 2u);
+    Toast::Show("a minute", 60);
+    // Shown for real, they would hold the caller for over a minute.
+    EXPECT_LT(clock.elapsed(), platform::testing::scaled(std::chrono::seconds(1)).count());
+    ASSERT_EQ(hook.toasts.size(), 3u);
     EXPECT_EQ(hook.toasts[0].text, "Brix Trainer is live!");
     EXPECT_EQ(hook.toasts[0].durationMs, 2000);
     EXPECT_EQ(hook.toasts[1].durationMs, 500);
+    EXPECT_EQ(hook.toasts[2].durationMs, 60000);
 }
 
 TEST(Toast, ClosesItselfAfterItsDurationAndBlocksTheCaller)

@@ -1,6 +1,7 @@
 // The installer's list and the build agree, and the built programs work without the build tree.
 #include "installer/core/InstallFiles.h"
 #include "platform/testing/Deliverables.h"
+#include "platform/testing/Wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,7 +52,7 @@ TEST(InstallerBuildAgreement, NoProgramLooksForLibrariesInTheBuildTree)
             continue;
         QProcess dump;
         dump.start(readelf, {"-d", path});
-        ASSERT_TRUE(dump.waitForFinished(60000));
+        ASSERT_TRUE(dump.waitForFinished(platform::testing::scaledMs(std::chrono::seconds(60))));
         const QString dynamic = QString::fromUtf8(dump.readAllStandardOutput());
         for (const QString& line : dynamic.split('\n')) {
             const bool searchPath = line.contains("(RPATH)") || line.contains("(RUNPATH)");

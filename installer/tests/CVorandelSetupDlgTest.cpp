@@ -4,6 +4,7 @@
 #include "installer/ui/CVorandelSetupDlg.h"
 #include "platform/Elevation.h"
 #include "platform/testing/RecordingUiHook.h"
+#include "platform/testing/Wait.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -87,7 +88,7 @@ TEST_P(SetupDialogExit, ClosesWithoutInstalling)
     ASSERT_TRUE(m_folders.writeAllSources());
     CVorandelSetupDlg dlg;
     dlg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, platform::testing::scaledMs(platform::testing::kDefaultWait)));
     auto* agreement = dlg.findChild<QPlainTextEdit*>("1000");
     auto* agree = dlg.findChild<QPushButton*>("1001");
     switch (GetParam()) {
@@ -131,7 +132,7 @@ TEST_F(SetupDialog, IAgreeInstallsEverythingWithItsThreeToasts)
     ASSERT_TRUE(m_folders.writeAllSources());
     CVorandelSetupDlg dlg;
     dlg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, platform::testing::scaledMs(platform::testing::kDefaultWait)));
     QTest::keyClick(dlg.findChild<QPushButton*>("1001"), Qt::Key_Space);
 
     ASSERT_EQ(m_hook.toasts.size(), 3u);

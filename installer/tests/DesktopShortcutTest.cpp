@@ -1,6 +1,7 @@
 // The launcher's desktop shortcut: its text, what outside tools make of it, and where it goes.
 #include "installer/core/DesktopShortcut.h"
 #include "installer/tests/InstallerFixture.h"
+#include "platform/testing/Wait.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -76,7 +77,7 @@ int runTool(const QString& program, const QStringList& arguments, QString* outpu
     QProcess tool;
     tool.setProcessChannelMode(QProcess::MergedChannels);
     tool.start(program, arguments);
-    if (!tool.waitForFinished(60000))
+    if (!tool.waitForFinished(platform::testing::scaledMs(std::chrono::seconds(60))))
         return -1;
     if (output)
         *output = QString::fromUtf8(tool.readAll());

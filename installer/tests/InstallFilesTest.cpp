@@ -2,6 +2,7 @@
 #include "installer/core/InstallFiles.h"
 #include "installer/tests/InstallerFixture.h"
 #include "platform/FileCopy.h"
+#include "platform/testing/Wait.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -153,7 +154,7 @@ TEST(InstallerCopies, ARunningProgramIsReplacedAndKeepsRunning)
     ASSERT_EQ(::chmod(QFile::encodeName(folders.installed("Oskarda")).constData(), 0755), 0);
     QProcess running;
     running.start(folders.installed("Oskarda"), {"60"});
-    ASSERT_TRUE(running.waitForStarted(10000));
+    ASSERT_TRUE(running.waitForStarted(platform::testing::scaledMs(std::chrono::seconds(10))));
 
     ASSERT_TRUE(writeFile(folders.sourceOf("Oskarda"), "new build"));
     EXPECT_EQ(platform::copyThroughTemporary(folders.sourceOf("Oskarda"), folders.install, folders.installed("Oskarda")),
@@ -161,7 +162,7 @@ TEST(InstallerCopies, ARunningProgramIsReplacedAndKeepsRunning)
     EXPECT_EQ(readFile(folders.installed("Oskarda")), "new build");
     EXPECT_EQ(running.state(), QProcess::Running);
     running.kill();
-    running.waitForFinished(10000);
+    EXPECT_TRUE(running.waitForFinished(platform::testing::scaledMs(std::chrono::seconds(10))));
 }
 
 enum class Fault { Missing, LinkToReadableFile, Fifo, FolderAtTarget };

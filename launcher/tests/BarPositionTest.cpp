@@ -1,5 +1,6 @@
 // The stored bar position: the placement record and the start-position rule.
 #include "launcher/core/BarPosition.h"
+#include "platform/testing/Wait.h"
 
 
 #include <QProcess>
@@ -13,7 +14,7 @@ QByteArray pythonRecord(int left, int top)
 {
     QProcess python;
     python.start("/usr/bin/python3", {LAUNCHER_PLACEMENT_SCRIPT, QString::number(left), QString::number(top)});
-    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+    if (!python.waitForFinished(platform::testing::scaledMs(std::chrono::seconds(30))) || python.exitCode() != 0)
         return {};
     return QByteArray::fromHex(python.readAllStandardOutput().trimmed());
 }

@@ -2,6 +2,7 @@
 #include "launcher/core/LauncherItems.h"
 #include "launcher/ui/Artwork.h"
 #include "launcher/ui/CDrawLogo.h"
+#include "platform/testing/Wait.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -66,7 +67,7 @@ TEST(LauncherSplash, ShowsTheLogoAndAClickLeavesItOpen)
 {
     QPointer<CDrawLogo> logo = new CDrawLogo(60000);
     logo->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(logo));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(logo, platform::testing::scaledMs(platform::testing::kDefaultWait)));
     QTest::mouseClick(logo, Qt::LeftButton, {}, QPoint(10, 10));
     QCoreApplication::processEvents();
     ASSERT_FALSE(logo.isNull());
@@ -82,12 +83,12 @@ TEST(LauncherSplash, ClosesAndDeletesItselfWhenItsTimeIsUp)
 {
     QPointer<CDrawLogo> logo = new CDrawLogo(20);
     logo->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return logo.isNull(); }, 10000));
+    ASSERT_TRUE(platform::testing::waitUntil([&] { return logo.isNull(); }, "the splash is gone"));
 
     QPointer<CDrawLogo> second = new CDrawLogo;
     second->show();
     second->expireNow();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return second.isNull(); }, 5000));
+    ASSERT_TRUE(platform::testing::waitUntil([&] { return second.isNull(); }, "the second splash is gone"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "launcher/tests/StubProgram.h"
 #include "launcher/ui/CMenuSystem.h"
 #include "platform/testing/PipeInPlace.h"
+#include "platform/testing/Wait.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -44,7 +45,7 @@ protected:
             },
             hoverMs, 60000);
         bar->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(bar.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(bar.get(), platform::testing::scaledMs(platform::testing::kDefaultWait)));
         bar->grab(); // the first paint measures the close dot
         return bar;
     }
@@ -53,7 +54,7 @@ protected:
 
     bool startedOnce(const QString& name)
     {
-        return QTest::qWaitFor([&] { return markerLines(m_install, name).size() == 1; }, 20000)
+        return platform::testing::waitUntil([&] { return markerLines(m_install, name).size() == 1; }, "the program's marker")
             && markerLines(m_install, name) == QStringList{"0 " + QDir::currentPath()};
     }
 
@@ -320,7 +321,7 @@ TEST_F(LauncherBar, TheSplashGoesAndTheLauncherKeepsRunning)
 
     QEventLoop loop;
     QTimer::singleShot(0, [&] { splash->expireNow(); });
-    QTimer::singleShot(200, [&] { loop.exit(7); });
+    QTimer::singleShot(platform::testing::scaledMs(std::chrono::milliseconds(200)), [&] { loop.exit(7); });
     EXPECT_EQ(loop.exec(), 7); // not ended by the splash closing
     EXPECT_TRUE(splash.isNull());
     EXPECT_EQ(bar->splash(), nullptr);

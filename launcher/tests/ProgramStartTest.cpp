@@ -3,6 +3,7 @@
 
 #include "launcher/tests/StubProgram.h"
 #include "platform/Paths.h"
+#include "platform/testing/Wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,14 +98,16 @@ TEST(LauncherRunProgram, StartsWithoutArgumentsInTheCurrentFolderAndNeverWaits)
     EXPECT_EQ(startedPath, QDir(install).filePath("Oskarda"));
 
     // The call has returned while the program still waits for its gate.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(launcher::testing::markerOf(install, "Oskarda")); }, 20000));
+    ASSERT_TRUE(platform::testing::waitUntil([&] { return QFile::exists(launcher::testing::markerOf(install, "Oskarda")); },
+                                             "the program's marker"));
     EXPECT_FALSE(QFile::exists(launcher::testing::doneOf(install, "Oskarda")));
     EXPECT_EQ(launcher::testing::markerLines(install, "Oskarda"), QStringList{"0 " + QDir::currentPath()});
 
     QFile gate(launcher::testing::gateOf(install, "Oskarda"));
     ASSERT_TRUE(gate.open(QIODevice::WriteOnly));
     gate.close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(launcher::testing::doneOf(install, "Oskarda")); }, 20000));
+    ASSERT_TRUE(platform::testing::waitUntil([&] { return QFile::exists(launcher::testing::doneOf(install, "Oskarda")); },
+                                             "the program ends"));
 }
 
 TEST(LauncherRunProgram, MissingOrFailingProgramsStartNothing)

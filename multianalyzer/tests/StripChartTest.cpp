@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <thread>
+#include <vector>
 
 using nimbrel::colorRef;
 
@@ -206,18 +207,52 @@ TEST_F(StripChart, PaintsAtItsPlaceOnlyOnceReset)
 
 TEST_F(StripChart, ValuesFromOneThreadWhileColoursChangeOnAnother)
 {
+    // The window thread sets colour 1, 2, 3, ... (the palette's colours in turn) as fast as it
+    // can; the run's thread adds values meanwhile. A value's dot must have the colour current
+    // when the value was added: one set at or after the last SetColor that had returned before
+    // AddValue began, and at or before the last one begun before AddValue returned.
+    const nimbrel::ColorRef palette[] = {kPurple, kRed, colorRef(20, 150, 40), colorRef(30, 60, 220), colorRef(230, 150, 10),
+                                         colorRef(20, 170, 190)};
+    constexpr int kColours = int(std::size(palette));
+    std::atomic<int> begun{0}, returned{0};
+    struct Dot {
+        int returnedBefore, begunAfter;
+        QRgb pixel;
+    };
+    std::vector<Dot> dots;
     std::atomic<bool> done{false};
     std::thread feeder([&] {
-        for (int i = 0; i < 2000; ++i)
-            chart.AddValue((i % 30) / 10.0);
+        for (int i = 0; i < 2000; ++i) {
+            const double value = 0.75 + (i % 10) / 10.0; // rows clear of the border and base line
+            const int before = returned.load();
+            chart.AddValue(value);
+            const int after = begun.load();
+            // Only this thread adds values, so the newest dot stays as drawn until the next one.
+            const int x = i < 29 ? 111 + 10 * i : 391;
+            const int y = int(float(kY + kHeight) - float(value) / (2.5f / float(kHeight)));
+            dots.push_back({before, after, at(x, y)});
+        }
         done = true;
     });
     int flips = 0;
     while (!done.load()) {
-        chart.SetColor(++flips % 2 ? kRed : kPurple);
+        ++flips;
+        begun = flips;
+        chart.SetColor(palette[flips % kColours]);
+        returned = flips;
         chart.image(); // the painting thread reads meanwhile
     }
     feeder.join();
+    EXPECT_GT(flips, 1);
+    ASSERT_EQ(dots.size(), 2000u);
+    for (std::size_t i = 0; i < dots.size(); ++i) {
+        const Dot& dot = dots[i];
+        bool allowed = false;
+        for (int k = dot.returnedBefore; k <= dot.begunAfter && k < dot.returnedBefore + kColours && !allowed; ++k)
+            allowed = near(dot.pixel, palette[k % kColours]);
+        ASSERT_TRUE(allowed) << "dot " << i << " is " << std::hex << dot.pixel << std::dec << ", set between colours "
+                             << dot.returnedBefore << " and " << dot.begunAfter;
+    }
     chart.SetColor(kRed);
     chart.AddValue(1.25);
     expectDot(391, kY + 17, kRed, "newest after the race");

@@ -21,6 +21,9 @@ int timeScale();
 
 // A limit stretched by the time scale.
 std::chrono::milliseconds scaled(std::chrono::milliseconds limit);
+// The same in whole milliseconds, for Qt's waits that take an int (QProcess::waitForFinished,
+// QTest::qWaitForWindowExposed).
+int scaledMs(std::chrono::milliseconds limit);
 
 // The usual limit of a wait for something that should happen soon: 20 s before scaling.
 inline constexpr std::chrono::milliseconds kDefaultWait{20000};
@@ -29,6 +32,11 @@ inline constexpr std::chrono::milliseconds kDefaultWait{20000};
 // (failure, with a message naming the condition and the time waited).
 ::testing::AssertionResult waitUntil(const std::function<bool()>& condition, const std::string& what,
                                      std::chrono::milliseconds limit = kDefaultWait);
+
+// As waitUntil, but without letting events flow: for a test that must see a state before a
+// queued notice arrives, and for a fake that waits on a worker's thread.
+::testing::AssertionResult waitUntilWithEventsHeld(const std::function<bool()>& condition, const std::string& what,
+                                                   std::chrono::milliseconds limit = kDefaultWait);
 
 // Lets events flow for the given time (scaled), for tests that must show that something
 // does NOT happen within a while. Never use it where a condition can be waited for.

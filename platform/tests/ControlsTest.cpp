@@ -1,5 +1,6 @@
 #include "platform/Controls.h"
 #include "platform/DialogUnits.h"
+#include "platform/testing/Wait.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -222,7 +223,7 @@ TEST(ControlsTeardown, AFocusedEditNoLongerReachesItsWindowOnceCut)
         window->show();
         window->activateWindow();
         window->edit()->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->edit()->hasFocus(); }, 5000));
+        ASSERT_TRUE(platform::testing::waitUntil([&] { return window->edit()->hasFocus(); }, "the edit has the focus"));
         window->edit()->setText("12");
         delete window;
         EXPECT_EQ(probe.slotsRunInTeardown, disconnectFirst ? 0 : 1) << "cut first: " << disconnectFirst;

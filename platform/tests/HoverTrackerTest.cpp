@@ -1,11 +1,15 @@
 #include "platform/HoverTracker.h"
 #include "platform/WinRect.h"
+#include "platform/testing/Wait.h"
 
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
 using namespace platform;
+using platform::testing::kDefaultWait;
+using platform::testing::scaledMs;
+using platform::testing::waitUntil;
 
 TEST(WinRect, LeftAndTopEdgesBelongRightAndBottomDoNot)
 {
@@ -28,7 +32,7 @@ TEST(HoverTracker, OneRestPerStayThenOnlyLeaving)
     auto* other = new QWidget(&window);
     other->setGeometry(350, 250, 40, 40);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, scaledMs(kDefaultWait)));
     QTest::mouseMove(other, QPoint(5, 5));
 
     HoverTracker tracker(30);
@@ -36,13 +40,15 @@ TEST(HoverTracker, OneRestPerStayThenOnlyLeaving)
     QSignalSpy rests(&tracker, &HoverTracker::rested);
     QSignalSpy leaves(&tracker, &HoverTracker::left);
 
+    // The hover time itself ends the wait.
     QTest::mouseMove(&window, QPoint(20, 30));
-    QTRY_COMPARE(rests.count(), 1);
+    ASSERT_TRUE(waitUntil([&] { return rests.count() == 1; }, "the first rest"));
     EXPECT_EQ(rests.at(0).at(1).toPoint(), QPoint(20, 30));
     EXPECT_EQ(rests.at(0).at(2).toPoint(), window.mapToGlobal(QPoint(20, 30)));
-    // Keeping still, or moving about, reports no second rest.
+    // Keeping still, or moving about, starts no second wait, so no second rest can come.
     QTest::mouseMove(&window, QPoint(120, 130));
-    QTest::qWait(100);
+    EXPECT_FALSE(tracker.waiting());
+    tracker.restNow();
     EXPECT_EQ(rests.count(), 1);
 
     // Onto a child window counts as leaving; coming back needs a new rest.
@@ -50,14 +56,16 @@ TEST(HoverTracker, OneRestPerStayThenOnlyLeaving)
     EXPECT_EQ(leaves.count(), 1);
     QTest::mouseMove(&window, QPoint(200, 100));
     EXPECT_TRUE(tracker.waiting());
-    QTRY_COMPARE(rests.count(), 2);
+    tracker.restNow();
+    ASSERT_EQ(rests.count(), 2);
     EXPECT_EQ(rests.at(1).at(1).toPoint(), QPoint(200, 100));
 
     tracker.unwatch(&window);
     EXPECT_EQ(leaves.count(), 2);
     QTest::mouseMove(other, QPoint(6, 6));
     QTest::mouseMove(&window, QPoint(20, 20));
-    QTest::qWait(100);
+    EXPECT_FALSE(tracker.waiting());
+    tracker.restNow();
     EXPECT_EQ(rests.count(), 2);
 }
 
@@ -68,7 +76,7 @@ TEST(HoverTracker, AnotherZoneOfTheSameWidgetEndsTheStay)
     QWidget window;
     window.resize(200, 100);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, scaledMs(kDefaultWait)));
 
     HoverTracker tracker(10000);
     tracker.watch(&window);

@@ -1,4 +1,5 @@
 #include "platform/Threading.h"
+#include "platform/testing/Wait.h"
 
 #include <QObject>
 #include <atomic>
@@ -36,7 +37,8 @@ TEST(Threading, WorkerCallsRunOnTheWindowThread)
         postTo(&window, [&] { posted = true; });
     });
     // The blocking call needs this thread's events to flow.
-    processEventsUntil([&] { return posted.load(); });
+    const auto served = platform::testing::waitUntil([&] { return posted.load(); }, "the posted call has run");
     worker.join();
+    ASSERT_TRUE(served);
     EXPECT_EQ(ranOn, std::this_thread::get_id());
 }

@@ -2,19 +2,26 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
+
+#include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
 using platform::testing::scaled;
+using platform::testing::scaledMs;
 using platform::testing::timeScale;
 using platform::testing::waitUntil;
+using platform::testing::waitUntilWithEventsHeld;
 
 TEST(Wait, LimitsStretchByTheBuildsTimeScale)
 {
     EXPECT_GE(timeScale(), 1);
     EXPECT_EQ(scaled(100ms), 100ms * timeScale());
+    EXPECT_EQ(scaledMs(100ms), 100 * timeScale());
 }
 
 TEST(Wait, EventsFlowWhileItWaits)
@@ -38,4 +45,26 @@ TEST(Wait, TheMacroNamesTheConditionsText)
     int reads = 0;
     VORANDEL_WAIT_UNTIL(++reads >= 3);
     EXPECT_GE(reads, 3);
+}
+
+TEST(Wait, AWindowThatDeletesItselfIsGoneWithinTheWait)
+{
+    QPointer<QObject> doomed = new QObject;
+    doomed->deleteLater();
+    ASSERT_TRUE(waitUntil([&] { return doomed.isNull(); }, "the object is deleted"));
+}
+
+TEST(Wait, AWaitWithEventsHeldDeliversNothingQueued)
+{
+    bool delivered = false;
+    QObject receiver;
+    QMetaObject::invokeMethod(&receiver, [&] { delivered = true; }, Qt::QueuedConnection);
+    std::atomic<bool> set{false};
+    std::thread setter([&] { set = true; });
+    const auto result = waitUntilWithEventsHeld([&] { return set.load(); }, "the other thread has run");
+    setter.join();
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(delivered);
+    EXPECT_FALSE(waitUntilWithEventsHeld([&] { return delivered; }, "a queued call", 20ms));
+    ASSERT_TRUE(waitUntil([&] { return delivered; }, "the queued call arrives"));
 }

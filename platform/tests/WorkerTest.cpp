@@ -1,7 +1,7 @@
 #include "platform/Worker.h"
+#include "platform/testing/Wait.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QObject>
 #include <gtest/gtest.h>
 
@@ -27,10 +27,11 @@ public:
         }
         m_cv.notify_all();
     }
-    void wait()
+    // False when it was not opened within the wait's scaled limit.
+    [[nodiscard]] bool wait()
     {
         std::unique_lock lock(m_mutex);
-        m_cv.wait(lock, [this] { return m_open; });
+        return m_cv.wait_for(lock, platform::testing::scaled(platform::testing::kDefaultWait), [this] { return m_open; });
     }
     bool isOpen() const
     {
@@ -44,16 +45,6 @@ private:
     bool m_open = false;
 };
 
-// Serves events until `done`, for at most ten seconds: a broken worker fails the test
-// instead of hanging it.
-template <class Done>
-bool serveUntil(Done done)
-{
-    QDeadlineTimer deadline(10s);
-    processEventsUntil([&] { return done() || deadline.hasExpired(); });
-    return done();
-}
-
 } // namespace
 
 TEST(StopSleeper, WakeEndsTheWaitWithoutStoppingTheRun)
@@ -65,7 +56,7 @@ TEST(StopSleeper, WakeEndsTheWaitWithoutStoppingTheRun)
         waiting.open();
         first = int(sleeper.waitFor(1h));
     });
-    waiting.wait();
+    ASSERT_TRUE(waiting.wait());
     // Whether the waiter is already inside its wait or not, the wake ends that wait.
     sleeper.wake();
     waiter.join();
@@ -93,10 +84,10 @@ TEST(Worker, StopDuringAWaitEndsItAtOnce)
             slept = token.sleepFor(1h);
         },
         [&](const WorkEnd& end) { ends.push_back(end); }));
-    entered.wait();
+    ASSERT_TRUE(entered.wait());
     EXPECT_TRUE(worker.running());
     worker.requestStop(); // returns at once; the work ends on its own
-    EXPECT_TRUE(serveUntil([&] { return !ends.empty(); }));
+    ASSERT_TRUE(platform::testing::waitUntil([&] { return !ends.empty(); }, "the work's notice"));
     EXPECT_FALSE(slept);
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_TRUE(ends[0].stopRequested);
@@ -114,10 +105,10 @@ TEST(Worker, StopDuringWorkEndsItAtTheNextCheck)
         while (!token.stopRequested()) {
             ++steps;
             stepDone.open();
-            next.wait(); // a step of work that does not look at the token
+            EXPECT_TRUE(next.wait()); // a step of work that does not look at the token
         }
     }));
-    stepDone.wait();
+    ASSERT_TRUE(stepDone.wait());
     worker.requestStop();
     EXPECT_TRUE(worker.running()); // still inside its step
     next.open();
@@ -142,7 +133,7 @@ TEST(Worker, WhatTheWorkThrowsBecomesItsOutcome)
         Worker worker;
         std::vector<WorkEnd> ends;
         ASSERT_TRUE(worker.start([&](const StopToken&) { row.work(); }, [&](const WorkEnd& end) { ends.push_back(end); }));
-        EXPECT_TRUE(serveUntil([&] { return !ends.empty(); }));
+        ASSERT_TRUE(platform::testing::waitUntil([&] { return !ends.empty(); }, "the work's notice"));
         ASSERT_EQ(ends.size(), 1u);
         EXPECT_EQ(ends[0].failed, !row.error.empty());
         EXPECT_EQ(ends[0].error, row.error);
@@ -167,14 +158,14 @@ TEST(Worker, StartWaitsForTheOldWorkAndTwoNeverOverlap)
             mostActive = std::max(mostActive.load(), ++active);
             if (hold) {
                 entered.open();
-                hold->wait(); // finishing its step after Stop, deaf to the token
+                EXPECT_TRUE(hold->wait()); // finishing its step after Stop, deaf to the token
             }
             --active;
             (void)name;
         };
     };
     ASSERT_TRUE(worker.start(work("first", &release), [&](const WorkEnd&) { log.push_back("first ended"); }));
-    entered.wait();
+    ASSERT_TRUE(entered.wait());
     // While the second Start waits, the old work is let go, and a third Start is refused.
     bool nestedStart = true;
     postTo(&window, [&] {
@@ -198,9 +189,9 @@ TEST(Worker, ACloseWhileAStartWaitsStartsNothing)
     Gate entered, release;
     ASSERT_TRUE(worker.start([&](const StopToken&) {
         entered.open();
-        release.wait();
+        EXPECT_TRUE(release.wait());
     }));
-    entered.wait();
+    ASSERT_TRUE(entered.wait());
     postTo(&window, [&] {
         release.open();
         worker.close();
@@ -230,7 +221,7 @@ TEST(Worker, ClosingJoinsWithEventsFlowing)
             postTo(&window, [&] { noticeShown = true; });
         },
         [&](const WorkEnd& end) { ends.push_back(end); }));
-    entered.wait();
+    ASSERT_TRUE(entered.wait());
     worker.close();
     EXPECT_TRUE(answered);
     EXPECT_TRUE(noticeShown);
@@ -254,9 +245,9 @@ TEST(Worker, WakeEndsTheWorksWaitAndTheRunGoesOn)
                 ++woken;
         }
     }));
-    waiting.wait();
+    ASSERT_TRUE(waiting.wait());
     worker.wake();
-    EXPECT_TRUE(serveUntil([&] { return woken.load() == 1; }));
+    ASSERT_TRUE(platform::testing::waitUntil([&] { return woken.load() == 1; }, "the work is woken"));
     EXPECT_TRUE(worker.running());
     worker.stopAndJoin();
     EXPECT_EQ(woken, 1);
@@ -276,7 +267,7 @@ TEST(Worker, DestroyingItStopsAndJoinsAndDropsTheNotice)
                 returned = true;
             },
             [&](const WorkEnd&) { notified = true; }));
-        entered.wait();
+        ASSERT_TRUE(entered.wait());
     }
     EXPECT_TRUE(returned);
     QCoreApplication::sendPostedEvents(); // nothing queued may arrive later either
@@ -297,18 +288,17 @@ TEST(WorkerSet, WorksRunBesideEachOtherAndStopTogether)
     const auto record = [&](const WorkEnd& end) { ends.push_back(end); };
     ASSERT_TRUE(set.start(waitForStop(firstIn), record));
     ASSERT_TRUE(set.start(waitForStop(secondIn), record));
-    firstIn.wait();
-    secondIn.wait();
+    ASSERT_TRUE(firstIn.wait());
+    ASSERT_TRUE(secondIn.wait());
     EXPECT_EQ(set.running(), 2);
 
     // A third one ends on its own; the others run on with their own tokens. Returned, it
     // stays unfinished until its notice is delivered.
     ASSERT_TRUE(set.start([](const StopToken&) {}, record));
-    while (set.running() != 2)
-        std::this_thread::yield();
+    ASSERT_TRUE(platform::testing::waitUntilWithEventsHeld([&] { return set.running() == 2; }, "the third work returns"));
     EXPECT_EQ(set.unfinished(), 3);
     EXPECT_TRUE(ends.empty());
-    EXPECT_TRUE(serveUntil([&] { return ends.size() == 1; }));
+    ASSERT_TRUE(platform::testing::waitUntil([&] { return ends.size() == 1; }, "the third work's notice"));
     EXPECT_FALSE(ends[0].stopRequested);
     EXPECT_EQ(set.running(), 2);
     EXPECT_EQ(set.unfinished(), 2);
@@ -336,7 +326,7 @@ TEST(WorkerSet, ANoticeMayStartTheNextWork)
             set.start([](const StopToken&) {}, again);
     };
     ASSERT_TRUE(set.start([](const StopToken&) {}, again));
-    EXPECT_TRUE(serveUntil([&] { return started == 3; }));
+    ASSERT_TRUE(platform::testing::waitUntil([&] { return started == 3; }, "the third work's notice"));
     set.close();
     EXPECT_EQ(started, 3);
 }

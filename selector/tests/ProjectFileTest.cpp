@@ -1,6 +1,7 @@
 #include "platform/testing/TestFiles.h"
 #include "foundation/CAESNoWnd.h"
 #include "foundation/CFlatFileEx.h"
+#include "platform/testing/Wait.h"
 #include "selector/core/ProjectFile.h"
 
 #include <QDir>
@@ -183,7 +184,7 @@ TEST(ProjectFile, OutsideReferenceOpensslDecryptsEverySlot)
         writeFile(in, file.mid(slot * 2064, 2064));
         QProcess openssl;
         openssl.start("openssl", {"enc", "-d", "-aes-128-ecb", "-K", QString::fromLatin1(keyHex), "-in", in});
-        EXPECT_TRUE(openssl.waitForFinished(10000));
+        EXPECT_TRUE(openssl.waitForFinished(platform::testing::scaledMs(std::chrono::seconds(10))));
         EXPECT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
         return openssl.readAllStandardOutput();
     };

@@ -5,6 +5,7 @@
 #include "platform/testing/FailingSaves.h"
 #include "platform/testing/NamedPipe.h"
 #include "platform/testing/RecordingUiHook.h"
+#include "platform/testing/Wait.h"
 #include "selector/core/ProjectFile.h"
 #include "selector/ui/CQuorrelDlg.h"
 
@@ -285,7 +286,7 @@ TEST_F(QuorrelDlgTest, TypingANameNeitherCompletesNorLoadsAnotherProject)
     dlg.state().setRegionText(1, "1  5 6 7 8");
 
     QApplication::setActiveWindow(&dlg);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg, platform::testing::scaledMs(platform::testing::kDefaultWait)));
     QLineEdit* typed = combo(dlg)->lineEdit();
     typed->setFocus();
     QTest::keyClicks(typed, "ab");

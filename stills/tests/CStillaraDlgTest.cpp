@@ -5,6 +5,7 @@
 #include "platform/DialogUnits.h"
 #include "platform/Profile.h"
 #include "platform/testing/RecordingUiHook.h"
+#include "platform/testing/Wait.h"
 #include "stills/tests/StillsFixtures.h"
 #include "stills/ui/CStillaraDlg.h"
 #include "widgets/ButtonHoverProc.h"
@@ -33,13 +34,6 @@ namespace {
 const QString kStarted = QStringLiteral("Conversion is working!");
 const QString kStopped = QStringLiteral("Conversion has stopped!");
 const QString kEndless = QStringLiteral("endless");
-
-// Handles events until `done` holds or ten seconds have passed.
-template <class Done>
-bool waitUntil(Done done)
-{
-    return QTest::qWaitFor(done, 10000);
-}
 
 // Real captures for files, a source that never ends for "endless".
 std::unique_ptr<detection::FrameSource> openForTest(const detection::Source& source)
@@ -179,7 +173,7 @@ TEST_F(StillaraWindow, RestingOnStartOrStopShowsItsHelp)
     ASSERT_NE(hover, nullptr);
     EXPECT_EQ(hover->tracker().hoverTimeMs(), 1000);
     m_dlg->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get(), platform::testing::scaledMs(platform::testing::kDefaultWait)));
     QTest::mouseMove(m_dlg.get(), QPoint(200, 10));
 
     const struct {
@@ -236,7 +230,7 @@ TEST_F(StillaraWindow, AWholeRunShowsTheCountAndPreviewThenStops)
     control<QLineEdit>("1008")->setText("5");
     m_dlg->show();
     clickStart();
-    ASSERT_TRUE(waitUntil([&] { return m_dlg->workerCount() == 0; }));
+    VORANDEL_WAIT_UNTIL(m_dlg->workerCount() == 0);
 
     EXPECT_EQ(m_hook.toastTexts(), (QStringList{kStarted, kStopped}));
     EXPECT_EQ(m_hook.toasts[0].durationMs, 2000);
@@ -247,7 +241,7 @@ TEST_F(StillaraWindow, AWholeRunShowsTheCountAndPreviewThenStops)
     EXPECT_EQ(preview.format(), QImage::Format_RGB32);
 
     // What the window shows: the last still (the 9th frame, level 160) and the count.
-    ASSERT_TRUE(waitUntil([&] { return m_dlg->paintCount() > 0; }));
+    VORANDEL_WAIT_UNTIL(m_dlg->paintCount() > 0);
     const QImage shown = m_dlg->grab().toImage();
     EXPECT_NEAR(qGray(shown.pixel(CStillaraDlg::kPreviewAt + QPoint(40, 30))), 160, 5);
     EXPECT_NEAR(qGray(shown.pixel(CStillaraDlg::kPreviewAt + QPoint(79, 59))), 160, 5);
@@ -270,7 +264,7 @@ TEST_F(StillaraWindow, AStillThatCannotBeWrittenEndsTheRunUncounted)
     file.close();
     fill(video(10), notAFolder);
     clickStart();
-    ASSERT_TRUE(waitUntil([&] { return m_dlg->workerCount() == 0; }));
+    VORANDEL_WAIT_UNTIL(m_dlg->workerCount() == 0);
     EXPECT_EQ(m_hook.toastTexts(), (QStringList{kStarted, "No can do! Cannot write " + notAFolder + "/0.png"}));
     EXPECT_EQ(m_dlg->shownCount(), 0);
     EXPECT_TRUE(m_dlg->shownPreview().isNull());
@@ -295,11 +289,11 @@ TEST_F(StillaraWindow, AStartThatFailsClearsTheLastRunsStillAndCount)
         SCOPED_TRACE(c.name);
         fill(video(10), m_out, "3");
         clickStart();
-        ASSERT_TRUE(waitUntil([&] { return m_dlg->workerCount() == 0; }));
+        VORANDEL_WAIT_UNTIL(m_dlg->workerCount() == 0);
         ASSERT_EQ(m_dlg->shownCount(), 3);
         fill(c.source, c.output);
         clickStart();
-        ASSERT_TRUE(waitUntil([&] { return m_dlg->workerCount() == 0; }));
+        VORANDEL_WAIT_UNTIL(m_dlg->workerCount() == 0);
         EXPECT_EQ(m_dlg->shownCount(), 0);
         EXPECT_TRUE(m_dlg->shownPreview().isNull());
         const QImage shown = m_dlg->grab().toImage();
@@ -314,17 +308,17 @@ TEST_F(StillaraWindow, AShortRunEndsAloneWhileALongOneWritesOnUntilStop)
     fill(kEndless, m_out);
     control<QLineEdit>("1007")->setText("long");
     clickStart();
-    ASSERT_TRUE(waitUntil([&] { return m_dlg->workerCount() == 1; }));
-    ASSERT_TRUE(waitUntil([&] { return toastsSaying(kStopped) == 1; }));
+    VORANDEL_WAIT_UNTIL(m_dlg->workerCount() == 1);
+    VORANDEL_WAIT_UNTIL(toastsSaying(kStopped) == 1);
     EXPECT_EQ(toastsSaying(kStarted), 2);
 
     // The long run is still writing.
     const long long before = m_dlg->shownCount();
-    ASSERT_TRUE(waitUntil([&] { return m_dlg->shownCount() > before + 5; }));
+    VORANDEL_WAIT_UNTIL(m_dlg->shownCount() > before + 5);
     EXPECT_EQ(toastsSaying(kStopped), 1);
 
     clickStop();
-    ASSERT_TRUE(waitUntil([&] { return m_dlg->workerCount() == 0; }));
+    VORANDEL_WAIT_UNTIL(m_dlg->workerCount() == 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(toastsSaying(kStopped), 2); // Stop's own; the stopped run adds none
     const QStringList written = QDir(m_out).entryList(QDir::Files);
@@ -345,13 +339,13 @@ TEST_F(StillaraWindow, ClosingInTheMiddleOfARunStopsAndJoinsEveryWorker)
         fill(kEndless, m_out);
         clickStart();
         clickStart();
-        ASSERT_TRUE(waitUntil([&] { return m_dlg->shownCount() > 3; }));
+        VORANDEL_WAIT_UNTIL(m_dlg->shownCount() > 3);
         close(*m_dlg);
         EXPECT_EQ(m_dlg->workerCount(), 0);
         EXPECT_FALSE(m_dlg->isVisible());
         // Nothing is written after the window has closed.
         const qsizetype files = QDir(m_out).entryList(QDir::Files).size();
-        QTest::qWait(20);
+        platform::testing::letEventsFlow(std::chrono::milliseconds(20));
         EXPECT_EQ(QDir(m_out).entryList(QDir::Files).size(), files);
     }
     EXPECT_EQ(toastsSaying(kStopped), 0);
@@ -361,20 +355,22 @@ TEST_F(StillaraWindow, ThePreviewIsRepaintedAboutThirtyTimesASecondAtMost)
 {
     fill(kEndless, m_out);
     m_dlg->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get(), platform::testing::scaledMs(platform::testing::kDefaultWait)));
     QCoreApplication::processEvents();
     const int paintsBefore = m_dlg->paintCount();
     QElapsedTimer clock;
     clock.start();
     // Straight to the handlers: pressing the flat buttons would repaint the window under them.
     m_dlg->OnStartExtraction();
-    ASSERT_TRUE(waitUntil([&] { return m_dlg->shownCount() >= 400; }));
+    VORANDEL_WAIT_UNTIL(m_dlg->shownCount() >= 400);
     m_dlg->OnStopExtraction();
-    ASSERT_TRUE(waitUntil([&] { return m_dlg->workerCount() == 0; }));
+    VORANDEL_WAIT_UNTIL(m_dlg->workerCount() == 0);
     const qint64 elapsed = clock.elapsed();
     const int paints = m_dlg->paintCount() - paintsBefore;
     EXPECT_GE(paints, 1);
-    EXPECT_LE(paints, elapsed / CStillaraDlg::kRepaintIntervalMs + 3) << paints << " paints in " << elapsed << " ms";
+    // Qt's (coarse) timers may fire up to 5 % early; a busy machine only makes them late.
+    const double shortestInterval = CStillaraDlg::kRepaintIntervalMs * 0.95;
+    EXPECT_LE(paints, int(double(elapsed) / shortestInterval) + 3) << paints << " paints in " << elapsed << " ms";
     EXPECT_GT(m_dlg->shownCount(), paints); // far more stills than pictures
 }
 
@@ -413,13 +409,13 @@ TEST_F(StillaraWindow, TypingANewSourceThenPickingAnEntryAddsTheTypedText)
     seed("CStillaraDlg_Source", {"old.avi"});
     m_dlg = std::make_unique<CStillaraDlg>(nullptr, openForTest);
     m_dlg->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get(), platform::testing::scaledMs(platform::testing::kDefaultWait)));
     QComboBox* box = sourceBox();
     box->setFocus();
     QTest::keyClicks(box->lineEdit(), "new");
     box->showPopup();
     QAbstractItemView* view = box->view();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window(), platform::testing::scaledMs(platform::testing::kDefaultWait)));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(box->model()->index(0, 0)).center());
 
     EXPECT_EQ(box->currentText(), "old.avi");

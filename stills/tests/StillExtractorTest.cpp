@@ -5,6 +5,7 @@
 #include "stills/core/StillExtractor.h"
 #include "platform/testing/FailingSaves.h"
 #include "platform/testing/NamedPipe.h"
+#include "platform/testing/Wait.h"
 #include "stills/tests/StillsFixtures.h"
 
 #include <QDir>
@@ -442,7 +443,7 @@ TEST_F(StillExtractorTest, AWorkerRunsUntilStoppedAndJoinsOnDestruction)
             runExtraction(settings("0", "1"), endless, sink, stop.stdToken());
         }));
         // Let it write a few stills, then stop it.
-        EXPECT_TRUE(sink.waitForStills(3, std::chrono::seconds(20)));
+        ASSERT_TRUE(sink.waitForStills(3, platform::testing::scaled(platform::testing::kDefaultWait)));
         worker.stopAndJoin();
         EXPECT_FALSE(worker.running());
     }

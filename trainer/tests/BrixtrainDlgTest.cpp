@@ -1,12 +1,30 @@
 #include "platform/DialogUnits.h"
 #include "platform/testing/RecordingUiHook.h"
+#include "platform/testing/Wait.h"
 #include "trainer/ui/BrixtrainDlg.h"
 #include "trainer/ui/Pages.h"
 
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+
+namespace {
+
+// The seconds a "DD HH:MM:SS" time shows; -1 for any other text.
+int shownSeconds(const QString& text)
+{
+    const QRegularExpressionMatch m = QRegularExpression(R"(^(\d\d) (\d\d):(\d\d):(\d\d)$)").match(text);
+    if (!m.hasMatch())
+        return -1;
+    return ((m.captured(1).toInt() * 24 + m.captured(2).toInt()) * 60 + m.captured(3).toInt()) * 60 + m.captured(4).toInt();
+}
+
+// The seconds a busy machine may let pass between two lines of a test.
+int slackSeconds() { return int(platform::testing::scaled(std::chrono::seconds(1)).count() / 1000); }
+
+} // namespace
 
 TEST(BrixtrainDlg, FiveButtonsByIdWithTheirTextsAndPlaces)
 {
@@ -65,16 +83,20 @@ TEST(BrixtrainDlg, TrainShowsTheToastStartsTheTimerAndRefusesASecondRun)
     EXPECT_EQ(hook.toasts.size(), 1u);
 
     dlg.OnTimer();
-    EXPECT_EQ(dlg.processPage()->totalTimeText(), "00 00:00:00");
+    const int total = shownSeconds(dlg.processPage()->totalTimeText());
+    EXPECT_GE(total, 0) << dlg.processPage()->totalTimeText().toStdString();
+    EXPECT_LE(total, slackSeconds());
     EXPECT_EQ(dlg.processPage()->stageTimeText(), "00 00:00:00");
     dlg.StageStarted(QDateTime::currentMSecsSinceEpoch() - 65000);
     dlg.OnTimer();
-    EXPECT_EQ(dlg.processPage()->stageTimeText(), "00 00:01:05");
+    const QString stage = dlg.processPage()->stageTimeText();
+    EXPECT_GE(shownSeconds(stage), 65) << stage.toStdString(); // "00 00:01:05" on a quick machine
+    EXPECT_LE(shownSeconds(stage), 65 + slackSeconds()) << stage.toStdString();
     dlg.StageEnded();
     dlg.StageStarted(QDateTime::currentMSecsSinceEpoch() - 3000);
     dlg.StageEnded();
     dlg.OnTimer();
-    EXPECT_EQ(dlg.processPage()->stageTimeText(), "00 00:01:05"); // no stage running: kept
+    EXPECT_EQ(dlg.processPage()->stageTimeText(), stage); // no stage running: kept
 
     dlg.RunEnded();
     EXPECT_TRUE(train->isEnabled());

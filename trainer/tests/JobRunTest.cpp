@@ -2,8 +2,8 @@
 #include "platform/testing/TestFiles.h"
 #include "platform/Paths.h"
 #include "platform/Profile.h"
-#include "platform/Threading.h"
 #include "platform/testing/RecordingUiHook.h"
+#include "platform/testing/Wait.h"
 #include "trainer/core/ToolCommands.h"
 #include "trainer/core/TrainingLog.h"
 #include "trainer/tests/TrainerTestSupport.h"
@@ -12,7 +12,6 @@
 #include "trainer/ui/StatusListener.h"
 
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -30,6 +29,7 @@ using trainer::JobField;
 using trainer::JobRecord;
 using trainer_testing::placeFakeTool;
 using trainer_testing::writeFile;
+using platform::testing::waitUntil;
 
 namespace {
 
@@ -87,7 +87,7 @@ protected:
         dlg = std::make_unique<CBrixtrainDlg>();
         dlg->setToolFolders({tools});
         dlg->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get(), platform::testing::scaledMs(platform::testing::kDefaultWait)));
         setPages("proj", "lists/pos.txt", "lists/neg.txt", "out");
     }
 
@@ -108,9 +108,7 @@ protected:
         QPushButton* button = dlg->findChild<QPushButton*>("1002");
         ASSERT_TRUE(button->isEnabled());
         QTest::mouseClick(button, Qt::LeftButton);
-        QDeadlineTimer deadline(60000);
-        platform::processEventsUntil([&] { return button->isEnabled() || deadline.hasExpired(); });
-        ASSERT_TRUE(button->isEnabled()) << "the run did not end";
+        ASSERT_TRUE(waitUntil([&] { return button->isEnabled(); }, "the run ends (Train works again)", std::chrono::minutes(1)));
     }
 
     QStringList listLines() const
@@ -376,9 +374,7 @@ TEST_F(JobRun, DoneDuringARunAsksAndStopsTheTool)
     ASSERT_TRUE(placeFakeTool(tools, "Brix Quellar", {"write <BEGIN>\\r\\n", "sleep 30000", "exit 0"}));
     QPushButton* button = dlg->findChild<QPushButton*>("1002");
     QTest::mouseClick(button, Qt::LeftButton);
-    QDeadlineTimer deadline(30000);
-    platform::processEventsUntil([&] { return dlg->stageRunning() || deadline.hasExpired(); });
-    ASSERT_TRUE(dlg->stageRunning());
+    VORANDEL_WAIT_UNTIL(dlg->stageRunning());
 
     // No: nothing happens.
     hook.messageAnswers.push_back(QMessageBox::No);
@@ -405,15 +401,19 @@ TEST_F(JobRun, ASecondDoneWhileTheRunStopsChangesNothing)
     // The tool takes a moment to go after TERM; meanwhile the operator presses Done again.
     ASSERT_TRUE(placeFakeTool(tools, "Brix Quellar", {"termdelay 300", "write <BEGIN>\\r\\n", "sleep 30000", "exit 0"}));
     QTest::mouseClick(dlg->findChild<QPushButton*>("1002"), Qt::LeftButton);
-    QDeadlineTimer deadline(30000);
-    platform::processEventsUntil([&] { return dlg->stageRunning() || deadline.hasExpired(); });
-    ASSERT_TRUE(dlg->stageRunning());
+    VORANDEL_WAIT_UNTIL(dlg->stageRunning());
 
     hook.messageAnswers.push_back(QMessageBox::Yes);
     hook.messageAnswers.push_back(QMessageBox::Yes);
     QPushButton* done = dlg->findChild<QPushButton*>("2");
-    QTimer::singleShot(50, done, [done] { QTest::mouseClick(done, Qt::LeftButton); });
+    // The second press comes with the first events the first one lets through while it waits.
+    bool secondDuringTheStop = false;
+    QTimer::singleShot(0, done, [&, done] {
+        secondDuringTheStop = dlg->isVisible() && dlg->runActive();
+        QTest::mouseClick(done, Qt::LeftButton);
+    });
     QTest::mouseClick(done, Qt::LeftButton);
+    EXPECT_TRUE(secondDuringTheStop);
     EXPECT_EQ(hook.messages.size(), 1u);
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_FALSE(dlg->runActive());
@@ -424,9 +424,7 @@ TEST_F(JobRun, EnterDuringARunAsksBeforeItEndsTheTool)
 {
     ASSERT_TRUE(placeFakeTool(tools, "Brix Quellar", {"write <BEGIN>\\r\\n", "sleep 30000", "exit 0"}));
     QTest::mouseClick(dlg->findChild<QPushButton*>("1002"), Qt::LeftButton);
-    QDeadlineTimer deadline(30000);
-    platform::processEventsUntil([&] { return dlg->stageRunning() || deadline.hasExpired(); });
-    ASSERT_TRUE(dlg->stageRunning());
+    VORANDEL_WAIT_UNTIL(dlg->stageRunning());
 
     // Enter in a field of the Project page: answered No, the run goes on.
     QWidget* nameField = dlg->findChild<QWidget*>("1025")->findChild<QComboBox*>("1028")->lineEdit();
@@ -452,8 +450,7 @@ TEST_F(JobRun, NoAnswerLetsTheRunGoOn)
     QTest::mouseClick(dlg->findChild<QPushButton*>("1002"), Qt::LeftButton);
     QTest::mouseClick(dlg->findChild<QPushButton*>("2"), Qt::LeftButton);
     EXPECT_TRUE(dlg->isVisible());
-    QDeadlineTimer deadline(30000);
-    platform::processEventsUntil([&] { return !dlg->runActive() || deadline.hasExpired(); });
+    VORANDEL_WAIT_UNTIL(!dlg->runActive());
     EXPECT_EQ(dlg->lastRunOutcome(), trainer::RunOutcome::Completed);
     // With no run, Done closes at once.
     QTest::mouseClick(dlg->findChild<QPushButton*>("2"), Qt::LeftButton);
@@ -467,7 +464,7 @@ protected:
     void SetUp() override
     {
         dlg.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, platform::testing::scaledMs(platform::testing::kDefaultWait)));
         dlg.tabs()->setCurrentIndex(1);
         page = dlg.processPage();
     }
@@ -496,10 +493,9 @@ TEST_F(ProcessPage, TheActivityBarShowsOnlyOnceARunsTimerMovesIt)
     };
     EXPECT_FALSE(barPixelShown());
     page->StartActivityBar();
-    QDeadlineTimer deadline(10000);
-    platform::processEventsUntil([&] { return page->activityBar().x > 330 || deadline.hasExpired(); });
+    const auto moved = waitUntil([&] { return page->activityBar().x > 330; }, "the bar moves past 330");
     page->StopActivityBar();
-    ASSERT_GT(page->activityBar().x, 330);
+    ASSERT_TRUE(moved);
     EXPECT_TRUE(barPixelShown()); // and it stays where it stood
 }
 
@@ -534,14 +530,13 @@ TEST_F(JobRun, TheListenerEndsOnItsCodeWhileTheRunGoesOn)
     ASSERT_NE(listener, nullptr);
     ASSERT_TRUE(listener->isListening());
     const quint16 port = listener->port();
-    QDeadlineTimer deadline(30000);
-    platform::processEventsUntil([&] { return dlg->stageRunning() || deadline.hasExpired(); });
+    VORANDEL_WAIT_UNTIL(dlg->stageRunning());
     ASSERT_TRUE(dlg->processPage()->activityBarRunning());
 
     QUdpSocket sender;
     sender.writeDatagram(stage, QHostAddress::LocalHost, port);
     sender.writeDatagram(end, QHostAddress::LocalHost, port);
-    platform::processEventsUntil([&] { return listLines().contains("Terminating Training Thread") || deadline.hasExpired(); });
+    VORANDEL_WAIT_UNTIL(listLines().contains("Terminating Training Thread"));
     const QStringList lines = listLines();
     ASSERT_GE(lines.size(), 3);
     EXPECT_EQ(lines.mid(lines.size() - 3), QStringList({"Stage 3 done", "", "Terminating Training Thread"}));
@@ -550,9 +545,13 @@ TEST_F(JobRun, TheListenerEndsOnItsCodeWhileTheRunGoesOn)
     EXPECT_TRUE(dlg->runActive()); // the run goes on
     EXPECT_FALSE(dlg->findChild<QPushButton*>("1002")->isEnabled());
 
-    // Nothing listens any more.
+    // Nothing listens any more: the port is free again, and what is sent there reaches only
+    // the test's own socket.
     sender.writeDatagram(late, QHostAddress::LocalHost, port);
-    QTest::qWait(100);
+    QUdpSocket probe;
+    EXPECT_TRUE(probe.bind(QHostAddress::LocalHost, port, QAbstractSocket::DontShareAddress)) << "the port is still taken";
+    sender.writeDatagram(late, QHostAddress::LocalHost, port);
+    VORANDEL_WAIT_UNTIL(probe.hasPendingDatagrams());
     EXPECT_FALSE(listLines().contains("late"));
     EXPECT_TRUE(dlg->runActive());
 
@@ -573,7 +572,5 @@ TEST_F(JobRun, ASecondTrainKeepsTheFirstListener)
     QUdpSocket sender;
     sender.writeDatagram(*testing_openssl::run("qomrwpxnebvalzic", QByteArray("Astill here") + '\0', false),
                          QHostAddress::LocalHost, first->port());
-    QDeadlineTimer deadline(10000);
-    platform::processEventsUntil([&] { return listLines().contains("still here") || deadline.hasExpired(); });
-    EXPECT_TRUE(listLines().contains("still here"));
+    VORANDEL_WAIT_UNTIL(listLines().contains("still here"));
 }

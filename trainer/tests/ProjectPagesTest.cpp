@@ -6,6 +6,7 @@
 #include "platform/testing/FailingSaves.h"
 #include "platform/testing/PipeInPlace.h"
 #include "platform/testing/RecordingUiHook.h"
+#include "platform/testing/Wait.h"
 #include "trainer/tests/TrainerTestSupport.h"
 #include "trainer/ui/BrixtrainDlg.h"
 #include "trainer/ui/Pages.h"
@@ -37,7 +38,7 @@ protected:
     {
         dlg = std::make_unique<CBrixtrainDlg>();
         dlg->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get(), platform::testing::scaledMs(platform::testing::kDefaultWait)));
     }
 
     QWidget* project() const { return dlg->findChild<QWidget*>("1025"); }
@@ -63,7 +64,7 @@ protected:
         QComboBox* box = combo(project(), "1028");
         box->showPopup();
         QAbstractItemView* view = box->view();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window(), platform::testing::scaledMs(platform::testing::kDefaultWait)));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(box->model()->index(row, 0)).center());
     }
 

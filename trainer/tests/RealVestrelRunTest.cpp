@@ -4,6 +4,7 @@
 #include "platform/Profile.h"
 #include "platform/Threading.h"
 #include "platform/testing/RecordingUiHook.h"
+#include "platform/testing/Wait.h"
 #include "tools/synth/Synth.h"
 #include "trainer/tests/RunTestSupport.h"
 #include "trainer/tests/TrainerTestSupport.h"
@@ -50,7 +51,7 @@ TEST(RealVestrelRun, TheSampleFileLandsInTheOutputFolder)
     dlg.OnResetDefaults();
     trainer_testing::fillProject(dlg, "road", QString::fromStdString(set.positiveListPath),
                                  QString::fromStdString(set.negativeListPath), work.filePath("out"), "12", "12");
-    ASSERT_TRUE(trainer_testing::trainUntilTheRunEnds(dlg, 60000));
+    ASSERT_TRUE(trainer_testing::trainUntilTheRunEnds(dlg, std::chrono::minutes(1)));
     const QStringList lines = trainer_testing::processLines(dlg);
     ASSERT_EQ(dlg.lastRunOutcome(), trainer::RunOutcome::Completed) << lines.join('\n').toStdString();
 
@@ -58,7 +59,7 @@ TEST(RealVestrelRun, TheSampleFileLandsInTheOutputFolder)
     QProcess checker;
     checker.start("python3", {QStringLiteral(VORANDEL_SOURCE_DIR "/formats/testing/vecfixture.py"), "check", vec,
                               "--vecsize", "144", "--count", QString::number(objects)});
-    ASSERT_TRUE(checker.waitForFinished(30000));
+    ASSERT_TRUE(checker.waitForFinished(platform::testing::scaledMs(std::chrono::seconds(30))));
     EXPECT_EQ(checker.exitCode(), 0) << checker.readAllStandardOutput().toStdString();
 
     const auto quellar = trainer_testing::fakeToolRecord(work.filePath("fake"), "Brix Quellar");

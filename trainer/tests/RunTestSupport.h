@@ -1,12 +1,11 @@
 #pragma once
 // Helpers for tests that drive a whole run through Brixtrain's window.
 #include "platform/Profile.h"
-#include "platform/Threading.h"
+#include "platform/testing/Wait.h"
 #include "trainer/ui/BrixtrainDlg.h"
 #include "trainer/ui/Pages.h"
 
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -36,14 +35,12 @@ inline void fillProject(CBrixtrainDlg& dlg, const QString& name, const QString& 
 }
 
 // Presses Train and lets events flow until the run has ended (Train works again) or the
-// time is up; returns whether it ended.
-inline bool trainUntilTheRunEnds(CBrixtrainDlg& dlg, int timeoutMs)
+// (scaled) limit has passed; says whether it ended.
+inline ::testing::AssertionResult trainUntilTheRunEnds(CBrixtrainDlg& dlg, std::chrono::milliseconds limit)
 {
     QPushButton* train = dlg.findChild<QPushButton*>("1002");
     QTest::mouseClick(train, Qt::LeftButton);
-    QDeadlineTimer deadline(timeoutMs);
-    platform::processEventsUntil([&] { return train->isEnabled() || deadline.hasExpired(); });
-    return train->isEnabled();
+    return platform::testing::waitUntil([&] { return train->isEnabled(); }, "the run ends (Train works again)", limit);
 }
 
 // The lines of the Process page's list box.

@@ -1,13 +1,12 @@
 #include "foundation/CAESNoWnd.h"
 #include "foundation/tests/OpenSslTool.h"
 #include "platform/Profile.h"
-#include "platform/Threading.h"
+#include "platform/testing/Wait.h"
 #include "trainer/core/StatusDatagram.h"
 #include "trainer/ui/BrixtrainDlg.h"
 #include "trainer/ui/Pages.h"
 #include "trainer/ui/StatusListener.h"
 
-#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QListWidget>
 #include <QUdpSocket>
@@ -105,9 +104,7 @@ protected:
     {
         const QString marker = QString("marker %1").arg(++markers);
         send(sealed("A" + marker.toUtf8() + '\0'), port);
-        QDeadlineTimer deadline(10000);
-        platform::processEventsUntil([&] { return lines().contains(marker) || deadline.hasExpired(); });
-        ASSERT_TRUE(lines().contains(marker));
+        ASSERT_TRUE(platform::testing::waitUntil([&] { return lines().contains(marker); }, "the marker is listed"));
     }
 
     std::unique_ptr<CBrixtrainDlg> dlg;

@@ -1,3 +1,4 @@
+#include "platform/testing/Wait.h"
 #include "trainer/core/ToolRunner.h"
 #include "trainer/tests/TrainerTestSupport.h"
 
@@ -89,15 +90,16 @@ TEST(ToolRunner, SignalsAndStops)
     EXPECT_EQ(killed.result.signal, 6);
     EXPECT_EQ(killed.output, "partial");
 
-    // A stop request: TERM.
-    ASSERT_TRUE(placeFakeTool(tools.path(), "sleeper", {"write started\\n", "sleep 30000"}));
+    // A stop request: TERM. The run ends within the grace time before KILL, long before the
+    // tool would end by itself.
+    ASSERT_TRUE(placeFakeTool(tools.path(), "sleeper", {"write started\\n", "sleep 120000"}));
     std::stop_source stop;
     QElapsedTimer clock;
     clock.start();
     const ToolRun stopped = run(tools.filePath("sleeper"), {}, tools.path(), &stop, 5000, "started");
     EXPECT_EQ(stopped.result.status, ToolRunResult::Signalled);
     EXPECT_EQ(stopped.result.signal, 15);
-    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_LT(clock.elapsed(), platform::testing::scaled(std::chrono::milliseconds(5000) + std::chrono::seconds(5)).count());
 
     // A tool that ignores TERM gets KILL after the grace time.
     ASSERT_TRUE(placeFakeTool(tools.path(), "stubborn", {"ignoreterm", "write ready\\n", "sleep 30000"}));

@@ -2,6 +2,7 @@
 // Outside references and small helpers shared by the trainer's tests.
 #include "trainer/core/JobRecord.h"
 #include "platform/testing/TestFiles.h"
+#include "platform/testing/Wait.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -21,7 +22,7 @@ inline QByteArray pythonJobRecord(const trainer::JobRecord& record)
     for (const QString& field : record.fields)
         args << field;
     python.start(QStringLiteral("python3"), args);
-    EXPECT_TRUE(python.waitForFinished(30000));
+    EXPECT_TRUE(python.waitForFinished(platform::testing::scaledMs(std::chrono::seconds(30))));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     return python.readAllStandardOutput();
 }

@@ -1,5 +1,6 @@
 // The trainer's count of positive samples passes Brix Vestrel its -num: the two must count
 // the same rows of a list, odd rows included, or the run asks for samples Vestrel cannot make.
+#include "platform/testing/Wait.h"
 #include "tools/synth/Synth.h"
 #include "trainer/core/PositiveCheck.h"
 
@@ -30,7 +31,7 @@ TEST(VestrelCount, VestrelMakesAsManySamplesAsTheTrainerCounts)
     vestrel.start(QStringLiteral(VORANDEL_BIN_DIR "/Brix Vestrel"),
                   {"-safe", "1", "-num", QString::number(check.count + 5), "-info", list, "-vec", "pos list.vec", "-bg",
                    "neg.txt", "-w", "6", "-h", "4"});
-    ASSERT_TRUE(vestrel.waitForFinished(60000));
+    ASSERT_TRUE(vestrel.waitForFinished(platform::testing::scaledMs(std::chrono::seconds(60))));
     const QString output = QString::fromLocal8Bit(vestrel.readAll());
     ASSERT_EQ(vestrel.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.split("\r\n").contains(QString("Made %1 samples of 6 x 4").arg(check.count)))

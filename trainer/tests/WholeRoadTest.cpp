@@ -5,6 +5,7 @@
 #include "platform/Profile.h"
 #include "platform/Threading.h"
 #include "platform/testing/RecordingUiHook.h"
+#include "platform/testing/Wait.h"
 #include "tools/synth/Synth.h"
 #include "trainer/core/TrainingLog.h"
 #include "trainer/tests/RunTestSupport.h"
@@ -121,7 +122,7 @@ TEST(WholeRoad, TrainWithTheRealToolsLeavesACascadeThatFindsThePattern)
                                  work.filePath("out"), "16", "16");
     QWidget* settings = dlg.findChild<QWidget*>("1027");
     settings->findChild<QLineEdit*>("1030")->setText(".5"); // maximum false alarm rate per stage
-    ASSERT_TRUE(trainer_testing::trainUntilTheRunEnds(dlg, 240000)) << "the run did not end in time";
+    ASSERT_TRUE(trainer_testing::trainUntilTheRunEnds(dlg, std::chrono::minutes(4))) << "the run did not end in time";
     const QStringList lines = trainer_testing::processLines(dlg);
     ASSERT_EQ(dlg.lastRunOutcome(), trainer::RunOutcome::Completed) << lines.join('\n').toStdString();
     EXPECT_EQ(lines.last(), trainer::kTrainingComplete);
@@ -139,7 +140,7 @@ TEST(WholeRoad, TrainWithTheRealToolsLeavesACascadeThatFindsThePattern)
     checker.start("python3", {QStringLiteral(VORANDEL_SOURCE_DIR "/formats/testing/vecfixture.py"), "check",
                               work.filePath("out/marked.vec"), "--vecsize", "256", "--count",
                               QString::number(objects)});
-    ASSERT_TRUE(checker.waitForFinished(30000));
+    ASSERT_TRUE(checker.waitForFinished(platform::testing::scaledMs(std::chrono::seconds(30))));
     EXPECT_EQ(checker.exitCode(), 0) << checker.readAll().toStdString();
 
     // OpenCV loads the cascade; it has stages and finds the pattern on fresh pictures.

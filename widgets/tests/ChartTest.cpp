@@ -1,3 +1,4 @@
+#include "platform/testing/Wait.h"
 #include "widgets/CLegend.h"
 #include "widgets/CProgressBar.h"
 #include "widgets/GdiPlusText.h"
@@ -62,7 +63,7 @@ TEST_F(ProgressBar, GrowsOnATimerToARoundedGreenBar)
     EXPECT_EQ(m_bar->drawn(), 60);
     EXPECT_TRUE(m_bar->animating());
     EXPECT_LT(m_bar->shownExtent(), 59);
-    QTRY_VERIFY(!m_bar->animating());
+    ASSERT_TRUE(platform::testing::waitUntil([&] { return !m_bar->animating(); }, "the growth ends"));
     EXPECT_EQ(m_bar->shownExtent(), 59);
 
     const QImage image = grabImage(*m_bar);
@@ -117,7 +118,9 @@ TEST_F(ProgressBar, ANewValueFirstCompletesThePendingSteps)
 TEST_F(ProgressBar, HugeValuesEndAtTheRightEdge)
 {
     EXPECT_EQ(m_bar->SetValue(INT_MAX), INT_MAX);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_bar->animating(), 3000);
+    // One step a millisecond would take weeks; the growth ends at the right edge instead.
+    ASSERT_TRUE(platform::testing::waitUntil([&] { return !m_bar->animating(); }, "the growth ends at the edge",
+                                             std::chrono::seconds(3)));
     const QImage image = grabImage(*m_bar);
     EXPECT_EQ(image.pixel(195, 5), kGreenPixel);
     EXPECT_EQ(m_bar->SetValue(INT_MAX), INT_MAX);

@@ -1,4 +1,5 @@
 #include "platform/Startup.h"
+#include "platform/testing/Wait.h"
 #include "widgets/ButtonHoverProc.h"
 
 #include "WidgetTestSupport.h"
@@ -10,6 +11,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+using platform::testing::kDefaultWait;
+using platform::testing::scaledMs;
+using platform::testing::waitUntil;
 
 namespace {
 
@@ -35,7 +40,7 @@ protected:
         m_stop = new QPushButton(&m_window);
         m_stop->setGeometry(50, 10, 40, 30); // touching: the pointer can go straight across
         m_window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window, scaledMs(kDefaultWait)));
         QTest::mouseMove(&m_window, QPoint(250, 100));
         m_hover.watch(m_start, "Start the compare", 80);
         m_hover.watch(m_stop, "Stop the compare", 80);
@@ -54,17 +59,18 @@ TEST_F(Hover, ARestShowsOneTooltipBesideThePointerUntilLeave)
 {
     QTest::mouseMove(m_start, QPoint(5, 6));
     EXPECT_EQ(m_hover.tooltip(), nullptr);
-    QTRY_VERIFY(m_hover.tooltip() != nullptr);
+    ASSERT_TRUE(waitUntil([&] { return m_hover.tooltip() != nullptr; }, "the tooltip after the hover time"));
     CTooltip* tip = m_hover.tooltip();
     EXPECT_EQ(tip->text(), "Start the compare");
     EXPECT_EQ(tip->geometry(), QRect(m_start->mapToGlobal(QPoint(5, 6)) + QPoint(12, 10), QSize(80, 20)));
     EXPECT_TRUE(tip->isVisible());
     EXPECT_TRUE(tip->windowFlags().testFlag(Qt::ToolTip));
 
-    // A long rest, with small moves, still shows that one tooltip.
-    QTest::qWait(5 * kHoverMs);
+    // A long rest, with small moves, still shows that one tooltip: no second wait begins.
+    EXPECT_FALSE(m_hover.tracker().waiting());
     QTest::mouseMove(m_start, QPoint(20, 20));
-    QTest::qWait(3 * kHoverMs);
+    EXPECT_FALSE(m_hover.tracker().waiting());
+    m_hover.tracker().restNow();
     EXPECT_EQ(m_hover.tooltip(), tip);
     EXPECT_EQ(tooltipWindows(), 1);
 
@@ -76,23 +82,30 @@ TEST_F(Hover, ARestShowsOneTooltipBesideThePointerUntilLeave)
 TEST_F(Hover, StraightOntoTheNextButtonNeedsANewRest)
 {
     QTest::mouseMove(m_start, QPoint(35, 15));
-    QTRY_VERIFY(m_hover.tooltip() != nullptr);
+    m_hover.tracker().restNow();
+    ASSERT_NE(m_hover.tooltip(), nullptr);
     QTest::mouseMove(m_stop, QPoint(2, 15));
     EXPECT_EQ(m_hover.tooltip(), nullptr);
     EXPECT_TRUE(m_hover.tracker().waiting());
-    QTRY_VERIFY(m_hover.tooltip() != nullptr);
+    m_hover.tracker().restNow();
+    ASSERT_NE(m_hover.tooltip(), nullptr);
     EXPECT_EQ(m_hover.tooltip()->text(), "Stop the compare");
 }
 
 TEST_F(Hover, MovesInsideTheBoxKeepTheWaitAndMovesOutRestartIt)
 {
-    m_hover.tracker().setHoverTime(10000);
+    // A hover time that cannot pass during the test, and a part of it that must.
+    const int hoverMs = scaledMs(std::chrono::seconds(60));
+    const int passedMs = scaledMs(std::chrono::milliseconds(100));
+    m_hover.tracker().setHoverTime(hoverMs);
     QTest::mouseMove(m_start, QPoint(10, 10));
-    QTest::qWait(60);
+    ASSERT_TRUE(waitUntil([&] { return m_hover.tracker().remainingMs() <= hoverMs - passedMs; },
+                          "part of the hover time has passed"));
     QTest::mouseMove(m_start, QPoint(12, 8)); // within 2 pixels: the same rest
-    EXPECT_LE(m_hover.tracker().remainingMs(), 10000 - 50);
+    const int kept = m_hover.tracker().remainingMs();
+    EXPECT_LE(kept, hoverMs - passedMs);
     QTest::mouseMove(m_start, QPoint(13, 8)); // 3 pixels from where it stopped: a new wait
-    EXPECT_GT(m_hover.tracker().remainingMs(), 10000 - 20);
+    EXPECT_GT(m_hover.tracker().remainingMs(), kept);
     m_hover.tracker().restNow();
     ASSERT_NE(m_hover.tooltip(), nullptr);
     EXPECT_EQ(m_hover.tooltip()->pos(), m_start->mapToGlobal(QPoint(13, 8)) + QPoint(12, 10));
@@ -135,7 +148,8 @@ TEST_F(Hover, ZonesAreAskedAtHoverTime)
     });
     QTest::mouseMove(&bar, QPoint(10, 20));
     EXPECT_EQ(asked, 0);
-    QTRY_VERIFY(m_hover.tooltip() != nullptr);
+    m_hover.tracker().restNow();
+    ASSERT_NE(m_hover.tooltip(), nullptr);
     EXPECT_EQ(m_hover.tooltip()->text(), "Oskarda");
     EXPECT_EQ(m_hover.tooltip()->width(), 78);
     QTest::mouseMove(&m_window, QPoint(250, 100));

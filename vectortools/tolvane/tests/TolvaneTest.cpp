@@ -4,6 +4,7 @@
 #include "foundation/CPersist.h"
 #include "foundation/RecentCombo.h"
 #include "platform/testing/RecordingUiHook.h"
+#include "platform/testing/Wait.h"
 #include "widgets/ButtonHoverProc.h"
 
 #include <opencv2/imgproc.hpp>
@@ -20,6 +21,7 @@
 #include <random>
 
 using namespace std::chrono_literals;
+using platform::testing::waitUntil;
 using vectortools::testing::readExpectedImages;
 using vectortools::testing::runFixtureScript;
 using vectortools::testing::sameImage;
@@ -86,15 +88,7 @@ protected:
         m_dialog->findChild<QComboBox*>("1000")->setEditText(path);
         m_dialog->findChild<QPushButton*>("1024")->click();
     }
-    bool waitForWorkers(int ms = 5000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (m_dialog->activeWorkers() > 0 && timer.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::processEvents(); // the posted stop toast
-        return m_dialog->activeWorkers() == 0;
-    }
+    bool noWorkers() const { return m_dialog->activeWorkers() == 0; }
     int count(const QString& toast) const { return int(m_hook.toastTexts().count(toast)); }
 
     QTemporaryDir m_dir;
@@ -129,7 +123,7 @@ TEST_F(TolvaneWindow, ShowsEachSampleOnceInOrderThenStops)
 
     // The same file through the window: three view sets, one stop toast.
     start(m_three);
-    ASSERT_TRUE(waitForWorkers());
+    VORANDEL_WAIT_UNTIL(noWorkers());
     EXPECT_EQ(m_dialog->viewsShown(), 3);
     EXPECT_TRUE(sameImage(m_dialog->lastViews().sample, expected[2]));
     EXPECT_EQ(m_hook.toastTexts(), (QStringList{"Analysis is working!", "Analysis has stopped!"}));
@@ -148,15 +142,14 @@ TEST_F(TolvaneWindow, StopMidFileEndsTheWorkerAtOnceWithTwoToasts)
 {
     m_dialog->setSamplePace(60s);
     start(m_three);
+    VORANDEL_WAIT_UNTIL(m_dialog->viewsShown() >= 1);
+    ASSERT_EQ(m_dialog->viewsShown(), 1);
     QElapsedTimer timer;
     timer.start();
-    while (m_dialog->viewsShown() < 1 && timer.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    ASSERT_EQ(m_dialog->viewsShown(), 1);
-    timer.restart();
     m_dialog->findChild<QPushButton*>("1025")->click();
-    ASSERT_TRUE(waitForWorkers(3000));
-    EXPECT_LT(timer.elapsed(), 3000);
+    // At once: the worker is in its minute-long pause.
+    ASSERT_TRUE(waitUntil([&] { return noWorkers(); }, "the worker ends", 3s));
+    EXPECT_LT(timer.elapsed(), platform::testing::scaled(3s).count());
     EXPECT_EQ(m_dialog->viewsShown(), 1);
     EXPECT_EQ(count("Analysis has stopped!"), 2);
 }
@@ -182,7 +175,7 @@ TEST_F(TolvaneWindow, RefusalsStartNoWorkerAndDamagedFilesStopAtOnce)
                                 m_dir.filePath("bad/vecsize_huge.vec")}) {
         m_hook.toasts.clear();
         start(path);
-        ASSERT_TRUE(waitForWorkers(3000)) << path.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return noWorkers(); }, "the worker ends at once", 3s)) << path.toStdString();
         EXPECT_EQ(m_hook.toastTexts(), (QStringList{"Analysis is working!", "Analysis has stopped!"}))
             << path.toStdString();
     }
@@ -201,11 +194,11 @@ TEST_F(TolvaneWindow, AStartThatFailsClearsTheLastRunsViews)
     for (const QString& failing : {QString(), m_dir.filePath("missing.vec"), m_dir.filePath("bad/vecsize_0.vec")}) {
         SCOPED_TRACE(failing.toStdString());
         start(m_three);
-        ASSERT_TRUE(waitForWorkers());
+        VORANDEL_WAIT_UNTIL(noWorkers());
         ASSERT_FALSE(m_dialog->lastViews().sample.empty());
         ASSERT_TRUE(sampleShown());
         start(failing);
-        ASSERT_TRUE(waitForWorkers(3000));
+        ASSERT_TRUE(waitUntil([&] { return noWorkers(); }, "the worker ends at once", 3s));
         EXPECT_TRUE(m_dialog->lastViews().sample.empty());
         EXPECT_FALSE(sampleShown());
     }
@@ -227,7 +220,7 @@ TEST_F(TolvaneWindow, RecentListGrowsOnBrowseAndPersistsOnOkOnly)
 {
     auto* combo = m_dialog->findChild<QComboBox*>("1000");
     start(m_three);
-    ASSERT_TRUE(waitForWorkers());
+    VORANDEL_WAIT_UNTIL(noWorkers());
     EXPECT_EQ(combo->count(), 0);
     EXPECT_TRUE(m_dialog->recentFiles()->list().entries().isEmpty());
 
@@ -262,7 +255,7 @@ TEST_F(TolvaneWindow, ClosingDuringARunJoinsBothWorkersPromptly)
     QElapsedTimer timer;
     timer.start();
     m_dialog->reject();
-    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_LT(timer.elapsed(), platform::testing::scaled(3s).count()); // not the minute-long pause
     EXPECT_EQ(m_dialog->activeWorkers(), 0);
     EXPECT_FALSE(m_dialog->isVisible());
     QCoreApplication::processEvents();
