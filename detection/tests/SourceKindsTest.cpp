@@ -98,8 +98,9 @@ TEST_P(SourceKinds, OpensOrIsRefusedAtOnce)
     const auto took = std::chrono::steady_clock::now() - start;
 
     EXPECT_LT(took, platform::testing::scaled(c.limit()));
-    if (pipe)
+    if (pipe) {
         EXPECT_FALSE(pipe->released()) << "something still waited on the pipe";
+    }
     EXPECT_EQ(looked->kind(), c.kind);
     EXPECT_EQ(capture.opened(), c.opens);
     EXPECT_EQ(nothingWillCome, !c.opens); // what the programs report as "Source does not open"
