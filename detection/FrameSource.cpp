@@ -14,7 +14,10 @@ bool openWith(cv::VideoCapture& capture, const Source& source, const SourceFile&
     try {
         if (source.isCamera)
             return capture.open(source.cameraIndex, cv::CAP_ANY, parameters);
-        return capture.open(file.captureName(), cv::CAP_ANY, parameters);
+        // A URL goes to FFmpeg alone: it is the back end that keeps the time-outs, and the others,
+        // asked in turn after it fails, would first look for cameras (gphoto2 takes seconds).
+        const int backEnd = isUrl(source) ? cv::CAP_FFMPEG : cv::CAP_ANY;
+        return capture.open(file.captureName(), backEnd, parameters);
     } catch (const cv::Exception&) {
         return false;
     }

@@ -293,15 +293,14 @@ TEST_F(RunFixture, ADeadStreamEndsItsOpenWithinTheTimeout)
 {
     detection::testing::DeadStream stream;
     ASSERT_TRUE(stream.listening());
-    const auto backEnds = detection::testing::DeadStream::warmUpCaptureBackEnds();
+    detection::testing::DeadStream::warmUpCaptureBackEnds();
     state.setSource(stream.url());
     state.small.video = true;
     const detection::CaptureTimeouts timeouts{std::chrono::milliseconds(300), std::chrono::milliseconds(300)};
     AnalysisRun run(state, sink, detection::captureFrameSources(timeouts), waits.fn());
     const auto began = std::chrono::steady_clock::now();
     ASSERT_TRUE(run.start());
-    EXPECT_LT(std::chrono::steady_clock::now() - began, detection::testing::DeadStream::openLimit(timeouts, backEnds))
-        << "the other back ends took " << backEnds.count() << " ms";
+    EXPECT_LT(std::chrono::steady_clock::now() - began, detection::testing::DeadStream::openLimit(timeouts));
     EXPECT_TRUE(stream.waitForClient(std::chrono::milliseconds(0)));
     EXPECT_EQ(sink.sourceNotOpened, 1);
     waits.onWait = [this](std::chrono::milliseconds) {
@@ -616,7 +615,7 @@ TEST(RunControllerTest, CloseDuringTheOpenOfADeadStreamWaitsOnlyForItsTimeout)
 {
     detection::testing::DeadStream stream;
     ASSERT_TRUE(stream.listening());
-    const auto backEnds = detection::testing::DeadStream::warmUpCaptureBackEnds();
+    detection::testing::DeadStream::warmUpCaptureBackEnds();
     RunState state;
     state.setCascade(kFaceCascade);
     state.setSource(stream.url());
@@ -629,8 +628,7 @@ TEST(RunControllerTest, CloseDuringTheOpenOfADeadStreamWaitsOnlyForItsTimeout)
     const auto began = std::chrono::steady_clock::now();
     controller.stop();
     controller.shutdown();
-    EXPECT_LT(std::chrono::steady_clock::now() - began, detection::testing::DeadStream::openLimit(timeouts, backEnds))
-        << "the other back ends took " << backEnds.count() << " ms";
+    EXPECT_LT(std::chrono::steady_clock::now() - began, detection::testing::DeadStream::openLimit(timeouts));
     EXPECT_FALSE(controller.workerActive());
     QCoreApplication::processEvents();
     EXPECT_EQ(sink.sourceNotOpened, 0);

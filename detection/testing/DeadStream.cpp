@@ -54,19 +54,16 @@ bool DeadStream::waitForClient(std::chrono::milliseconds limit)
     return m_client >= 0;
 }
 
-std::chrono::milliseconds DeadStream::warmUpCaptureBackEnds()
+void DeadStream::warmUpCaptureBackEnds()
 {
-    // A name no back end opens, tried by all of them: once to start them, once to time them.
+    // A name no back end opens, tried by all of them, which starts them all.
     const Source nowhere = parseConnectionString(QStringLiteral("/nonexistent/warm-up.avi"));
-    { CaptureFrameSource starting(nowhere); }
-    const auto began = std::chrono::steady_clock::now();
-    { CaptureFrameSource timed(nowhere); }
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+    CaptureFrameSource starting(nowhere);
 }
 
-std::chrono::milliseconds DeadStream::openLimit(const CaptureTimeouts& timeouts, std::chrono::milliseconds backEnds)
+std::chrono::milliseconds DeadStream::openLimit(const CaptureTimeouts& timeouts)
 {
-    return platform::testing::scaled(timeouts.open + timeouts.read + std::chrono::seconds(1)) + 2 * backEnds;
+    return platform::testing::scaled(timeouts.open + timeouts.read + std::chrono::seconds(1));
 }
 
 } // namespace detection::testing

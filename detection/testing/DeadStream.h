@@ -23,16 +23,13 @@ public:
     bool waitForClient(std::chrono::milliseconds limit);
 
     // Starts OpenCV's capture back ends once (GStreamer's start-up alone can take seconds on a
-    // busy machine), so that a timed open measures the stream and not the start-up. Returns
-    // how long the back ends then take to refuse a name that none of them opens: every open
-    // pays that again beside the stream's own time-outs (GPHOTO2 looks for cameras at each
-    // open, a second or more, far longer on a loaded machine).
-    static std::chrono::milliseconds warmUpCaptureBackEnds();
+    // busy machine), so that a timed open measures the stream and not the start-up.
+    static void warmUpCaptureBackEnds();
 
     // How long an open of this stream may take: the open's and the first read's time-outs and
-    // a second of margin, stretched by the tests' time scale, plus twice what the other back
-    // ends took at the warm-up. FFmpeg without the time-outs waits 30 s.
-    static std::chrono::milliseconds openLimit(const CaptureTimeouts& timeouts, std::chrono::milliseconds backEnds);
+    // a second of margin, stretched by the tests' time scale. FFmpeg without the time-outs
+    // waits 30 s; a URL is asked of FFmpeg alone, so no other back end adds its own probing.
+    static std::chrono::milliseconds openLimit(const CaptureTimeouts& timeouts);
 
 private:
     int m_listener = -1;

@@ -70,7 +70,7 @@ TEST(CaptureFrameSource, ADeadStreamEndsItsOpenWithinTheTimeout)
 {
     detection::testing::DeadStream stream;
     ASSERT_TRUE(stream.listening());
-    const auto backEnds = detection::testing::DeadStream::warmUpCaptureBackEnds();
+    detection::testing::DeadStream::warmUpCaptureBackEnds();
     const CaptureTimeouts timeouts{std::chrono::milliseconds(300), std::chrono::milliseconds(300)};
     const FrameSourceFactory open = captureFrameSources(timeouts);
     const auto start = std::chrono::steady_clock::now();
@@ -79,5 +79,5 @@ TEST(CaptureFrameSource, ADeadStreamEndsItsOpenWithinTheTimeout)
     ASSERT_TRUE(source);
     EXPECT_FALSE(source->opened());
     EXPECT_TRUE(stream.waitForClient(std::chrono::milliseconds(0))); // it did knock
-    EXPECT_LT(took, detection::testing::DeadStream::openLimit(timeouts, backEnds)) << "the other back ends took " << backEnds.count() << " ms";
+    EXPECT_LT(took, detection::testing::DeadStream::openLimit(timeouts));
 }

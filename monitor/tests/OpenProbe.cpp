@@ -1,26 +1,33 @@
 // Opens each connection string given as an argument the way a camera's worker does (detection
-// silences OpenCV and FFmpeg before the first open); "--loud" first asks for OpenCV's warnings
-// through the environment, as an operator debugging would, so the test can show that without
-// the silencing a password does get printed.
+// silences OpenCV and FFmpeg before the first open, and asks FFmpeg alone for a URL). "--loud"
+// first opens them as a bare OpenCV capture would, every back end in turn with OpenCV's warnings
+// on, so the test can show that its check does see a password when one is printed.
 #include "detection/DetectionRules.h"
 #include "monitor/core/CameraThread.h"
 
 #include <QCoreApplication>
 #include <QString>
 
+#include <opencv2/videoio.hpp>
+
 #include <cstdlib>
 #include <cstring>
 
 int main(int argc, char** argv)
 {
-    int first = 1;
     if (argc > 1 && std::strcmp(argv[1], "--loud") == 0) {
         ::setenv("OPENCV_LOG_LEVEL", "WARNING", 1);
-        first = 2;
+        for (int i = 2; i < argc; ++i) {
+            try {
+                cv::VideoCapture bare(argv[i], cv::CAP_ANY);
+            } catch (const cv::Exception&) {
+            }
+        }
+        return 0;
     }
     QCoreApplication app(argc, argv);
     const monitor::CameraRunParts worker;
-    for (int i = first; i < argc; ++i)
+    for (int i = 1; i < argc; ++i)
         worker.openSource(detection::parseConnectionString(QString::fromUtf8(argv[i])));
     return 0;
 }

@@ -25,9 +25,10 @@ TEST(Secrets, OpeningAStreamPrintsNoPassword)
     EXPECT_FALSE(output.contains("s3cret")) << output.constData();
 }
 
-TEST(Secrets, WithoutTheSilencingThePasswordWouldShow)
+TEST(Secrets, ABareCapturePrintsThePassword)
 {
-    // The check above can fail: OpenCV's own error line quotes the whole address.
+    // The check above can fail: a bare OpenCV capture, asking every back end with warnings on,
+    // prints the whole address.
     EXPECT_TRUE(outputOf({QStringLiteral("--loud"), kRtsp}).contains("s3cret"));
 }
 
