@@ -6,17 +6,10 @@
 #include "detection/FrameSource.h"
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
 
 namespace detection {
-
-// A run's pause (the back-off after a read that gave nothing, a speed or step delay): waits up
-// to the duration; false when Stop cut it short.
-using RunWait = std::function<bool(std::chrono::milliseconds)>;
-// Whether Stop has been asked for.
-using StopRequested = std::function<bool()>;
 
 class FrameFeed {
 public:

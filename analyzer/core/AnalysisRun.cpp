@@ -4,23 +4,23 @@
 
 namespace oskarda {
 
-QString failureText(RunFailure failure)
+QString failureText(RunFailure failure) { return detection::runEventText(failure, QStringLiteral("Analyzer")); }
+
+QString sourceDoesNotOpenText() { return detection::runEventText(detection::RunEvent::SourceDoesNotOpen, {}); }
+
+// A frame read after Stop is not shown: the running flag is asked once the read is back,
+// between the views and after them.
+static detection::RunPolicy analysisPolicy()
 {
-    switch (failure) {
-    case RunFailure::CascadeDoesNotLoad:
-        return QStringLiteral("No can do! Cascade does not load.");
-    case RunFailure::StillUnreadable:
-        return QStringLiteral("No can do! Still image cannot be read.");
-    case RunFailure::OpenCvError:
-        break;
-    }
-    return QStringLiteral("No can do! Analyzer stopped on an OpenCV error.");
+    detection::RunPolicy policy;
+    policy.stopBeforeRead = false;
+    return policy;
 }
 
-QString sourceDoesNotOpenText() { return QStringLiteral("No can do! Source does not open."); }
-
 AnalysisRun::AnalysisRun(RunState& state, RunSink& sink, detection::FrameSourceFactory openSource, RunWait wait)
-    : m_state(state), m_sink(sink), m_openSource(std::move(openSource)), m_wait(std::move(wait))
+    : m_state(state),
+      m_sink(sink),
+      m_run(*this, analysisPolicy(), std::move(openSource), std::move(wait), [&state] { return !state.running.load(); })
 {
     m_small.view = View::Small;
     m_small.size = {320, 240};
@@ -32,71 +32,53 @@ AnalysisRun::AnalysisRun(RunState& state, RunSink& sink, detection::FrameSourceF
 
 AnalysisRun::~AnalysisRun() { finish(); }
 
-bool AnalysisRun::fail(RunFailure failure, const std::string& message)
-{
-    m_sink.runFailed(failure, QString::fromStdString(message));
-    m_ended = true;
-    return false;
-}
-
 bool AnalysisRun::start()
 {
     // The texts are taken once: captions and recordings name the cascade that is running,
     // whatever the combo box says later.
     m_cascadePath = m_state.cascade();
-    m_source = detection::parseSource(m_state.source());
+    return m_run.start(detection::parseSource(m_state.source()));
+}
 
-    // A stream may take up to its open time-out; Stop meanwhile ends the run as the open returns.
-    m_feed = std::make_unique<detection::FrameFeed>(m_source, m_openSource);
-    if (!m_state.running.load()) {
-        m_ended = true;
-        return false;
-    }
-    m_recordingFps = detection::recordingFrameRate(m_feed->framesPerSecond());
-
+bool AnalysisRun::beginWork(detection::DetectionRun& run)
+{
+    m_recordingFps = detection::recordingFrameRate(run.framesPerSecond());
     // Missing, empty and unparsable cascades alike leave the classifier empty; a run that
     // detects in no view goes on without one.
     m_cascadeLoad = detection::loadCascade(m_classifier, m_cascadePath);
-
-    // A still is read from its file even when the capture refuses it.
-    if (m_feed->nothingWillCome())
-        m_sink.sourceDidNotOpen();
     return true;
 }
 
-bool AnalysisRun::step()
+void AnalysisRun::report(detection::RunEvent event, const std::string& message)
 {
-    if (m_ended || !m_feed)
-        return false;
-
-    // 1. The frame: the still once, then the source.
-    std::string message;
-    const detection::FrameFeed::Result fed = m_feed->next(m_frame, message);
-    if (fed == detection::FrameFeed::Result::StillUnreadable)
-        return fail(RunFailure::StillUnreadable, message);
-    if (fed == detection::FrameFeed::Result::NoFrame) {
-        // Back off instead of spinning; Stop cuts the wait short and ends the run.
-        if (!m_state.running.load() || !m_wait(kReadBackOff) || !m_state.running.load()) {
-            m_ended = true;
-            return false;
-        }
-        return true;
+    switch (event) {
+    case detection::RunEvent::SourceDoesNotOpen:
+        m_sink.sourceDidNotOpen();
+        return;
+    case detection::RunEvent::StillUnreadable:
+    case detection::RunEvent::CascadeDoesNotLoad:
+    case detection::RunEvent::OpenCvError:
+        m_sink.runFailed(event, QString::fromStdString(message));
+        return;
+    case detection::RunEvent::NoSignal:
+    case detection::RunEvent::SourceEnded:
+    case detection::RunEvent::Stopped:
+        return;
     }
+}
 
-    // 2-6. The views, with the running flag looked at between them.
+bool AnalysisRun::step() { return m_run.step(); }
+
+// The views, with the running flag looked at before each and after both.
+bool AnalysisRun::workOn(cv::Mat& frame, detection::DetectionRun& run)
+{
     for (ViewWork* work : {&m_small, &m_large}) {
-        if (!m_state.running.load()) {
-            m_ended = true;
+        if (!run.stillRunning())
             return false;
-        }
-        if (m_state.switches(work->view).video.load() && !processView(*work, m_frame))
+        if (m_state.switches(work->view).video.load() && !processView(*work, frame))
             return false;
     }
-    if (!m_state.running.load()) {
-        m_ended = true;
-        return false;
-    }
-    return true;
+    return run.stillRunning();
 }
 
 bool AnalysisRun::processView(ViewWork& work, const cv::Mat& frame)
@@ -149,11 +131,7 @@ void AnalysisRun::followRecordingSwitch(ViewWork& work)
     const bool wanted = m_state.switches(work.view).recording.load();
     if (!wanted) {
         work.recordingRefused = false;
-        if (work.recording) {
-            const QString path = work.recording->path();
-            work.recording.reset();
-            m_sink.recordingClosed(work.view, path);
-        }
+        closeRecording(work);
         return;
     }
     if (work.recording || work.recordingRefused)
@@ -169,26 +147,28 @@ void AnalysisRun::followRecordingSwitch(ViewWork& work)
     }
 }
 
-void AnalysisRun::finish()
+void AnalysisRun::closeRecording(ViewWork& work)
 {
-    m_ended = true;
-    for (ViewWork* work : {&m_small, &m_large}) {
-        if (work->recording) {
-            const QString path = work->recording->path();
-            work->recording.reset();
-            m_sink.recordingClosed(work->view, path);
-        }
-    }
-    m_feed.reset();
+    if (!work.recording)
+        return;
+    const QString path = work.recording->path();
+    work.recording.reset();
+    m_sink.recordingClosed(work.view, path);
+}
+
+void AnalysisRun::finish() { m_run.finish(); }
+
+// Run end: every recording still open is closed; the run then releases the source.
+void AnalysisRun::finishWork()
+{
+    for (ViewWork* work : {&m_small, &m_large})
+        closeRecording(*work);
 }
 
 void AnalysisRun::run()
 {
-    if (start()) {
-        while (step()) {
-        }
-    }
-    finish();
+    m_cascadePath = m_state.cascade();
+    m_run.run(detection::parseSource(m_state.source()));
 }
 
 } // namespace oskarda

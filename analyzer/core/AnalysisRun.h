@@ -1,11 +1,11 @@
 #pragma once
-// One analysis run of Oskarda, in plain C++: open the source and the cascade, then frame by
-// frame scale the frame into the views, caption it, detect and mark, record, and hand the
-// views on. The thread and the window live elsewhere; tests drive it step by step.
+// One analysis run of Oskarda: the detection run of every detecting program, with Oskarda's
+// work on each frame: scale the frame into the views, caption it, detect and mark, record,
+// and hand the views on. The thread and the window live elsewhere; tests drive it step by step.
 #include "analyzer/core/Recorder.h"
 #include "analyzer/core/RunState.h"
 #include "detection/DetectionRules.h"
-#include "detection/FrameFeed.h"
+#include "detection/DetectionRun.h"
 #include "detection/FrameSource.h"
 
 #include <QString>
@@ -16,12 +16,9 @@
 
 namespace oskarda {
 
-// Why a run ended on its own.
-enum class RunFailure {
-    CascadeDoesNotLoad, // at the first detection call, when the cascade did not load
-    StillUnreadable,
-    OpenCvError,
-};
+// Why a run ended on its own: CascadeDoesNotLoad (at the first detection call, when the
+// cascade did not load), StillUnreadable or OpenCvError.
+using RunFailure = detection::RunEvent;
 
 // The texts the operator is shown, each for 2000 ms.
 QString failureText(RunFailure failure);
@@ -49,12 +46,15 @@ public:
 // pause: the window paints on its own thread.
 using detection::RunWait;
 
-class AnalysisRun {
+class AnalysisRun : private detection::FrameWork {
 public:
-    static constexpr std::chrono::milliseconds kReadBackOff = detection::FrameFeed::kReadBackOff;
+    static constexpr std::chrono::milliseconds kReadBackOff = detection::DetectionRun::kReadBackOff;
 
+    // The stop question is the state's running flag.
     AnalysisRun(RunState& state, RunSink& sink, detection::FrameSourceFactory openSource, RunWait wait);
-    ~AnalysisRun();
+    ~AnalysisRun() override;
+    AnalysisRun(const AnalysisRun&) = delete;
+    AnalysisRun& operator=(const AnalysisRun&) = delete;
 
     // Run start: takes the source and cascade texts, opens the source and loads the cascade.
     // A cascade that does not load ends the run only when a view asks for detection. False
@@ -81,26 +81,28 @@ private:
         bool recordingRefused = false;
     };
 
+    // detection::FrameWork
+    bool beginWork(detection::DetectionRun& run) override;
+    bool workOn(cv::Mat& frame, detection::DetectionRun& run) override;
+    void report(detection::RunEvent event, const std::string& message) override;
+    void finishWork() override;
+
     bool processView(ViewWork& work, const cv::Mat& frame);
     void followRecordingSwitch(ViewWork& work);
-    bool fail(RunFailure failure, const std::string& message);
+    void closeRecording(ViewWork& work);
+    bool fail(RunFailure failure, const std::string& message) { return m_run.end(failure, message); }
 
     RunState& m_state;
     RunSink& m_sink;
-    detection::FrameSourceFactory m_openSource;
-    RunWait m_wait;
 
     QString m_cascadePath;
-    detection::Source m_source;
-    std::unique_ptr<detection::FrameFeed> m_feed;
     cv::CascadeClassifier m_classifier;
     detection::CascadeLoad m_cascadeLoad;
     int m_recordingFps = 30;
-    bool m_ended = false;
-    cv::Mat m_frame;
     detection::Detections m_detections;
     ViewWork m_small;
     ViewWork m_large;
+    detection::DetectionRun m_run; // last: it drives the work above
 };
 
 } // namespace oskarda

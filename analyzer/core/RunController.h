@@ -1,7 +1,7 @@
 #pragma once
-// Starts, stops and joins Oskarda's runs, one at a time, on a platform::Worker.
+// Starts, stops and joins Oskarda's runs, one at a time, on the detection run controller.
 #include "analyzer/core/AnalysisRun.h"
-#include "platform/Worker.h"
+#include "detection/RunController.h"
 
 namespace oskarda {
 
@@ -15,23 +15,22 @@ public:
 
     // Sets the running flag and starts a run. A run still finishing its last frame after
     // Stop is waited for first (events keep flowing), so two never share a camera. False,
-    // and nothing started, when called again during that wait or after shutdown.
+    // and nothing started, when called again during that wait, when Stop is pressed during
+    // it, or after shutdown.
     bool start();
     // Clears the running flag and cuts the run's waits short; does not wait for it.
-    void stop();
+    void stop() { m_controller.stop(); }
     // Stop, then wait for the run with events flowing (closing the window). No run starts
     // after it.
-    void shutdown();
+    void shutdown() { m_controller.shutdown(); }
     // A run has started and not yet returned.
-    bool workerActive() const;
+    bool workerActive() const { return m_controller.workerActive(); }
 
 private:
     RunState& m_state;
     RunSink& m_sink;
     detection::FrameSourceFactory m_openSource;
-    platform::Worker m_worker;
-    bool m_starting = false; // the user-interface thread is inside start()
-    bool m_shutDown = false;
+    detection::RunController m_controller; // last: it joins the run before the rest goes
 };
 
 } // namespace oskarda

@@ -569,6 +569,24 @@ TEST(RunControllerTest, StopEndsABackingOffRunAndShutdownJoins)
     EXPECT_FALSE(controller.workerActive());
 }
 
+namespace {
+// A camera that answers only once the test lets it: the worker is surely inside a read while
+// the next Start waits for it.
+struct Held : FrameSource {
+    std::atomic<bool>& answer;
+    explicit Held(std::atomic<bool>& a) : answer(a) {}
+    bool opened() const override { return true; }
+    bool read(cv::Mat& frame) override
+    {
+        EXPECT_TRUE(platform::testing::waitUntilWithEventsHeld([this] { return answer.load(); }, "the answer"));
+        frame = cv::Mat(240, 320, CV_8UC3, cv::Scalar::all(90));
+        return true;
+    }
+    bool grab() override { return false; }
+    double framesPerSecond() override { return 15; }
+};
+} // namespace
+
 TEST(RunControllerTest, StartOrCloseDuringTheWaitForTheLastWorkerIsSafe)
 {
     RunState state;
@@ -578,19 +596,6 @@ TEST(RunControllerTest, StartOrCloseDuringTheWaitForTheLastWorkerIsSafe)
     // A camera that answers only once the test lets it: the worker is surely inside a read
     // while the second Start waits for it.
     std::atomic<bool> answer{false};
-    struct Held : FrameSource {
-        std::atomic<bool>& answer;
-        explicit Held(std::atomic<bool>& a) : answer(a) {}
-        bool opened() const override { return true; }
-        bool read(cv::Mat& frame) override
-        {
-            EXPECT_TRUE(platform::testing::waitUntilWithEventsHeld([this] { return answer.load(); }, "the answer"));
-            frame = cv::Mat(240, 320, CV_8UC3, cv::Scalar::all(90));
-            return true;
-        }
-        bool grab() override { return false; }
-        double framesPerSecond() override { return 15; }
-    };
     RunController controller(state, sink, [&](const detection::Source&) { return std::make_unique<Held>(answer); });
     ASSERT_TRUE(controller.start());
     controller.stop();
@@ -606,6 +611,42 @@ TEST(RunControllerTest, StartOrCloseDuringTheWaitForTheLastWorkerIsSafe)
     });
     EXPECT_FALSE(controller.start());
     EXPECT_FALSE(nestedStart);
+    EXPECT_FALSE(controller.workerActive());
+}
+
+// A Stop pressed while Start waits for the stopped run to finish its frame cancels that Start:
+// it was lost before, and the new run started anyway.
+TEST(RunControllerTest, StopDuringTheWaitForTheLastWorkerCancelsThatStart)
+{
+    RunState state;
+    state.setSource("slow.avi");
+    state.small.video = true;
+    Sink sink;
+    std::atomic<bool> answer{false};
+    std::atomic<int> opens{0};
+    RunController controller(state, sink, [&](const detection::Source&) {
+        ++opens;
+        return std::make_unique<Held>(answer);
+    });
+    ASSERT_TRUE(controller.start());
+    ASSERT_TRUE(platform::testing::waitUntil([&] { return opens.load() == 1; }, "the first run opens its source"));
+    controller.stop();
+
+    QObject context;
+    platform::postTo(&context, [&] {
+        controller.stop(); // pressed while the next Start waits
+        answer = true;
+    });
+    EXPECT_FALSE(controller.start());
+    EXPECT_FALSE(controller.workerActive());
+    EXPECT_FALSE(state.running.load());
+    EXPECT_EQ(opens.load(), 1) << "no second run";
+
+    // The next Start, with nothing to wait for, runs as usual.
+    EXPECT_TRUE(controller.start());
+    EXPECT_TRUE(state.running.load());
+    ASSERT_TRUE(platform::testing::waitUntil([&] { return opens.load() == 2; }, "the second run opens its source"));
+    controller.shutdown();
     EXPECT_FALSE(controller.workerActive());
 }
 

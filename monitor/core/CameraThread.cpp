@@ -58,35 +58,35 @@ void runCamera(CVideo& video, const CameraRecord& first, const platform::StopTok
     // Every wait of the run is the stop token's, so Stop cuts it short; a new frame and new
     // settings (CVideo::setRecord) end it early.
     const CameraWait stopTokenWait = [&stop](std::chrono::milliseconds duration) { return stop.waitFor(duration); };
-    CameraFeed::Waits waits;
+    detection::LiveWaits waits;
     waits.pause = parts.pause ? parts.pause : stopTokenWait;
     waits.forFrame = stopTokenWait;
     waits.wake = [&stop] { stop.sleeper().wake(); };
-    CameraFeed feed(detection::parseConnectionString(first.connectionString()), parts.openSource, parts.feed,
+    detection::LiveFeed feed(detection::parseConnectionString(first.connectionString()), parts.openSource, parts.feed,
                     std::move(waits));
 
     cv::Mat frame;
     while (!stop.stopRequested()) {
-        const CameraFeed::Next next = feed.next(frame);
-        if (next == CameraFeed::Next::Stopped)
+        const detection::LiveFeed::Next next = feed.next(frame);
+        if (next == detection::LiveFeed::Next::Stopped)
             return;
         // Taken after the frame came, so that it holds what was set while the frame was awaited.
         const CameraRecord settings = video.snapshot();
         switch (next) {
-        case CameraFeed::Next::Waiting:
+        case detection::LiveFeed::Next::Waiting:
             processor.followRecordingFlag(settings);
             continue;
-        case CameraFeed::Next::NoSignal:
+        case detection::LiveFeed::Next::NoSignal:
             // Show it, and keep the recording switch working until frames come again.
             processor.followRecordingFlag(settings);
             status.report(settings.cameraNumber(), PaneStatus::NoSignal);
             continue;
-        case CameraFeed::Next::EndOfFile:
+        case detection::LiveFeed::Next::EndOfFile:
             processor.closeRecording();
             status.report(settings.cameraNumber(), PaneStatus::EndOfFile);
             return;
-        case CameraFeed::Next::Frame:
-        case CameraFeed::Next::Stopped:
+        case detection::LiveFeed::Next::Frame:
+        case detection::LiveFeed::Next::Stopped:
             break;
         }
 

@@ -4,7 +4,7 @@
 // and runs the frame processor on each until Stop, handing each view to the window without
 // waiting.
 #include "detection/FrameSource.h"
-#include "monitor/core/CameraFeed.h"
+#include "detection/LiveFeed.h"
 #include "monitor/core/CameraFrameProcessor.h"
 #include "monitor/core/DatagramTargets.h"
 
@@ -18,6 +18,22 @@ class StopToken;
 }
 
 namespace monitor {
+
+// How long a camera waits for its stream to open and for each frame: a stream that accepts
+// the connection and never sends holds Stop and closing no longer than that.
+inline constexpr detection::CaptureTimeouts kCameraTimeouts{std::chrono::seconds(10), std::chrono::seconds(5)};
+
+// A wait of a camera's run: up to the duration. Stopped when Stop came; Woken when something
+// changed meanwhile (a frame arrived, the settings were replaced).
+using CameraWait = detection::LiveWait;
+
+// A camera's reconnecting: the pane says "No signal" once no frame came for the read time-out.
+inline detection::ReconnectPolicy cameraReconnectPolicy()
+{
+    detection::ReconnectPolicy policy;
+    policy.stallLimit = kCameraTimeouts.read;
+    return policy;
+}
 
 class CVideo;
 class DatagramSink;
@@ -48,7 +64,7 @@ struct CameraRunParts {
     detection::FrameSourceFactory openSource = detection::captureFrameSources(kCameraTimeouts);
     RecorderFactory recorders = openRecording;
     Clock clock = [] { return QDateTime::currentDateTime(); };
-    CameraFeedPolicy feed;
+    detection::ReconnectPolicy feed = cameraReconnectPolicy();
     // The pauses before the stream is opened again. Empty: the stop token's own wait.
     CameraWait pause;
     // Empty: the real senders to the targets.

@@ -1,10 +1,10 @@
-#include "monitor/core/CameraFeed.h"
+#include "detection/LiveFeed.h"
 
 #include "detection/LatestFrameReader.h"
 
 #include <algorithm>
 
-namespace monitor {
+namespace detection {
 namespace {
 
 std::chrono::milliseconds remainingUntil(std::chrono::steady_clock::time_point end)
@@ -15,20 +15,19 @@ std::chrono::milliseconds remainingUntil(std::chrono::steady_clock::time_point e
 
 } // namespace
 
-CameraFeed::CameraFeed(detection::Source source, detection::FrameSourceFactory open, CameraFeedPolicy policy,
-                       Waits waits)
+LiveFeed::LiveFeed(Source source, FrameSourceFactory open, ReconnectPolicy policy, LiveWaits waits)
     : m_source(std::move(source)), m_open(std::move(open)), m_policy(policy), m_waits(std::move(waits))
 {
     m_policy.reconnect.reset();
 }
 
-CameraFeed::~CameraFeed() = default;
+LiveFeed::~LiveFeed() = default;
 
-bool CameraFeed::open()
+bool LiveFeed::open()
 {
     // Asked at every opening: a path that was not there may since have become a file.
-    m_live = detection::isLiveSource(m_source);
-    std::unique_ptr<detection::FrameSource> source = m_open ? m_open(m_source) : nullptr;
+    m_live = isLiveSource(m_source);
+    std::unique_ptr<FrameSource> source = m_open ? m_open(m_source) : nullptr;
     if (!source || !source->opened())
         return false;
     m_framesPerSecond = source->framesPerSecond();
@@ -37,21 +36,21 @@ bool CameraFeed::open()
         m_file = std::move(source);
         return true;
     }
-    detection::LatestFrameReader::Options options;
+    LatestFrameReader::Options options;
     options.readRetry = m_policy.readRetry;
     options.stallLimit = m_policy.stallLimit;
     options.onChange = m_waits.wake;
-    m_reader = std::make_unique<detection::LatestFrameReader>(std::move(source), std::move(options));
+    m_reader = std::make_unique<LatestFrameReader>(std::move(source), std::move(options));
     return true;
 }
 
-void CameraFeed::scheduleReopen()
+void LiveFeed::scheduleReopen()
 {
     m_pause = m_policy.reconnect.next();
     m_pauseStarted = false;
 }
 
-CameraFeed::Next CameraFeed::next(cv::Mat& frame)
+LiveFeed::Next LiveFeed::next(cv::Mat& frame)
 {
     m_droppedBeforeFrame = 0;
     if (m_ended)
@@ -95,16 +94,16 @@ CameraFeed::Next CameraFeed::next(cv::Mat& frame)
     // One look, then at most one wait and a second look.
     for (bool waited = false;; waited = true) {
         switch (m_reader->take(frame, &m_droppedBeforeFrame)) {
-        case detection::LatestFrameReader::Take::Frame:
+        case LatestFrameReader::Take::Frame:
             m_policy.reconnect.reset();
             m_waitingSince = Clock::now();
             return Next::Frame;
-        case detection::LatestFrameReader::Take::Ended:
+        case LatestFrameReader::Take::Ended:
             // The stream stopped delivering: release it and open it again after the pause.
             m_reader.reset();
             scheduleReopen();
             return Next::NoSignal;
-        case detection::LatestFrameReader::Take::NotYet:
+        case LatestFrameReader::Take::NotYet:
             break;
         }
         if (waited) // woken by new settings (or the stall limit came): the caller asks again
@@ -121,4 +120,4 @@ CameraFeed::Next CameraFeed::next(cv::Mat& frame)
     }
 }
 
-} // namespace monitor
+} // namespace detection
