@@ -23,6 +23,8 @@ QString runEventText(RunEvent event, const QString& program)
     return {};
 }
 
+bool isNotice(RunEvent event) { return !runEventText(event, {}).isEmpty(); }
+
 DetectionRun::DetectionRun(FrameWork& work, RunPolicy policy, FrameSourceFactory openSource, RunWait wait,
                            StopRequested stopRequested)
     : m_work(work),

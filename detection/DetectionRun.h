@@ -39,6 +39,8 @@ enum class RunEvent {
 // image cannot be read.", "No can do! Cascade does not load.", "No can do! <program> stopped
 // on an OpenCV error."; empty for the events that have none.
 QString runEventText(RunEvent event, const QString& program);
+// Whether the operator is told of the event (it has a text).
+bool isNotice(RunEvent event);
 
 struct RunPolicy {
     enum class WhenNoFrame {
@@ -125,6 +127,49 @@ private:
     bool m_ended = false;
     bool m_finished = false;
     cv::Mat m_frame;
+};
+
+// A run on what Start took (the source text, the classifiers the window loaded and checked),
+// reading the program's state and telling the operator its notices through the sink's
+// notice(event, message): Pelvane's and Confidence's runs, which go side by side on a RunSet.
+template <class SnapshotType, class StateType, class SinkType>
+class SnapshotRun : protected FrameWork {
+public:
+    using Snapshot = SnapshotType;
+    using State = StateType;
+    using Sink = SinkType;
+    static constexpr std::chrono::milliseconds kReadBackOff = DetectionRun::kReadBackOff;
+
+    SnapshotRun(Snapshot snapshot, const State& state, Sink& sink, FrameSourceFactory openSource, RunWait wait,
+                StopRequested stopRequested)
+        : m_snapshot(std::move(snapshot)),
+          m_state(state),
+          m_sink(sink),
+          m_run(*this, {}, std::move(openSource), std::move(wait), std::move(stopRequested))
+    {
+    }
+    ~SnapshotRun() override { m_run.finish(); }
+    SnapshotRun(const SnapshotRun&) = delete;
+    SnapshotRun& operator=(const SnapshotRun&) = delete;
+
+    // Run start: opens the source (one notice when it does not open and no still waits).
+    void start() { m_run.start(parseSource(m_snapshot.source)); }
+    // One pass of the frame loop (one read attempt). False when the run has ended.
+    bool step() { return m_run.step(); }
+    // start, then steps until the end.
+    void run() { m_run.run(parseSource(m_snapshot.source)); }
+
+protected:
+    void report(RunEvent event, const std::string& message) override
+    {
+        if (isNotice(event))
+            m_sink.notice(event, QString::fromStdString(message));
+    }
+
+    Snapshot m_snapshot;
+    const State& m_state;
+    Sink& m_sink;
+    DetectionRun m_run;
 };
 
 } // namespace detection

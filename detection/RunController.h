@@ -7,6 +7,7 @@
 #include "platform/Worker.h"
 
 #include <atomic>
+#include <memory>
 
 namespace detection {
 
@@ -50,6 +51,51 @@ private:
     bool m_starting = false;  // inside finishLast()'s wait
     bool m_cancelled = false; // Stop came during that wait
     bool m_shutDown = false;
+};
+
+// A program's runs side by side: each Start runs one more on a platform::WorkerSet, on the
+// snapshot Start took (the source, the loaded classifiers), all reading the program's one
+// state and handing their results to its one sink. Stop and closing reach every one. `Run`
+// names its State, Snapshot and Sink and is made from (snapshot, state, sink, frame sources,
+// waits, stop question).
+template <class Run>
+class RunSet {
+public:
+    using State = typename Run::State;
+    using Snapshot = typename Run::Snapshot;
+    using Sink = typename Run::Sink;
+
+    explicit RunSet(Sink& sink) : m_sink(sink) {}
+    RunSet(const RunSet&) = delete;
+    RunSet& operator=(const RunSet&) = delete;
+
+    // What the runs read; only the window writes it.
+    State& state() { return m_state; }
+    const State& state() const { return m_state; }
+    // Tests hand the runs fake sources before Start.
+    void setFrameSourceFactory(FrameSourceFactory openSource) { m_openSource = std::move(openSource); }
+
+    // One more run beside those running. False after close().
+    bool start(Snapshot snapshot)
+    {
+        auto taken = std::make_shared<Snapshot>(std::move(snapshot));
+        return m_workers.start([this, taken, openSource = m_openSource](const platform::StopToken& stop) {
+            Run run(std::move(*taken), m_state, m_sink, openSource, waitsOf(stop), stopQuestionOf(stop));
+            run.run();
+        });
+    }
+    // Every run ends at its next stop question, a running wait cut short; never waits.
+    void stopAll() { m_workers.requestStopAll(); }
+    // Stops every run and waits for them with events flowing; no run starts after it.
+    void close() { m_workers.close(); }
+    // Runs started and not yet returned.
+    int running() const { return m_workers.running(); }
+
+private:
+    State m_state;
+    Sink& m_sink;
+    FrameSourceFactory m_openSource = openCaptureFrameSource;
+    platform::WorkerSet m_workers; // last: joined before the state goes
 };
 
 } // namespace detection

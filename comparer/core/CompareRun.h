@@ -1,11 +1,13 @@
 #pragma once
-// One compare run of Pelvane, in plain C++: for every frame of one source, cascade A and
-// cascade B each detect on their own 320 x 240 view with their own scale factor and
-// neighbours; each view is marked by its own cascade only, and both views and both counts go
-// to the sink. The thread and the window live elsewhere; tests drive it step by step.
+// One compare run of Pelvane: the detection run of every detecting program, with Pelvane's
+// work on each frame: cascade A and cascade B each detect on their own 320 x 240 view with
+// their own scale factor and neighbours; each view is marked by its own cascade only, and both
+// views and both counts go to the sink. The runs go side by side on Pelvane's CompareRuns;
+// tests drive one step by step.
 #include "comparer/core/CompareState.h"
 #include "detection/DetectionRules.h"
-#include "detection/FrameFeed.h"
+#include "detection/DetectionRun.h"
+#include "detection/RunController.h"
 
 #include <QString>
 
@@ -22,11 +24,9 @@ struct CompareSnapshot {
     std::unique_ptr<cv::CascadeClassifier> cascadeB;
 };
 
-enum class CompareNotice {
-    SourceDoesNotOpen, // the run goes on trying until Stop
-    StillUnreadable,   // the run ends
-    OpenCvError,       // the run ends
-};
+// SourceDoesNotOpen (the run goes on trying until Stop), StillUnreadable and OpenCvError (the
+// run ends).
+using CompareNotice = detection::RunEvent;
 // The texts the operator is shown, each for 2000 ms.
 QString noticeText(CompareNotice notice);
 
@@ -51,41 +51,27 @@ public:
 using detection::RunWait;
 using detection::StopRequested;
 
-class CompareRun {
+class CompareRun : public detection::SnapshotRun<CompareSnapshot, CompareState, CompareSink> {
 public:
-    static constexpr std::chrono::milliseconds kReadBackOff = detection::FrameFeed::kReadBackOff;
     static inline const cv::Size kViewSize{320, 240};
 
-    CompareRun(CompareSnapshot snapshot, const CompareState& state, CompareSink& sink,
-               detection::FrameSourceFactory openSource, RunWait wait, StopRequested stopRequested);
-    ~CompareRun();
-
-    // Run start: opens the source (one notice when it does not open and no still waits).
-    void start();
-    // One pass of the frame loop (one read attempt). False when the run has ended.
-    bool step();
-    // start, then steps until the end.
-    void run();
+    using SnapshotRun::SnapshotRun;
 
 private:
+    // detection::FrameWork
+    bool beginWork(detection::DetectionRun& run) override;
+    bool workOn(cv::Mat& frame, detection::DetectionRun& run) override;
+
     bool detectAndMark(Cascade which, cv::CascadeClassifier& classifier, cv::Mat& view,
                        detection::Detections& detections);
-    bool fail(CompareNotice notice, const std::string& message);
 
-    CompareSnapshot m_snapshot;
-    const CompareState& m_state;
-    CompareSink& m_sink;
-    detection::FrameSourceFactory m_openSource;
-    RunWait m_wait;
-    StopRequested m_stopRequested;
-
-    std::unique_ptr<detection::FrameFeed> m_feed;
-    bool m_ended = false;
-    cv::Mat m_frame;
     detection::ViewImages m_view; // view A and the grey image both cascades detect on
     cv::Mat m_viewB;
     detection::Detections m_detectionsA;
     detection::Detections m_detectionsB;
 };
+
+// Pelvane's runs: each Start one more beside those running, all on the window's one state.
+using CompareRuns = detection::RunSet<CompareRun>;
 
 } // namespace pelvane

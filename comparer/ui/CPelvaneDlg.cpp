@@ -45,17 +45,6 @@ const platform::WinRect kBarRects[] = {
 };
 const QPoint kValueTextPositions[] = {{10, 302}, {272, 302}, {342, 302}, {606, 302}};
 
-// One compare worker: the run from its start to Stop or its failure, its waits cut short by Stop.
-void CompareThreadProc(pelvane::CompareSnapshot snapshot, const pelvane::CompareState& state, pelvane::CompareSink& sink,
-                       const detection::FrameSourceFactory& sources, const platform::StopToken& token)
-{
-    pelvane::CompareRun run(
-        std::move(snapshot), state, sink, sources,
-        [&token](std::chrono::milliseconds wait) { return token.sleepFor(wait); },
-        [&token] { return token.stopRequested(); });
-    run.run();
-}
-
 } // namespace
 
 // Hands the workers' results to the window without ever waiting for it. Several workers may
@@ -85,7 +74,7 @@ private:
 CPelvaneDlg::CPelvaneDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_sink(std::make_unique<WindowSink>(this)),
-      m_frameSources(detection::openCaptureFrameSource)
+      m_runs(*m_sink)
 {
     setWindowTitle(QStringLiteral("Brix Pelvane"));
     setWindowIcon(platform::programIcon(QStringLiteral("P"), QColor(0x8C, 0x47, 0x96)));
@@ -113,7 +102,7 @@ CPelvaneDlg::CPelvaneDlg(QWidget* parent)
 CPelvaneDlg::~CPelvaneDlg()
 {
     // The workers draw into this window: they end before anything here goes.
-    m_workers.close();
+    m_runs.close();
 }
 
 void CPelvaneDlg::createTemplateControls()
@@ -146,7 +135,7 @@ void CPelvaneDlg::createTemplateControls()
     m_white = platform::makeRadioButton(this, 1011, QStringLiteral("White"), dluRect(215, 279, 35, 10));
     platform::makeRadioButton(this, 1012, QStringLiteral("Black"), dluRect(252, 279, 32, 10));
     m_white->setChecked(true);
-    connect(m_white, &QRadioButton::toggled, this, [this](bool checked) { m_state.white = checked; });
+    connect(m_white, &QRadioButton::toggled, this, [this](bool checked) { m_runs.state().white = checked; });
 
     connect(platform::makeButton(this, 1, QStringLiteral("OK"), dluRect(390, 276, 50, 14), platform::ButtonRole::Default),
             &QPushButton::clicked, this, &CPelvaneDlg::accept);
@@ -217,16 +206,16 @@ void CPelvaneDlg::applySlider(Slider which, int position)
     parts.text = reading.text;
     switch (which) {
     case Slider::ScaleA:
-        m_state.a.scaleFactor = reading.value;
+        m_runs.state().a.scaleFactor = reading.value;
         break;
     case Slider::NeighboursA:
-        m_state.a.minNeighbours = static_cast<int>(reading.value);
+        m_runs.state().a.minNeighbours = static_cast<int>(reading.value);
         break;
     case Slider::ScaleB:
-        m_state.b.scaleFactor = reading.value;
+        m_runs.state().b.scaleFactor = reading.value;
         break;
     case Slider::NeighboursB:
-        m_state.b.minNeighbours = static_cast<int>(reading.value);
+        m_runs.state().b.minNeighbours = static_cast<int>(reading.value);
         break;
     }
     const QSize size = QFontMetrics(valueTextFont()).size(Qt::TextSingleLine, reading.text);
@@ -320,9 +309,9 @@ void CPelvaneDlg::OnStartCompare()
         return;
     }
     // A cascade that does not load is refused here, before anything changes.
-    auto snapshot = std::make_shared<pelvane::CompareSnapshot>();
-    snapshot->source = source;
-    if (!loadForStart(Cascade::A, cascadeA, snapshot->cascadeA) || !loadForStart(Cascade::B, cascadeB, snapshot->cascadeB))
+    pelvane::CompareSnapshot snapshot;
+    snapshot.source = source;
+    if (!loadForStart(Cascade::A, cascadeA, snapshot.cascadeA) || !loadForStart(Cascade::B, cascadeB, snapshot.cascadeB))
         return;
 
     // Both scale sliders to 1.10, both neighbours sliders to 3, as a move there would set them.
@@ -337,11 +326,7 @@ void CPelvaneDlg::OnStartCompare()
     }
 
     UpdateSourceHistory();
-    const detection::FrameSourceFactory sources = m_frameSources;
-    const bool started = m_workers.start([this, snapshot, sources](const platform::StopToken& token) {
-        CompareThreadProc(std::move(*snapshot), m_state, *m_sink, sources, token);
-    });
-    if (!started)
+    if (!m_runs.start(std::move(snapshot)))
         return;
     Toast::Show(QStringLiteral("Compare is live!"), kToastSeconds, this);
 }
@@ -349,7 +334,7 @@ void CPelvaneDlg::OnStartCompare()
 void CPelvaneDlg::OnStopCompare()
 {
     // Every worker ends after its current frame; nothing waits for them here.
-    m_workers.requestStopAll();
+    m_runs.stopAll();
     Toast::Show(QStringLiteral("Compare has stopped!"), kToastSeconds, this);
 }
 
@@ -366,7 +351,7 @@ void CPelvaneDlg::closeWith(int result)
 {
     m_closing = true;
     // The workers may still be in a frame: end them, with events flowing, before the window goes.
-    m_workers.close();
+    m_runs.close();
     QDialog::done(result);
 }
 

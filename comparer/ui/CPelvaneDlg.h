@@ -5,7 +5,6 @@
 // Stop stops them all.
 #include "comparer/core/CompareRun.h"
 #include "comparer/core/SliderRules.h"
-#include "platform/Worker.h"
 
 #include <QDialog>
 
@@ -36,7 +35,7 @@ public:
     ~CPelvaneDlg() override;
 
     // What the workers read; only this window writes it.
-    const pelvane::CompareState& compareState() const { return m_state; }
+    const pelvane::CompareState& compareState() const { return m_runs.state(); }
 
     QComboBox* combo(pelvane::Cascade which) const;
     QComboBox* sourceCombo() const { return m_sourceCombo; }
@@ -49,9 +48,9 @@ public:
     ButtonHoverProc* hoverHelp() const { return m_hover; }
 
     // Tests hand the workers fake sources before Start.
-    void setFrameSourceFactory(detection::FrameSourceFactory factory) { m_frameSources = std::move(factory); }
+    void setFrameSourceFactory(detection::FrameSourceFactory factory) { m_runs.setFrameSourceFactory(std::move(factory)); }
     // Compare workers started and not yet returned.
-    int workersRunning() const { return m_workers.running(); }
+    int workersRunning() const { return m_runs.running(); }
 
     // Where a slider's value text stands (its top-left corner, client pixels).
     static QPoint valueTextPosition(Slider which);
@@ -90,9 +89,7 @@ private:
     void showNotice(const QString& text);
     void closeWith(int result);
 
-    pelvane::CompareState m_state;
     std::unique_ptr<WindowSink> m_sink;
-    detection::FrameSourceFactory m_frameSources;
 
     QComboBox* m_cascadeACombo = nullptr;
     QComboBox* m_cascadeBCombo = nullptr;
@@ -108,5 +105,5 @@ private:
     CViewArea* m_viewB = nullptr;
     ButtonHoverProc* m_hover = nullptr;
     bool m_closing = false;
-    platform::WorkerSet m_workers; // last: stopped and joined before anything above goes
+    pelvane::CompareRuns m_runs; // last: stopped and joined before anything above goes
 };

@@ -1,11 +1,13 @@
 #pragma once
-// One run of Confidence, in plain C++: frame by frame the source is shrunk to a 320 x 240
-// view, the cascade detects on it with level weights, every detection is marked and becomes
-// one chart point, the view is handed on, and the run waits as long as the speed says. The
-// thread and the window live elsewhere; tests drive it step by step.
+// One run of Confidence: the detection run of every detecting program, with Confidence's work
+// on each frame: the frame is shrunk to a 320 x 240 view, the cascade detects on it with level
+// weights, every detection is marked and becomes one chart point, the view is handed on, and
+// the run waits as long as the speed says. The runs go side by side on ConfidenceRuns; tests
+// drive one step by step.
 #include "confidence/core/ConfidenceState.h"
 #include "detection/DetectionRules.h"
-#include "detection/FrameFeed.h"
+#include "detection/DetectionRun.h"
+#include "detection/RunController.h"
 
 #include <QString>
 
@@ -21,11 +23,9 @@ struct ConfidenceSnapshot {
     std::unique_ptr<cv::CascadeClassifier> cascade;
 };
 
-enum class ConfidenceNotice {
-    SourceDoesNotOpen, // the run goes on trying until Stop
-    StillUnreadable,   // the run ends
-    OpenCvError,       // the run ends
-};
+// SourceDoesNotOpen (the run goes on trying until Stop), StillUnreadable and OpenCvError (the
+// run ends).
+using ConfidenceNotice = detection::RunEvent;
 // The texts the operator is shown, each for 2000 ms.
 QString noticeText(ConfidenceNotice notice);
 
@@ -50,37 +50,23 @@ using detection::StopRequested;
 // The pause after each cycle: 501 - 25 s ms for speed s (1 to 20): 476 ms to 1 ms.
 std::chrono::milliseconds speedDelay(int speed);
 
-class ConfidenceRun {
+class ConfidenceRun : public detection::SnapshotRun<ConfidenceSnapshot, ConfidenceState, ConfidenceSink> {
 public:
-    static constexpr std::chrono::milliseconds kReadBackOff = detection::FrameFeed::kReadBackOff;
     static inline const cv::Size kViewSize{320, 240};
 
-    ConfidenceRun(ConfidenceSnapshot snapshot, const ConfidenceState& state, ConfidenceSink& sink,
-                  detection::FrameSourceFactory openSource, RunWait wait, StopRequested stopRequested);
-    ~ConfidenceRun();
-
-    // Run start: opens the source (one notice when it does not open and no still waits).
-    void start();
-    // One cycle (one read attempt). False when the run has ended.
-    bool step();
-    // start, then cycles until the end.
-    void run();
+    using SnapshotRun::SnapshotRun;
 
 private:
-    bool fail(ConfidenceNotice notice, const std::string& message);
+    // detection::FrameWork
+    bool beginWork(detection::DetectionRun& run) override;
+    bool workOn(cv::Mat& frame, detection::DetectionRun& run) override;
 
-    ConfidenceSnapshot m_snapshot;
-    const ConfidenceState& m_state;
-    ConfidenceSink& m_sink;
-    detection::FrameSourceFactory m_openSource;
-    RunWait m_wait;
-    StopRequested m_stopRequested;
-
-    std::unique_ptr<detection::FrameFeed> m_feed;
-    bool m_ended = false;
-    cv::Mat m_frame;
     detection::ViewImages m_view; // this worker's own view and grey image
     detection::Detections m_detections;
 };
+
+// Confidence's runs: each Start one more beside those running, all on the window's one state
+// and chart.
+using ConfidenceRuns = detection::RunSet<ConfidenceRun>;
 
 } // namespace confidence

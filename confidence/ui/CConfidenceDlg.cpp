@@ -50,17 +50,6 @@ QString numberText(int p) { return QString::asprintf("%d   ", p); }
 
 void toast(QWidget* window, const QString& text) { Toast::Show(text, kToastSeconds, window); }
 
-// One confidence worker: the run from its start to Stop or its failure, its waits cut short by Stop.
-void ConfidenceThreadProc(ConfidenceSnapshot snapshot, const ConfidenceState& state, ConfidenceSink& sink,
-                          const detection::FrameSourceFactory& sources, const platform::StopToken& token)
-{
-    ConfidenceRun run(
-        std::move(snapshot), state, sink, sources,
-        [&token](std::chrono::milliseconds wait) { return token.sleepFor(wait); },
-        [&token] { return token.stopRequested(); });
-    run.run();
-}
-
 } // namespace
 
 // Hands the workers' results to the window without ever waiting for it. Several workers may
@@ -85,7 +74,7 @@ private:
 CConfidenceDlg::CConfidenceDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_sink(std::make_unique<WindowSink>(this)),
-      m_frameSources(detection::openCaptureFrameSource)
+      m_runs(*m_sink)
 {
     setWindowTitle(QStringLiteral("Brix Confidence"));
     setWindowIcon(platform::programIcon(QStringLiteral("C"), QColor(0x8C, 0x47, 0x96)));
@@ -118,7 +107,7 @@ CConfidenceDlg::CConfidenceDlg(QWidget* parent)
 CConfidenceDlg::~CConfidenceDlg()
 {
     // The workers draw into this window: they end before anything here goes.
-    m_workers.close();
+    m_runs.close();
 }
 
 void CConfidenceDlg::createTemplateControls()
@@ -148,8 +137,8 @@ void CConfidenceDlg::createTemplateControls()
     for (QSlider* s : {m_scaleSlider, m_neighboursSlider})
         connect(s, &QSlider::valueChanged, this, [this, s] { OnHScroll(s); });
     // The speed has no handler of its own: the workers read its mirror at every cycle.
-    connect(m_speedSlider, &QSlider::valueChanged, this, [this](int value) { m_state.speed = value; });
-    m_state.speed = m_speedSlider->value();
+    connect(m_speedSlider, &QSlider::valueChanged, this, [this](int value) { m_runs.state().speed = value; });
+    m_runs.state().speed = m_speedSlider->value();
 
     platform::makeLabel(this, QStringLiteral("Cascade"), dluRect(228, 174, 1, 8));
     m_cascadeCombo = platform::makeCombo(this, 1002, dluRect(228, 186, 150, 30));
@@ -167,7 +156,7 @@ void CConfidenceDlg::createTemplateControls()
     m_white = platform::makeRadioButton(this, 1007, QStringLiteral("White"), dluRect(150, 258, 30, 10));
     platform::makeRadioButton(this, 1008, QStringLiteral("Black"), dluRect(186, 258, 32, 10));
     m_white->setChecked(true);
-    connect(m_white, &QRadioButton::toggled, this, [this](bool checked) { m_state.white = checked; });
+    connect(m_white, &QRadioButton::toggled, this, [this](bool checked) { m_runs.state().white = checked; });
     platform::makeLabel(this, QStringLiteral("Slow"), dluRect(231, 251, 1, 8));
     platform::makeLabel(this, QStringLiteral("Fast"), dluRect(305, 251, 1, 8));
 }
@@ -206,7 +195,7 @@ void CConfidenceDlg::OnInitLabels()
 {
     m_scaleBar = 10;
     m_neighboursBar = 3;
-    m_state.minNeighbours = 3;
+    m_runs.state().minNeighbours = 3;
     m_scaleText = numberText(10);
     m_neighboursText = numberText(3);
     update(kSliderArea);
@@ -219,11 +208,11 @@ void CConfidenceDlg::OnHScroll(QSlider* slider)
         m_scaleBar = p;
         m_scaleText = numberText(p);
         const double scale = 1 + 0.02 * p;
-        m_state.scaleFactor = scale <= 1 ? 1.01 : scale;
+        m_runs.state().scaleFactor = scale <= 1 ? 1.01 : scale;
     } else {
         m_neighboursBar = p;
         m_neighboursText = neighboursLabel(p);
-        m_state.minNeighbours = p <= 0 ? 1 : p;
+        m_runs.state().minNeighbours = p <= 0 ? 1 : p;
     }
     update(kSliderArea);
 }
@@ -325,10 +314,10 @@ void CConfidenceDlg::OnStartAnalyzer()
         toast(this, QStringLiteral("No can do! No cascade specified."));
         return;
     }
-    auto snapshot = std::make_shared<ConfidenceSnapshot>();
-    snapshot->source = source;
-    snapshot->cascade = std::make_unique<cv::CascadeClassifier>();
-    const detection::CascadeLoad load = detection::loadCascade(*snapshot->cascade, cascade);
+    ConfidenceSnapshot snapshot;
+    snapshot.source = source;
+    snapshot.cascade = std::make_unique<cv::CascadeClassifier>();
+    const detection::CascadeLoad load = detection::loadCascade(*snapshot.cascade, cascade);
     if (!load.loaded()) {
         if (!load.message.empty())
             qCDebug(platform::programLog()) << "cascade" << cascade << ":" << QString::fromStdString(load.message);
@@ -338,14 +327,10 @@ void CConfidenceDlg::OnStartAnalyzer()
     // A typed path is used, though the parameters shown may still be the last picked one's.
     m_cascadePath = cascade;
     // The run uses the scale the slider shows.
-    m_state.scaleFactor = 1 + 0.02 * m_scaleSlider->value();
+    m_runs.state().scaleFactor = 1 + 0.02 * m_scaleSlider->value();
     m_recentSources->remember(source, RecentCombo::Search::Prefix);
 
-    const detection::FrameSourceFactory sources = m_frameSources;
-    const bool started = m_workers.start([this, snapshot, sources](const platform::StopToken& token) {
-        ConfidenceThreadProc(std::move(*snapshot), m_state, *m_sink, sources, token);
-    });
-    if (!started)
+    if (!m_runs.start(std::move(snapshot)))
         return;
     toast(this, QStringLiteral("Confidence is live!"));
 }
@@ -353,7 +338,7 @@ void CConfidenceDlg::OnStartAnalyzer()
 void CConfidenceDlg::OnStopAnalyzer()
 {
     // Every worker ends at its next check, a running speed wait cut short; nothing waits here.
-    m_workers.requestStopAll();
+    m_runs.stopAll();
     toast(this, QStringLiteral("Confidence has stopped!"));
 }
 
@@ -369,7 +354,7 @@ void CConfidenceDlg::showNotice(const QString& text)
 void CConfidenceDlg::closeWith(int result)
 {
     m_closing = true;
-    m_workers.close();
+    m_runs.close();
     QDialog::done(result);
 }
 

@@ -5,7 +5,6 @@
 // worker; Stop stops them all.
 #include "confidence/core/ConfidenceRun.h"
 #include "detection/DetectionRules.h"
-#include "platform/Worker.h"
 
 #include <QDialog>
 
@@ -32,7 +31,7 @@ public:
     ~CConfidenceDlg() override;
 
     // What the workers read; only this window writes it.
-    const ConfidenceState& confidenceState() const { return m_state; }
+    const ConfidenceState& confidenceState() const { return m_runs.state(); }
 
     QComboBox* cascadeCombo() const { return m_cascadeCombo; }
     QComboBox* sourceCombo() const { return m_sourceCombo; }
@@ -52,9 +51,9 @@ public:
     const QString& neighboursText() const { return m_neighboursText; }
 
     // Tests hand the workers fake sources before Start.
-    void setFrameSourceFactory(detection::FrameSourceFactory factory) { m_frameSources = std::move(factory); }
+    void setFrameSourceFactory(detection::FrameSourceFactory factory) { m_runs.setFrameSourceFactory(std::move(factory)); }
     // Workers started and not yet returned.
-    int workersRunning() const { return m_workers.running(); }
+    int workersRunning() const { return m_runs.running(); }
 
     // Where the painted items stand (client pixels).
     static QPoint parameterPosition(std::size_t index);
@@ -85,9 +84,7 @@ private:
     void showNotice(const QString& text);
     void closeWith(int result);
 
-    ConfidenceState m_state;
     std::unique_ptr<WindowSink> m_sink;
-    detection::FrameSourceFactory m_frameSources;
 
     QComboBox* m_cascadeCombo = nullptr;
     QComboBox* m_sourceCombo = nullptr;
@@ -108,7 +105,7 @@ private:
     QString m_scaleText;
     QString m_neighboursText;
     bool m_closing = false;
-    platform::WorkerSet m_workers; // last: stopped and joined before anything above goes
+    ConfidenceRuns m_runs; // last: stopped and joined before anything above goes
 };
 
 } // namespace confidence
