@@ -70,19 +70,36 @@ QString performanceText(const SystemLoadPercent& load)
     return QString::asprintf("Processor Load %d%%      Memory Used %ld%%", load.processor, long(load.memory));
 }
 
+// The source's end is the run's end: nothing retries, so nothing spins.
+static detection::RunPolicy multiCascadePolicy()
+{
+    detection::RunPolicy policy;
+    policy.whenNoFrame = detection::RunPolicy::WhenNoFrame::End;
+    return policy;
+}
+
 MultiCascadeRun::MultiCascadeRun(RunTexts texts, RunParts parts, RunSink& sink,
                                  detection::FrameSourceFactory openSource, RecorderFactory openRecorder, RunWait wait)
-    : m_texts(std::move(texts)), m_parts(parts), m_sink(sink), m_openSource(std::move(openSource)),
-      m_openRecorder(std::move(openRecorder)), m_wait(std::move(wait)), m_font(platform::pointFont(QStringLiteral("Segoe UI"), 8))
+    : m_texts(std::move(texts)), m_parts(parts), m_sink(sink), m_openRecorder(std::move(openRecorder)),
+      m_font(platform::pointFont(QStringLiteral("Segoe UI"), 8)),
+      // Stop (or closing) clears the running flag: asked before every frame, every slot and in every wait.
+      m_run(*this, multiCascadePolicy(), std::move(openSource), std::move(wait),
+            [&settings = parts.settings] { return !settings.running.load(); })
 {
 }
 
 MultiCascadeRun::~MultiCascadeRun() { finish(); }
 
-void MultiCascadeRun::start()
-{
-    m_feed = std::make_unique<detection::FrameFeed>(detection::parseSource(m_texts.source), m_openSource);
+void MultiCascadeRun::start() { m_run.start(detection::parseSource(m_texts.source)); }
 
+bool MultiCascadeRun::step() { return m_run.step(); }
+
+void MultiCascadeRun::finish() { m_run.finish(); }
+
+void MultiCascadeRun::run() { m_run.run(detection::parseSource(m_texts.source)); }
+
+bool MultiCascadeRun::beginWork(detection::DetectionRun& run)
+{
     // Every slot's cascade, on or off: a slot turned on during the run has its cascade ready.
     // One that does not load ends the run only when its slot asks for detection.
     for (int k = 0; k < kSlotCount; ++k) {
@@ -93,22 +110,34 @@ void MultiCascadeRun::start()
 
     // The recording opens at every Start; frames go in only while the recorder is on.
     if (m_openRecorder)
-        m_recorder = m_openRecorder(m_texts.source, m_feed->framesPerSecond());
+        m_recorder = m_openRecorder(m_texts.source, run.framesPerSecond());
+    return true;
 }
 
-bool MultiCascadeRun::stopAsked() const { return !m_parts.settings.running.load(); }
-
-bool MultiCascadeRun::end(RunNotice notice)
+void MultiCascadeRun::report(detection::RunEvent event, const std::string& message)
 {
-    m_ended = true;
-    m_sink.notice(notice);
-    return false;
+    switch (event) {
+    case detection::RunEvent::SourceEnded: // the source ended or never opened
+    case detection::RunEvent::Stopped:
+        m_sink.notice(RunNotice::of(RunNotice::Kind::EndOfSource));
+        return;
+    case detection::RunEvent::StillUnreadable:
+        m_sink.notice(RunNotice::of(RunNotice::Kind::StillUnreadable));
+        return;
+    case detection::RunEvent::CascadeDoesNotLoad:
+        m_sink.notice(RunNotice::cascade(m_slotWithoutCascade));
+        return;
+    case detection::RunEvent::OpenCvError:
+        m_sink.notice(RunNotice::openCv(message));
+        return;
+    case detection::RunEvent::SourceDoesNotOpen: // its first read ends the run
+    case detection::RunEvent::NoSignal:
+        return;
+    }
 }
 
-bool MultiCascadeRun::step()
+bool MultiCascadeRun::workOn(cv::Mat& frame, detection::DetectionRun&)
 {
-    if (m_ended)
-        return false;
     LiveSettings& settings = m_parts.settings;
 
     // The load, measured at most every 250 ms.
@@ -118,15 +147,9 @@ bool MultiCascadeRun::step()
         m_loadReadAt = now;
         m_loadRead = true;
     }
-    // Stop.
-    if (stopAsked())
-        return end(RunNotice::of(RunNotice::Kind::EndOfSource));
-    // The frame.
-    if (!readFrame())
-        return false;
     settings.frameCounter.fetch_add(1);
     // The view, the cascades' grey image and the segmentation.
-    if (!makeViews())
+    if (!makeViews(frame))
         return false;
     // Detection, counts, marks, charts.
     if (!detectAndMark())
@@ -153,28 +176,13 @@ bool MultiCascadeRun::step()
     return waitForStep();
 }
 
-bool MultiCascadeRun::readFrame()
-{
-    std::string message;
-    switch (m_feed ? m_feed->next(m_frame, message) : detection::FrameFeed::Result::NoFrame) {
-    case detection::FrameFeed::Result::Frame:
-        return true;
-    case detection::FrameFeed::Result::StillUnreadable:
-        return end(RunNotice::of(RunNotice::Kind::StillUnreadable));
-    case detection::FrameFeed::Result::NoFrame:
-        break;
-    }
-    // A failed read is the end of the source; nothing retries, so nothing spins.
-    return end(RunNotice::of(RunNotice::Kind::EndOfSource));
-}
-
-bool MultiCascadeRun::makeViews()
+bool MultiCascadeRun::makeViews(const cv::Mat& frame)
 {
     LiveSettings& settings = m_parts.settings;
     const cv::Size size(kWidth, kHeight);
     // The cascades see the real picture: its grey copy is made before segmentation and marks.
-    if (const detection::Outcome made = detection::makeView(m_frame, size, m_views); !made)
-        return end(RunNotice::openCv(made.message));
+    if (const detection::Outcome made = detection::makeView(frame, size, m_views); !made)
+        return openCvError(made.message);
     m_shown = &m_views.image;
     if (!settings.segmentation.load())
         return true;
@@ -182,10 +190,10 @@ bool MultiCascadeRun::makeViews()
     const SegmentationThresholds thresholds{settings.binaryThreshold.load(), settings.binarySetTo.load(),
                                             settings.peaksThreshold.load(), settings.peaksSetTo.load()};
     std::string error;
-    if (!SegmentFrame(thresholds, m_frame, m_segmented, error))
-        return end(RunNotice::openCv(error));
+    if (!SegmentFrame(thresholds, frame, m_segmented, error))
+        return openCvError(error);
     if (const detection::Outcome made = detection::makeView(m_segmented, size, m_segmentedViews); !made)
-        return end(RunNotice::openCv(made.message));
+        return openCvError(made.message);
     m_shown = &m_segmentedViews.image;
     return true;
 }
@@ -200,11 +208,13 @@ bool MultiCascadeRun::detectAndMark()
             continue;
         // One slot's detection can take seconds: Stop is heard between slots, not only
         // between frames. The frame left half detected is not shown.
-        if (stopAsked())
-            return end(RunNotice::of(RunNotice::Kind::EndOfSource));
+        if (!m_run.stillRunning())
+            return false;
         Slot& slot = m_slots[std::size_t(k)];
-        if (!slot.loaded)
-            return end(RunNotice::cascade(k));
+        if (!slot.loaded) {
+            m_slotWithoutCascade = k;
+            return m_run.end(detection::RunEvent::CascadeDoesNotLoad);
+        }
         // The slot's values once for the frame: the lines show what the detection used.
         const double scaleFactor = values.scaleFactor.load();
         const int minNeighbours = values.minNeighbours.load();
@@ -212,7 +222,7 @@ bool MultiCascadeRun::detectAndMark()
         const detection::Outcome found =
             detection::detectObjects(slot.classifier, m_views.grey, scaleFactor, minNeighbours, slot.found);
         if (!found)
-            return end(RunNotice::openCv(found.message));
+            return openCvError(found.message);
         m_sink.detectionsFound(k, slot.found);
         for (std::size_t i = 0; i < slot.found.size(); ++i) {
             const double weight = slot.found.levelWeights[i];
@@ -221,7 +231,7 @@ bool MultiCascadeRun::detectAndMark()
             const detection::Outcome marked = detection::drawDetectionMarks(
                 *m_shown, slot.found.rectangles[i], weight, rectangle, detection::DotStyle::Corner);
             if (!marked)
-                return end(RunNotice::openCv(marked.message));
+                return openCvError(marked.message);
             if (ValueChart* chart = m_parts.charts[std::size_t(k)])
                 chart->AddValue(weight);
         }
@@ -280,10 +290,10 @@ bool MultiCascadeRun::record()
     try {
         cv::cvtColor(*m_shown, m_forRecording, cv::COLOR_BGRA2BGR);
     } catch (const cv::Exception& e) {
-        return end(RunNotice::openCv(e.what()));
+        return openCvError(e.what());
     }
     if (!m_recorder.write(m_forRecording))
-        return end(RunNotice::openCv("the recording could not be written"));
+        return openCvError("the recording could not be written");
     return true;
 }
 
@@ -293,37 +303,20 @@ bool MultiCascadeRun::waitForStep()
     if (!settings.frameByFrame.load())
         return true;
     // A frame advance or the end of frame-by-frame wakes the wait; Stop cuts it short.
-    while (settings.frameByFrame.load() && !settings.frameAdvance.load() && !stopAsked()) {
-        if (!m_wait(kStepWait))
-            return end(RunNotice::of(RunNotice::Kind::EndOfSource));
+    while (settings.frameByFrame.load() && !settings.frameAdvance.load()) {
+        if (!m_run.stillRunning())
+            return false;
+        if (!m_run.wait(kStepWait))
+            return m_run.end(detection::RunEvent::Stopped);
     }
-    if (stopAsked())
-        return end(RunNotice::of(RunNotice::Kind::EndOfSource));
+    if (!m_run.stillRunning())
+        return false;
     if (settings.frameByFrame.load())
         settings.frameAdvance.store(false);
     return true;
 }
 
-void MultiCascadeRun::finish()
-{
-    m_ended = true;
-    m_recorder.close(); // a recording that got no frame goes with it
-    m_feed.reset();
-}
-
-void MultiCascadeRun::run()
-{
-    // Every OpenCV call of a frame reports its own failure; this catches whatever still escapes
-    // (an image the run's own conversions refuse), so the thread never ends on an exception.
-    try {
-        start();
-        while (step()) {
-        }
-    } catch (const cv::Exception& e) {
-        if (!m_ended)
-            end(RunNotice::openCv(e.what()));
-    }
-    finish();
-}
+// Run end: the recording closes; one that got no frame goes with it.
+void MultiCascadeRun::finishWork() { m_recorder.close(); }
 
 } // namespace nimbrel

@@ -1,11 +1,12 @@
 #pragma once
-// One run of Nimbrel, in plain C++: open the source and every slot's cascade, then frame by
-// frame scale the frame to 640 x 480, optionally segment it, run each enabled slot's cascade,
-// count, mark, chart and list every detection, draw the lines and the performance line, hand
-// the frame on, record it and, frame by frame, wait for the next step. The thread and the
-// window live elsewhere; tests drive it step by step.
+// One run of Nimbrel: the detection run of every detecting program, with Nimbrel's work: every
+// slot's cascade loaded and the recording opened at the start, then frame by frame the frame
+// scaled to 640 x 480 and optionally segmented, each enabled slot's cascade run, every
+// detection counted, marked, charted and listed, the lines and the performance line drawn,
+// the frame handed on and recorded and, frame by frame, the next step awaited. The source's
+// end ends the run. The thread lives in the run controller; tests drive a run step by step.
 #include "detection/DetectionRules.h"
-#include "detection/FrameFeed.h"
+#include "detection/DetectionRun.h"
 #include "detection/FrameSource.h"
 #include "multianalyzer/core/ColourTable.h"
 #include "multianalyzer/core/OverlayLine.h"
@@ -109,7 +110,8 @@ using RecorderFactory = std::function<SourceRecorder(const QString& sourceText, 
 // The program's: CreateRecorder in the product data folder, stamped with the time of the call.
 RecorderFactory productDataRecorder();
 
-// What a run works on besides its texts: the window owns all of it and it outlives the run.
+// What a run works on besides its texts: the run controller owns all of it (the charts are the
+// window's) and it outlives the run.
 struct RunParts {
     LiveSettings& settings;
     SlotStatsTable& stats;
@@ -117,7 +119,7 @@ struct RunParts {
     SystemLoadMeasurement& load;                // the run's own, kept from run to run
 };
 
-class MultiCascadeRun {
+class MultiCascadeRun : private detection::FrameWork {
 public:
     static constexpr int kWidth = 640;
     static constexpr int kHeight = 480;
@@ -128,7 +130,7 @@ public:
 
     MultiCascadeRun(RunTexts texts, RunParts parts, RunSink& sink, detection::FrameSourceFactory openSource,
                     RecorderFactory openRecorder, RunWait wait);
-    ~MultiCascadeRun();
+    ~MultiCascadeRun() override;
     MultiCascadeRun(const MultiCascadeRun&) = delete;
     MultiCascadeRun& operator=(const MultiCascadeRun&) = delete;
 
@@ -154,11 +156,14 @@ private:
         detection::Detections found;
     };
 
-    // Stop (or closing) cleared the running flag: asked before every frame and every slot.
-    bool stopAsked() const;
-    bool end(RunNotice notice);
-    bool readFrame();
-    bool makeViews();
+    // detection::FrameWork
+    bool beginWork(detection::DetectionRun& run) override;
+    bool workOn(cv::Mat& frame, detection::DetectionRun& run) override;
+    void report(detection::RunEvent event, const std::string& message) override;
+    void finishWork() override;
+
+    bool openCvError(const std::string& message) { return m_run.end(detection::RunEvent::OpenCvError, message); }
+    bool makeViews(const cv::Mat& frame);
     bool detectAndMark();
     void drawLines(bool leadingBlank);
     void drawPerformance();
@@ -168,22 +173,18 @@ private:
     RunTexts m_texts;
     RunParts m_parts;
     RunSink& m_sink;
-    detection::FrameSourceFactory m_openSource;
     RecorderFactory m_openRecorder;
-    RunWait m_wait;
 
-    std::unique_ptr<detection::FrameFeed> m_feed;
     std::array<Slot, kSlotCount> m_slots;
+    int m_slotWithoutCascade = -1;
     SourceRecorder m_recorder;
     bool m_recorderReported = false; // one notice per stretch of recording
-    bool m_ended = false;
 
     QFont m_font;
     SystemLoadPercent m_loadFigures;
     std::chrono::steady_clock::time_point m_loadReadAt;
     bool m_loadRead = false;
 
-    cv::Mat m_frame;                         // as read
     detection::ViewImages m_views;           // the frame at 640 x 480 and the grey copy the cascades see
     cv::Mat m_segmented;                     // the frame as read, segmented
     detection::ViewImages m_segmentedViews;  // the segmentation at 640 x 480
@@ -191,6 +192,7 @@ private:
     cv::Mat m_forRecording;
     std::vector<DetectionLine> m_lines;
     OverlayLines m_overlay;
+    detection::DetectionRun m_run; // last: it drives the work above
 };
 
 } // namespace nimbrel

@@ -6,10 +6,10 @@
 #include "detection/testing/FakeFrameSource.h"
 #include "detection/testing/Samples.h"
 #include "multianalyzer/core/MultiCascadeRun.h"
+#include "multianalyzer/core/RunController.h"
 #include "multianalyzer/ui/CDisplayOnDesktop.h"
 #include "multianalyzer/ui/CHorizontalScrollChart.h"
 #include "multianalyzer/ui/CShowStats.h"
-#include "multianalyzer/ui/MultiCascadeWork.h"
 #include "platform/testing/Wait.h"
 #include "widgets/ViewArea.h"
 #include "widgets/tests/WidgetTestSupport.h"
@@ -101,7 +101,7 @@ protected:
     void useSource(detection::FrameSourceFactory source, nimbrel::RecorderFactory recorder = noRecording())
     {
         dialog->sourceCombo()->setEditText("/videos/face.avi");
-        dialog->setRunWork(nimbrel::multiCascadeWork(*dialog, std::move(source), std::move(recorder)));
+        dialog->setRunWork(nimbrel::multiCascadeWork(dialog->runs(), std::move(source), std::move(recorder)));
     }
     static nimbrel::RecorderFactory noRecording()
     {
@@ -123,7 +123,7 @@ TEST_F(NimbrelRun, AWholeRunShowsMarksChartsAndCountsAndEndsOnce)
     ASSERT_TRUE(detection::samples::writeFaceVideo(video.toStdString(), 8, cv::Size(640, 480), 25, 4));
     faceSlot();
     dialog->sourceCombo()->setEditText(video);
-    dialog->setRunWork(nimbrel::multiCascadeWork(*dialog, detection::openCaptureFrameSource, noRecording()));
+    dialog->setRunWork(nimbrel::multiCascadeWork(dialog->runs(), detection::openCaptureFrameSource, noRecording()));
     hook.pointer = QPoint(200, 150);
     click(1115); // slot 0's statistics, opened before Start
     ASSERT_NE(dialog->statsWindow(0), nullptr);

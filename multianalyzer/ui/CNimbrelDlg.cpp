@@ -9,7 +9,6 @@
 #include "multianalyzer/ui/CPerformance.h"
 #include "multianalyzer/ui/CSegmentationControl.h"
 #include "multianalyzer/ui/CShowStats.h"
-#include "multianalyzer/ui/MultiCascadeWork.h"
 #include "multianalyzer/ui/SlotColours.h"
 #include "multianalyzer/ui/UpDownArrows.h"
 #include "platform/ControlIds.h"
@@ -80,8 +79,28 @@ constexpr ColourButtons kColourButtons[] = {
 
 } // namespace
 
+// Everything goes to the window by a queued call or a latest-kept hand-over: nothing waits.
+class CNimbrelDlg::WindowSink : public nimbrel::RunSink {
+public:
+    explicit WindowSink(CNimbrelDlg& window) : m_window(window) {}
+    void showFrame(const cv::Mat& bgra) override { m_window.runFrame(bgra); }
+    void showOverlayLines(const nimbrel::OverlayLines& lines) override { m_window.runOverlayLines(lines); }
+    void notice(const nimbrel::RunNotice& notice) override
+    {
+        if (notice.kind == nimbrel::RunNotice::Kind::OpenCvError)
+            qCDebug(platform::programLog()) << "Nimbrel run ended on an OpenCV error:" << notice.openCvMessage;
+        m_window.runNotice(nimbrel::noticeText(notice), nimbrel::noticeDurationMs(notice),
+                           notice.kind == nimbrel::RunNotice::Kind::CannotRecord);
+    }
+
+private:
+    CNimbrelDlg& m_window;
+};
+
 CNimbrelDlg::CNimbrelDlg(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_sink(std::make_unique<WindowSink>(*this)),
+      m_runs(std::make_unique<nimbrel::RunController>(*m_sink))
 {
     registerNimbrelImages();
     setWindowTitle(QStringLiteral("Nimbrel"));
@@ -95,7 +114,6 @@ CNimbrelDlg::CNimbrelDlg(QWidget* parent)
     createRunTimeControls();
     createStripCharts();
     fillRecentLists();
-    m_runWork = nimbrel::multiCascadeWork(*this, detection::openCaptureFrameSource, nimbrel::productDataRecorder());
 
     m_statsTimer = new QTimer(this);
     m_statsTimer->setInterval(kStatsTimerMs);
@@ -111,8 +129,7 @@ CNimbrelDlg::~CNimbrelDlg()
     platform::disconnectChildrenFrom(this);
     qApp->removeEventFilter(this);
     m_closed = true;
-    m_settings.running = false;
-    m_worker.close();
+    m_runs->shutdown();
     closeWindows();
 }
 
@@ -133,7 +150,7 @@ void CNimbrelDlg::createTemplateControls()
     platform::makeLabel(this, QStringLiteral("Segmentation"), platform::dluRect(296, 306, 45, 8));
 
     m_white->setChecked(true);
-    connect(m_white, &QRadioButton::toggled, this, [this](bool checked) { m_settings.white = checked; });
+    connect(m_white, &QRadioButton::toggled, this, [this](bool checked) { liveSettings().white = checked; });
 }
 
 QPushButton* CNimbrelDlg::makeBitmapButton(int id, const QRect& rect, int bitmapId, bool tabStop)
@@ -204,8 +221,8 @@ void CNimbrelDlg::createRunTimeControls()
         }
         row.neighbours->setText(QStringLiteral("3"));
         row.scale->setText(QStringLiteral("1.05"));
-        m_settings.slot(k).minNeighbours = 3;
-        m_settings.slot(k).scaleFactor = 1.05;
+        liveSettings().slot(k).minNeighbours = 3;
+        liveSettings().slot(k).scaleFactor = 1.05;
         connect(row.scaleSpin, &UpDownArrows::deltaPos, this, [this, k](int change) { OnDeltaposScaleFactor(k, change); });
         connect(row.neighboursSpin, &UpDownArrows::deltaPos, this,
                 [this, k](int change) { OnDeltaposNeighbors(k, change); });
@@ -253,6 +270,11 @@ void CNimbrelDlg::createStripCharts()
             QRect(kChartLeft, kChartTop[k], kChartWidth, kChartHeight), kChartMinimum, kChartMaximum,
             nimbrel::slotColour(k).display, [gate = m_chartRepaint.get()] { gate->request(); });
     }
+    // The runs plot into them; they live as long as the window.
+    std::array<nimbrel::ValueChart*, kSlotCount> charts{};
+    for (int k = 0; k < kSlotCount; ++k)
+        charts[std::size_t(k)] = m_rows[k].chart.get();
+    m_runs->setCharts(charts);
 }
 
 void CNimbrelDlg::fillRecentLists()
@@ -357,7 +379,7 @@ void CNimbrelDlg::OnToggleSlot(int slot)
 {
     if (!nimbrel::SlotStatsTable::validSlot(slot))
         return;
-    std::atomic<bool>& enabled = m_settings.slot(slot).enabled;
+    std::atomic<bool>& enabled = liveSettings().slot(slot).enabled;
     enabled = !enabled.load();
     setBitmap(kFirstToggleId + slot, enabled ? kBitmapOn : kBitmapOff);
 }
@@ -375,26 +397,26 @@ static void applyStep(QLineEdit* field, std::atomic<Value>& inUse, const nimbrel
 void CNimbrelDlg::OnDeltaposScaleFactor(int slot, int change)
 {
     if (nimbrel::SlotStatsTable::validSlot(slot))
-        applyStep(m_rows[slot].scale, m_settings.slot(slot).scaleFactor,
+        applyStep(m_rows[slot].scale, liveSettings().slot(slot).scaleFactor,
                   nimbrel::stepScaleFactor(m_rows[slot].scale->text(), change));
 }
 
 void CNimbrelDlg::OnDeltaposNeighbors(int slot, int change)
 {
     if (nimbrel::SlotStatsTable::validSlot(slot))
-        applyStep(m_rows[slot].neighbours, m_settings.slot(slot).minNeighbours,
+        applyStep(m_rows[slot].neighbours, liveSettings().slot(slot).minNeighbours,
                   nimbrel::stepNeighbours(m_rows[slot].neighbours->text(), change));
 }
 
 void CNimbrelDlg::onScaleTyped(int slot)
 {
-    applyStep(m_rows[slot].scale, m_settings.slot(slot).scaleFactor,
+    applyStep(m_rows[slot].scale, liveSettings().slot(slot).scaleFactor,
               nimbrel::typedScaleFactor(m_rows[slot].scale->text()));
 }
 
 void CNimbrelDlg::onNeighboursTyped(int slot)
 {
-    applyStep(m_rows[slot].neighbours, m_settings.slot(slot).minNeighbours,
+    applyStep(m_rows[slot].neighbours, liveSettings().slot(slot).minNeighbours,
               nimbrel::typedNeighbours(m_rows[slot].neighbours->text()));
 }
 
@@ -402,7 +424,7 @@ void CNimbrelDlg::OnColor(int slot, int colourIndex)
 {
     if (!nimbrel::SlotStatsTable::validSlot(slot))
         return;
-    m_settings.slot(slot).colourIndex = colourIndex;
+    liveSettings().slot(slot).colourIndex = colourIndex;
     m_rows[slot].chart->SetColor(nimbrel::slotColour(colourIndex).display);
 }
 
@@ -410,42 +432,29 @@ void CNimbrelDlg::OnColor(int slot, int colourIndex)
 
 void CNimbrelDlg::OnStartAnalyzer()
 {
-    if (m_closed || m_starting)
+    if (m_closed)
         return;
-    if (m_worker.running()) {
-        if (m_settings.running.load()) {
-            // One run at a time: two would share the charts, the statistics and the recorder.
-            toast(QStringLiteral("No can do! Nimbrel is already running."), 2.0);
-            return;
-        }
-        // Stopped, but still finishing its frame: wait for it, with events flowing, so that
-        // nothing of it reaches the charts after they are reset. A Stop pressed meanwhile
-        // cancels this Start.
-        m_starting = true;
-        m_startCancelled = false;
-        m_worker.stopAndJoin();
-        m_starting = false;
-        if (m_closed || m_startCancelled)
-            return;
+    if (m_runs->runGoing() && liveSettings().running.load()) {
+        // One run at a time: two would share the charts, the statistics and the recorder.
+        toast(QStringLiteral("No can do! Nimbrel is already running."), 2.0);
+        return;
     }
+    // Stopped, but still finishing its frame: wait for it, with events flowing, so that
+    // nothing of it reaches the charts after they are reset. A Stop pressed meanwhile
+    // cancels this Start.
+    if (!m_runs->finishLast() || m_closed)
+        return;
 
-    m_settings.running = true;
-    m_settings.frameCounter = 0;
-    m_settings.frameAdvance = false;
+    liveSettings().frameCounter = 0;
+    liveSettings().frameAdvance = false;
     UpdateSourceHistory();
     nimbrel::RunTexts texts;
     texts.source = m_sourceText;
     for (int k = 0; k < kSlotCount; ++k) {
         texts.cascades[k] = m_rows[k].cascade->currentText();
-        m_rows[k].chart->Reset(nimbrel::slotColour(m_settings.slot(k).colourIndex).display);
+        m_rows[k].chart->Reset(nimbrel::slotColour(liveSettings().slot(k).colourIndex).display);
     }
-    const RunWork work = m_runWork;
-    m_worker.start(
-        [work, texts](const platform::StopToken& stop) {
-            if (work)
-                work(texts, stop);
-        },
-        [this](const platform::WorkEnd& end) { onRunEnded(end); });
+    m_runs->start(texts, [this](const platform::WorkEnd& end) { onRunEnded(end); });
     // One performance window: one left from a run that ended by itself goes first.
     removePerformanceWindow();
     m_performance = new nimbrel::CPerformance(m_loadMeasurement, this);
@@ -455,10 +464,7 @@ void CNimbrelDlg::OnStartAnalyzer()
 
 void CNimbrelDlg::OnStopAnalyzer()
 {
-    if (m_starting)
-        m_startCancelled = true; // the Start waiting for the last run starts nothing
-    m_settings.running = false;
-    m_worker.requestStop(); // cuts its waits short, a frame-by-frame wait too; never waits
+    m_runs->stop(); // cuts its waits short, a frame-by-frame wait too; never waits
     removePerformanceWindow();
     toast(QStringLiteral("Nimbrel has stopped!"), 2.0);
 }
@@ -510,7 +516,7 @@ void CNimbrelDlg::showRunNotice(const QString& text, int durationMs, bool record
         return; // the window is going: nothing of the run is shown any more
     if (recorderFailed) {
         // "Recorder is Active" must not stand over a run that records nothing.
-        m_settings.recorder = false;
+        liveSettings().recorder = false;
         setBitmap(kRecorderId, kBitmapOff);
     }
     toast(text, durationMs / 1000.0);
@@ -520,17 +526,17 @@ void CNimbrelDlg::showRunNotice(const QString& text, int durationMs, bool record
 
 void CNimbrelDlg::OnToggleRecorder()
 {
-    const bool on = !m_settings.recorder.load();
-    m_settings.recorder = on;
+    const bool on = !liveSettings().recorder.load();
+    liveSettings().recorder = on;
     toast(on ? QStringLiteral("Nimbrel Recorder is Active") : QStringLiteral("Nimbrel Recorder has Stopped"), 2.0);
     setBitmap(kRecorderId, on ? kBitmapOn : kBitmapOff);
 }
 
 void CNimbrelDlg::OnToggleFrameByFrame()
 {
-    const bool on = !m_settings.frameByFrame.load();
-    m_settings.frameByFrame = on;
-    m_worker.wake(); // a run waiting for the space bar goes on at once when the mode ends
+    const bool on = !liveSettings().frameByFrame.load();
+    liveSettings().frameByFrame = on;
+    m_runs->wake(); // a run waiting for the space bar goes on at once when the mode ends
     setBitmap(kFrameByFrameId, on ? kBitmapOn : kBitmapOff);
     toast(on ? QStringLiteral("Go Frame by Frame") : QStringLiteral("Go Frame by Frame  Cancelled"), 2.0);
     setBitmap(kFrameByFrameId, on ? kBitmapOn : kBitmapOff);
@@ -538,10 +544,10 @@ void CNimbrelDlg::OnToggleFrameByFrame()
 
 void CNimbrelDlg::OnToggleDataToDesktop()
 {
-    const bool on = !m_settings.dataToDesktop.load();
+    const bool on = !liveSettings().dataToDesktop.load();
     if (on) // each turn-on makes a new overlay, at the first place
         m_overlay = new nimbrel::CDisplayOnDesktop(nimbrel::CDisplayOnDesktop::placeFor(*this), this);
-    m_settings.dataToDesktop = on;
+    liveSettings().dataToDesktop = on;
     if (on) {
         setBitmap(kDataToDesktopId, kBitmapOn);
         toast(QStringLiteral("Data To Desktop"), 2.0);
@@ -556,12 +562,12 @@ void CNimbrelDlg::OnCloseOverlay() { delete m_overlay.data(); }
 
 void CNimbrelDlg::OnToggleSegmentation()
 {
-    const bool on = !m_settings.segmentation.load();
-    m_settings.segmentation = on;
+    const bool on = !liveSettings().segmentation.load();
+    liveSettings().segmentation = on;
     if (on) {
         setBitmap(kSegmentationId, kBitmapOn);
         // It shows the four values in use, whatever an earlier control was left at.
-        m_segmentation = new nimbrel::CSegmentationControl(m_settings, this);
+        m_segmentation = new nimbrel::CSegmentationControl(liveSettings(), this);
         m_segmentation->show();
         toast(QStringLiteral("Segmentation Started"), 1.0);
     } else {
@@ -573,10 +579,10 @@ void CNimbrelDlg::OnToggleSegmentation()
 
 bool CNimbrelDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && m_settings.frameByFrame.load()
+    if (event->type() == QEvent::KeyPress && liveSettings().frameByFrame.load()
         && static_cast<QKeyEvent*>(event)->text() == QStringLiteral(" ")) {
-        m_settings.frameAdvance = true;
-        m_worker.wake(); // ends the run's frame-by-frame wait
+        liveSettings().frameAdvance = true;
+        m_runs->wake(); // ends the run's frame-by-frame wait
         return true;     // the space goes no further
     }
     return QDialog::eventFilter(watched, event);
@@ -588,13 +594,13 @@ void CNimbrelDlg::OnShowStats(int slot)
 {
     if (!nimbrel::SlotStatsTable::validSlot(slot))
         return;
-    const nimbrel::ColorRef colour = nimbrel::slotColour(m_settings.slot(slot).colourIndex).display;
+    const nimbrel::ColorRef colour = nimbrel::slotColour(liveSettings().slot(slot).colourIndex).display;
     const nimbrel::StatsOpening opening =
-        nimbrel::openSlotStats(m_stats, slot, m_rows[slot].cascade->currentText(), m_settings.frameCounter.load(),
+        nimbrel::openSlotStats(slotStats(), slot, m_rows[slot].cascade->currentText(), liveSettings().frameCounter.load(),
                                platform::pointerPosition(), colour);
     if (opening != nimbrel::StatsOpening::Open)
         return;
-    auto* window = new CShowStats(m_stats.copy(slot), m_stats, this);
+    auto* window = new CShowStats(slotStats().copy(slot), slotStats(), this);
     m_rows[slot].stats = window;
     window->show();
 }
@@ -603,11 +609,11 @@ void CNimbrelDlg::OnStatsTimer()
 {
     for (int k = 0; k < kSlotCount; ++k) {
         CShowStats* window = m_rows[k].stats.data();
-        if (!window || !m_stats.windowOpen(k))
+        if (!window || !slotStats().windowOpen(k))
             continue;
-        m_stats.setFrames(k, m_settings.frameCounter.load());
-        m_stats.setColour(k, nimbrel::slotColour(m_settings.slot(k).colourIndex).display);
-        window->UpdateStats(m_stats.copy(k));
+        slotStats().setFrames(k, liveSettings().frameCounter.load());
+        slotStats().setColour(k, nimbrel::slotColour(liveSettings().slot(k).colourIndex).display);
+        window->UpdateStats(slotStats().copy(k));
     }
 }
 
@@ -643,8 +649,7 @@ void CNimbrelDlg::done(int result)
 {
     if (!m_closed) {
         m_closed = true; // from now on no notice of the run is shown
-        m_settings.running = false;
-        m_worker.close(); // every wait cut short, joined with events flowing
+        m_runs->shutdown(); // every wait cut short, joined with events flowing
         closeWindows();
         saveRecentLists();
     }

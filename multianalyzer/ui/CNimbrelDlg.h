@@ -1,14 +1,11 @@
 #pragma once
 // Nimbrel's main window: the video, six cascade slots (on/off, cascade, scale factor,
 // neighbours, colour, cascade lookup, statistics) each with its strip chart above, the
-// source and the mode buttons. What the run reads lives in the live settings, never in a
-// widget.
-#include "multianalyzer/core/LiveSettings.h"
+// source and the mode buttons. The runs, the live settings they read and the statistics they
+// keep belong to the run controller; the window keeps only what it shows.
 #include "multianalyzer/core/OverlayLine.h"
-#include "multianalyzer/core/RunTexts.h"
-#include "multianalyzer/core/SlotStats.h"
+#include "multianalyzer/core/RunController.h"
 #include "multianalyzer/core/SystemLoadMeasurement.h"
-#include "platform/Worker.h"
 
 #include <QDialog>
 #include <QHash>
@@ -54,11 +51,10 @@ public:
     static constexpr int kClientWidth = 990;
     static constexpr int kClientHeight = 585;
     static constexpr int kStatsTimerMs = 5000;
-    nimbrel::LiveSettings& liveSettings() { return m_settings; }
-    nimbrel::SlotStatsTable& slotStats() { return m_stats; }
-    // The runs' processor and memory load, kept from run to run (the performance windows have
-    // their own).
-    nimbrel::SystemLoadMeasurement& runLoad() { return m_runLoad; }
+    // The runs, and what they work on.
+    nimbrel::RunController& runs() { return *m_runs; }
+    nimbrel::LiveSettings& liveSettings() { return m_runs->liveSettings(); }
+    nimbrel::SlotStatsTable& slotStats() { return m_runs->slotStats(); }
     CViewArea* videoArea() const { return m_video; }
     CHorizontalScrollChart* stripChart(int slot) const;
     QComboBox* sourceCombo() const { return m_sourceCombo; }
@@ -84,16 +80,15 @@ public:
     // Which image a bitmap button shows now (130 ... 146), 0 for another id.
     int bitmapOf(int buttonId) const;
 
-    // What a run does on the worker's thread with the texts Start took. The program runs the
-    // multi-cascade run; tests give their own.
-    using RunWork = std::function<void(const nimbrel::RunTexts&, const platform::StopToken&)>;
-    void setRunWork(RunWork work) { m_runWork = std::move(work); }
+    // What a run does on the worker's thread with the texts Start took (tests give their own).
+    using RunWork = nimbrel::RunWork;
+    void setRunWork(RunWork work) { m_runs->setRunWork(std::move(work)); }
     // A run is going while its worker is alive (the run never clears the running flag).
-    bool runGoing() const { return m_worker.running(); }
+    bool runGoing() const { return m_runs->runGoing(); }
     // No thread left to join and no notice left to deliver.
-    bool workerIdle() const { return m_worker.idle(); }
+    bool workerIdle() const { return m_runs->workerIdle(); }
     // Ends the run's current frame-by-frame wait without stopping the run.
-    void wakeRun() { m_worker.wake(); }
+    void wakeRun() { m_runs->wake(); }
 
     // What a run hands to the window, from the run's thread. None of these waits for the
     // window, so neither Stop nor closing can deadlock with the run.
@@ -135,6 +130,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    class WindowSink;
     struct SlotRow {
         QPushButton* toggle = nullptr;
         QComboBox* cascade = nullptr;
@@ -164,8 +160,6 @@ private:
     void showRunNotice(const QString& text, int durationMs, bool recorderFailed);
     void saveRecentLists();
 
-    nimbrel::LiveSettings m_settings;
-    nimbrel::SlotStatsTable m_stats;
     std::array<SlotRow, nimbrel::kSlotCount> m_rows;
     std::unique_ptr<rtChartFramework::RepaintGate> m_chartRepaint;
 
@@ -179,7 +173,6 @@ private:
     QPointer<nimbrel::CPerformance> m_performance;
     QPointer<nimbrel::CSegmentationControl> m_segmentation;
     nimbrel::SystemLoadMeasurement m_loadMeasurement; // the performance windows' own, kept between them
-    nimbrel::SystemLoadMeasurement m_runLoad;
     QHash<int, QPushButton*> m_bitmapButtons;
     QHash<int, int> m_bitmaps;
     QString m_sourceText;
@@ -187,9 +180,7 @@ private:
     std::mutex m_linesLock;
     nimbrel::OverlayLines m_pendingLines;
     bool m_linesPending = false;
-    RunWork m_runWork;
-    platform::Worker m_worker; // after everything its run uses, so it goes first
-    bool m_starting = false;       // Start is waiting for the stopped run to end
-    bool m_startCancelled = false; // Stop came during that wait
     bool m_closed = false;
+    std::unique_ptr<WindowSink> m_sink;
+    std::unique_ptr<nimbrel::RunController> m_runs; // after everything its runs use, so it goes first
 };
