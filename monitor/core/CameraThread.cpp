@@ -1,13 +1,13 @@
 #include "monitor/core/CameraThread.h"
 
 #include "detection/DetectionRules.h"
+#include "detection/DetectionRun.h"
 #include "detection/FrameSource.h"
+#include "detection/RunController.h"
 #include "monitor/core/CVideo.h"
 #include "monitor/core/Datagrams.h"
 #include "monitor/core/MonitorLog.h"
 #include "platform/Worker.h"
-
-#include <exception>
 
 namespace monitor {
 namespace {
@@ -33,84 +33,96 @@ private:
     PaneStatus m_status = PaneStatus::Live;
 };
 
-// The run of one camera after its start checks; returns when Stop came or the camera ended.
-void runCamera(CVideo& video, const CameraRecord& first, const platform::StopToken& stop, StatusReporter& status)
-{
-    const CameraRunParts& parts = video.runParts();
+// A camera's work on the frames of its run: its cascade and datagram senders at the start,
+// then every frame processed (detected, marked, sent, recorded) and its view handed to the
+// window; while no frame comes, the recording switch is still followed.
+class CameraWork : public detection::FrameWork {
+public:
+    CameraWork(CVideo& video, const CameraRecord& first) : m_video(video), m_first(first), m_status(video.viewSink()) {}
 
-    cv::CascadeClassifier classifier;
-    const detection::CascadeLoad cascade = detection::loadCascade(classifier, first.cascadePath());
-    if (!cascade.loaded()) {
-        status.report(first.cameraNumber(), PaneStatus::CascadeDoesNotLoad);
-        return;
-    }
-
-    std::unique_ptr<DatagramSink> senders;
-    if (const auto& targets = video.targets()) {
-        if (parts.makeSenders)
-            senders = parts.makeSenders(*targets);
-        else
-            senders = std::make_unique<DatagramSenders>(*targets);
-    }
-    CameraFrameProcessor processor(classifier, senders.get(), parts.recorders, parts.clock,
-                                   detection::recordingFrameRate(0.0));
-
-    // Every wait of the run is the stop token's, so Stop cuts it short; a new frame and new
-    // settings (CVideo::setRecord) end it early.
-    const CameraWait stopTokenWait = [&stop](std::chrono::milliseconds duration) { return stop.waitFor(duration); };
-    detection::LiveWaits waits;
-    waits.pause = parts.pause ? parts.pause : stopTokenWait;
-    waits.forFrame = stopTokenWait;
-    waits.wake = [&stop] { stop.sleeper().wake(); };
-    detection::LiveFeed feed(detection::parseConnectionString(first.connectionString()), parts.openSource, parts.feed,
-                    std::move(waits));
-
-    cv::Mat frame;
-    while (!stop.stopRequested()) {
-        const detection::LiveFeed::Next next = feed.next(frame);
-        if (next == detection::LiveFeed::Next::Stopped)
-            return;
-        // Taken after the frame came, so that it holds what was set while the frame was awaited.
-        const CameraRecord settings = video.snapshot();
-        switch (next) {
-        case detection::LiveFeed::Next::Waiting:
-            processor.followRecordingFlag(settings);
-            continue;
-        case detection::LiveFeed::Next::NoSignal:
-            // Show it, and keep the recording switch working until frames come again.
-            processor.followRecordingFlag(settings);
-            status.report(settings.cameraNumber(), PaneStatus::NoSignal);
-            continue;
-        case detection::LiveFeed::Next::EndOfFile:
-            processor.closeRecording();
-            status.report(settings.cameraNumber(), PaneStatus::EndOfFile);
-            return;
-        case detection::LiveFeed::Next::Frame:
-        case detection::LiveFeed::Next::Stopped:
-            break;
+private:
+    bool beginWork(detection::DetectionRun& run) override
+    {
+        const detection::CascadeLoad cascade = detection::loadCascade(m_classifier, m_first.cascadePath());
+        if (!cascade.loaded())
+            return run.end(detection::RunEvent::CascadeDoesNotLoad);
+        const CameraRunParts& parts = m_video.runParts();
+        if (const auto& targets = m_video.targets()) {
+            if (parts.makeSenders)
+                m_senders = parts.makeSenders(*targets);
+            else
+                m_senders = std::make_unique<DatagramSenders>(*targets);
         }
+        m_processor = std::make_unique<CameraFrameProcessor>(m_classifier, m_senders.get(), parts.recorders,
+                                                             parts.clock, detection::recordingFrameRate(0.0));
+        return true;
+    }
 
-        const long long dropped = feed.droppedBeforeFrame();
+    // Taken after the frame came (or did not), so that it holds what was set meanwhile.
+    void idle(detection::DetectionRun&) override { m_processor->followRecordingFlag(m_video.snapshot()); }
+
+    bool workOn(cv::Mat& frame, detection::DetectionRun& run) override
+    {
+        const CameraRecord settings = m_video.snapshot();
+        const long long dropped = run.droppedBeforeFrame();
         if (dropped > 0)
             qCDebug(monitorLog()) << "camera" << settings.cameraNumber() << "dropped" << dropped
                                   << "frames that came while it detected";
-        processor.setRecordingFrameRate(detection::recordingFrameRate(feed.framesPerSecond()));
-        const FrameResult result = processor.process(frame, settings, 1 + dropped);
-        if (result.status == FrameResult::Status::CascadeFailed) {
-            status.report(settings.cameraNumber(), PaneStatus::CascadeDoesNotLoad);
-            return;
-        }
+        m_processor->setRecordingFrameRate(detection::recordingFrameRate(run.framesPerSecond()));
+        const FrameResult result = m_processor->process(frame, settings, 1 + dropped);
+        if (result.status == FrameResult::Status::CascadeFailed)
+            return run.end(detection::RunEvent::CascadeDoesNotLoad);
         if (result.status == FrameResult::Status::OpenCvError) {
             qCDebug(monitorLog()) << "camera" << settings.cameraNumber() << "stopped:" << result.message.c_str();
-            status.report(settings.cameraNumber(), PaneStatus::OpenCvError);
+            m_errorLogged = true;
+            return run.end(detection::RunEvent::OpenCvError, result.message);
+        }
+        if (CameraViewSink* views = m_video.viewSink())
+            views->presentView(settings.cameraNumber(), m_processor->view());
+        m_status.report(settings.cameraNumber(),
+                        result.recording == RecordingState::Failed ? PaneStatus::CannotRecord : PaneStatus::Live);
+        return true;
+    }
+
+    void report(detection::RunEvent event, const std::string&) override
+    {
+        const int pane = m_video.snapshot().cameraNumber();
+        switch (event) {
+        case detection::RunEvent::NoSignal:
+            m_status.report(pane, PaneStatus::NoSignal);
+            return;
+        case detection::RunEvent::SourceEnded: // a file has been played to its end
+            if (m_processor)
+                m_processor->closeRecording();
+            m_status.report(pane, PaneStatus::EndOfFile);
+            return;
+        case detection::RunEvent::CascadeDoesNotLoad:
+            m_status.report(pane, PaneStatus::CascadeDoesNotLoad);
+            return;
+        case detection::RunEvent::OpenCvError:
+            // Not its text: an error of the stream may quote the connection string.
+            if (!m_errorLogged)
+                qCDebug(monitorLog()) << "camera" << pane << "stopped on an exception";
+            m_status.report(pane, PaneStatus::OpenCvError);
+            return;
+        case detection::RunEvent::SourceDoesNotOpen:
+        case detection::RunEvent::StillUnreadable:
+        case detection::RunEvent::Stopped:
             return;
         }
-        if (CameraViewSink* views = video.viewSink())
-            views->presentView(settings.cameraNumber(), processor.view());
-        status.report(settings.cameraNumber(),
-                      result.recording == RecordingState::Failed ? PaneStatus::CannotRecord : PaneStatus::Live);
     }
-}
+
+    // Whatever ended the camera, its recording is closed on the way out.
+    void finishWork() override { m_processor.reset(); }
+
+    CVideo& m_video;
+    const CameraRecord m_first;
+    StatusReporter m_status;
+    cv::CascadeClassifier m_classifier;
+    std::unique_ptr<DatagramSink> m_senders;
+    std::unique_ptr<CameraFrameProcessor> m_processor;
+    bool m_errorLogged = false;
+};
 
 } // namespace
 
@@ -138,16 +150,22 @@ void CameraThreadProc(CVideo& video, const platform::StopToken& stop)
     const CameraRecord first = video.snapshot();
     if (first.cascadePath().isEmpty() || first.connectionString().isEmpty())
         return;
-    StatusReporter status(video.viewSink());
-    // Whatever OpenCV or the library throws ends this camera alone; everything the run made
-    // (the recording above all) is closed on the way out.
-    try {
-        runCamera(video, first, stop, status);
-    } catch (const std::exception&) {
-        // Not its text: an error of the stream may quote the connection string.
-        qCDebug(monitorLog()) << "camera" << first.cameraNumber() << "stopped on an exception";
-        status.report(video.snapshot().cameraNumber(), PaneStatus::OpenCvError);
-    }
+    const CameraRunParts& parts = video.runParts();
+    // Every wait of the run is the stop token's, so Stop cuts it short; a new frame and new
+    // settings (CVideo::setRecord) end it early.
+    const CameraWait stopTokenWait = [stop](std::chrono::milliseconds duration) { return stop.waitFor(duration); };
+    detection::RunPolicy policy;
+    policy.whenNoFrame = detection::RunPolicy::WhenNoFrame::Reconnect;
+    policy.reconnect = parts.feed;
+    policy.liveWaits.pause = parts.pause ? parts.pause : stopTokenWait;
+    policy.liveWaits.forFrame = stopTokenWait;
+    policy.liveWaits.wake = [stop] { stop.sleeper().wake(); };
+
+    // Whatever OpenCV or the library throws ends this camera alone.
+    CameraWork work(video, first);
+    detection::DetectionRun run(work, std::move(policy), parts.openSource, detection::waitsOf(stop),
+                                detection::stopQuestionOf(stop));
+    run.run(detection::parseConnectionString(first.connectionString()));
 }
 
 } // namespace monitor

@@ -293,6 +293,44 @@ TEST(PaneHandOver, AtMostOneRepaintIsQueuedAndTheLatestFrameWins)
         EXPECT_EQ(panes.queuedUpdates(k), 0);
 }
 
+// The cameras start a pause apart, as they always have, but the window's thread never sleeps
+// for it: a timer starts the next camera, and closing first leaves it unstarted.
+TEST_F(MonitorWindow, CamerasStartAPauseApartOnATimer)
+{
+    QTemporaryDir folder;
+    {
+        monitor::CameraStore store;
+        store.load();
+        for (int k : {0, 1}) {
+            CameraRecord& camera = store.record(k);
+            camera.setConnectionString(folder.path() + QStringLiteral("/not-plugged-in-%1").arg(k));
+            camera.setCascadePath(monitor_testing::shortFaceCascade());
+            ASSERT_TRUE(store.SaveCameraRecord(k, camera, true));
+        }
+    }
+    for (const bool closeBeforeThePause : {false, true}) {
+        SCOPED_TRACE(closeBeforeThePause ? "closed before the pause" : "left open");
+        window = makeMonitorWindow(platform::ProfileStore(QStringLiteral("Monitor")),
+                                   [](CSkervaneDlg& w) { w.setCameraGapMs(200); });
+        CSkervaneDlg& w = *window;
+        // Back from the start at once: the first camera runs, the second waits for the timer.
+        EXPECT_TRUE(w.store().video(0).running());
+        EXPECT_FALSE(w.store().video(1).running());
+        if (closeBeforeThePause) {
+            w.reject();
+            platform::testing::letEventsFlow(std::chrono::milliseconds(400));
+            EXPECT_FALSE(w.store().video(1).running()) << "no camera starts after closing";
+        } else {
+            ASSERT_TRUE(platform::testing::waitUntil([&] { return w.store().video(1).running(); },
+                                                     "the second camera starts after the pause"));
+            EXPECT_FALSE(w.store().video(2).running()) << "a camera without a connection string never runs";
+            w.reject();
+        }
+        EXPECT_FALSE(w.store().video(0).running());
+        window.reset();
+    }
+}
+
 TEST_F(MonitorWindow, OneCameraEndToEndOnLoopback)
 {
     QTemporaryDir folder;

@@ -15,7 +15,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QThread>
 #include <QTimer>
 
 #include <utility>
@@ -52,6 +51,10 @@ CSkervaneDlg::CSkervaneDlg(std::optional<monitor::DatagramTargets> targets, QWid
 
     if (!m_targets)
         m_pendingToasts << monitor::datagramSettingsInvalidText();
+
+    m_cameraStarts = new QTimer(this);
+    m_cameraStarts->setSingleShot(true);
+    connect(m_cameraStarts, &QTimer::timeout, this, &CSkervaneDlg::startNextCameras);
 }
 
 CSkervaneDlg::~CSkervaneDlg()
@@ -69,11 +72,22 @@ void CSkervaneDlg::startCameras()
         monitor::CVideo& video = m_store->video(k);
         video.setTargets(m_targets);
         video.setViewSink(&m_panes);
+    }
+    m_nextCamera = 0;
+    startNextCameras();
+}
+
+void CSkervaneDlg::startNextCameras()
+{
+    while (!m_stopped && !m_stopping && m_nextCamera < monitor::kCameraCount) {
+        const int k = m_nextCamera++;
         if (!m_store->record(k).connectionString().isEmpty())
-            video.start();
-        // The pause the cameras have always had between them; the window is not shown yet.
-        if (m_cameraGapMs > 0)
-            QThread::msleep(static_cast<unsigned long>(m_cameraGapMs));
+            m_store->video(k).start();
+        // The pause the cameras have always had between them, on a timer: the window never sleeps.
+        if (m_cameraGapMs > 0 && m_nextCamera < monitor::kCameraCount) {
+            m_cameraStarts->start(m_cameraGapMs);
+            return;
+        }
     }
 }
 
@@ -143,6 +157,7 @@ void CSkervaneDlg::stopCameras()
     if (m_stopped || m_stopping)
         return;
     m_stopping = true;
+    m_cameraStarts->stop(); // a camera not started yet is not started any more
     for (QPointer<CCamera>& dialog : m_settings) {
         if (dialog)
             dialog->close();

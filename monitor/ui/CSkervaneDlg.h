@@ -17,6 +17,7 @@
 #include <optional>
 
 class CCamera;
+class QTimer;
 namespace platform {
 class HoverTracker;
 class ProfileStore;
@@ -29,9 +30,10 @@ public:
     explicit CSkervaneDlg(std::optional<monitor::DatagramTargets> targets, QWidget* parent = nullptr);
     ~CSkervaneDlg() override;
 
-    // The pause between the cameras at start (250 ms; tests set 0).
+    // The pause between the cameras at start (250 ms; tests set 0, which starts all at once).
     void setCameraGapMs(int ms) { m_cameraGapMs = ms; }
-    // Loads the cameras and starts their workers, before the window is shown.
+    // Loads the cameras and starts their workers, the first before the window is shown and each
+    // next one the pause later.
     void startCameras();
 
     monitor::CameraStore& store() { return *m_store; }
@@ -56,6 +58,8 @@ private:
     void onRested(QWidget* widget, QPoint local);
     void stopCameras();
     void showPendingToasts();
+    // Starts the cameras from the next one not started, up to the next pause.
+    void startNextCameras();
 
     std::optional<monitor::DatagramTargets> m_targets;
     PaneHandOver m_panes;
@@ -64,6 +68,8 @@ private:
     std::array<QPointer<CCamera>, monitor::kCameraCount> m_settings;
     QStringList m_pendingToasts;
     int m_cameraGapMs = 250;
+    int m_nextCamera = monitor::kCameraCount; // the next camera to start
+    QTimer* m_cameraStarts = nullptr;
     bool m_stopping = false;
     bool m_stopped = false;
 };
