@@ -130,8 +130,9 @@ private:
 };
 
 // A run on what Start took (the source text, the classifiers the window loaded and checked),
-// reading the program's state and telling the operator its notices through the sink's
-// notice(event, message): Pelvane's and Confidence's runs, which go side by side on a RunSet.
+// reading the program's state, detecting on a 320 x 240 view of each frame and telling the
+// operator its notices through the sink's notice(event, message): Pelvane's and Confidence's
+// runs, which go side by side on a RunSet.
 template <class SnapshotType, class StateType, class SinkType>
 class SnapshotRun : protected FrameWork {
 public:
@@ -139,6 +140,7 @@ public:
     using State = StateType;
     using Sink = SinkType;
     static constexpr std::chrono::milliseconds kReadBackOff = DetectionRun::kReadBackOff;
+    static inline const cv::Size kViewSize{320, 240};
 
     SnapshotRun(Snapshot snapshot, const State& state, Sink& sink, FrameSourceFactory openSource, RunWait wait,
                 StopRequested stopRequested)
@@ -165,10 +167,19 @@ protected:
         if (isNotice(event))
             m_sink.notice(event, QString::fromStdString(message));
     }
+    // The frame as the view (four channels, 320 x 240) and its grey image; false when OpenCV
+    // refused it (the run has ended).
+    bool makeView(const cv::Mat& frame)
+    {
+        if (const Outcome made = detection::makeView(frame, kViewSize, m_view); !made)
+            return m_run.end(RunEvent::OpenCvError, made.message);
+        return true;
+    }
 
     Snapshot m_snapshot;
     const State& m_state;
     Sink& m_sink;
+    ViewImages m_view;
     DetectionRun m_run;
 };
 

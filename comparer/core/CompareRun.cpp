@@ -12,11 +12,12 @@ bool CompareRun::beginWork(detection::DetectionRun& run)
     return true;
 }
 
-bool CompareRun::workOn(cv::Mat& frame, detection::DetectionRun& run)
+bool CompareRun::workOn(cv::Mat& frame, detection::DetectionRun&)
 {
-    // View A at 320 x 240 with four channels; view B a copy of it before any mark.
-    if (const detection::Outcome made = detection::makeView(frame, kViewSize, m_view); !made)
-        return run.end(detection::RunEvent::OpenCvError, made.message);
+    // View A at 320 x 240 with four channels (the grey image both cascades detect on beside it);
+    // view B a copy of it before any mark.
+    if (!makeView(frame))
+        return false;
     m_view.image.copyTo(m_viewB);
 
     // Each cascade with its own values, read now, marks into its own view.

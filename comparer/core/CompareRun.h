@@ -53,19 +53,15 @@ using detection::StopRequested;
 
 class CompareRun : public detection::SnapshotRun<CompareSnapshot, CompareState, CompareSink> {
 public:
-    static inline const cv::Size kViewSize{320, 240};
-
     using SnapshotRun::SnapshotRun;
 
 private:
-    // detection::FrameWork
     bool beginWork(detection::DetectionRun& run) override;
     bool workOn(cv::Mat& frame, detection::DetectionRun& run) override;
 
     bool detectAndMark(Cascade which, cv::CascadeClassifier& classifier, cv::Mat& view,
                        detection::Detections& detections);
 
-    detection::ViewImages m_view; // view A and the grey image both cascades detect on
     cv::Mat m_viewB;
     detection::Detections m_detectionsA;
     detection::Detections m_detectionsB;

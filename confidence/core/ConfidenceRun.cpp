@@ -21,9 +21,9 @@ bool ConfidenceRun::beginWork(detection::DetectionRun& run)
 
 bool ConfidenceRun::workOn(cv::Mat& frame, detection::DetectionRun& run)
 {
-    // The view, and the detection on its grey image.
-    if (const detection::Outcome made = detection::makeView(frame, kViewSize, m_view); !made)
-        return run.end(detection::RunEvent::OpenCvError, made.message);
+    // This run's own view, and the detection on its grey image.
+    if (!makeView(frame))
+        return false;
     const detection::Outcome found = detection::detectObjects(
         *m_snapshot.cascade, m_view.grey, m_state.scaleFactor.load(), m_state.minNeighbours.load(), m_detections);
     if (!found)

@@ -52,16 +52,12 @@ std::chrono::milliseconds speedDelay(int speed);
 
 class ConfidenceRun : public detection::SnapshotRun<ConfidenceSnapshot, ConfidenceState, ConfidenceSink> {
 public:
-    static inline const cv::Size kViewSize{320, 240};
-
     using SnapshotRun::SnapshotRun;
 
 private:
-    // detection::FrameWork
     bool beginWork(detection::DetectionRun& run) override;
     bool workOn(cv::Mat& frame, detection::DetectionRun& run) override;
 
-    detection::ViewImages m_view; // this worker's own view and grey image
     detection::Detections m_detections;
 };
 
