@@ -2,6 +2,15 @@
 
 namespace oskarda {
 
+RunController::RunController(RunSink& sink, detection::FrameSourceFactory openSource)
+    : m_ownState(std::make_unique<RunState>()),
+      m_state(*m_ownState),
+      m_sink(sink),
+      m_openSource(std::move(openSource)),
+      m_controller(m_state.running)
+{
+}
+
 RunController::RunController(RunState& state, RunSink& sink, detection::FrameSourceFactory openSource)
     : m_state(state), m_sink(sink), m_openSource(std::move(openSource)), m_controller(state.running)
 {

@@ -1,12 +1,18 @@
 #pragma once
-// Starts, stops and joins Oskarda's runs, one at a time, on the detection run controller.
+// Oskarda's runs, one at a time on the detection run controller, and the state they read,
+// which the window writes.
 #include "analyzer/core/AnalysisRun.h"
 #include "detection/RunController.h"
+
+#include <memory>
 
 namespace oskarda {
 
 class RunController {
 public:
+    // The runs read the controller's own state.
+    explicit RunController(RunSink& sink, detection::FrameSourceFactory openSource = detection::openCaptureFrameSource);
+    // The runs read `state`, which outlives the controller (tests).
     RunController(RunState& state, RunSink& sink,
                   detection::FrameSourceFactory openSource = detection::openCaptureFrameSource);
     ~RunController();
@@ -26,7 +32,11 @@ public:
     // A run has started and not yet returned.
     bool workerActive() const { return m_controller.workerActive(); }
 
+    RunState& state() { return m_state; }
+    const RunState& state() const { return m_state; }
+
 private:
+    std::unique_ptr<RunState> m_ownState;
     RunState& m_state;
     RunSink& m_sink;
     detection::FrameSourceFactory m_openSource;

@@ -87,7 +87,10 @@ private:
 COskardaDlg::COskardaDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_sink(std::make_unique<WindowSink>(this)),
-      m_frameSources(detection::openCaptureFrameSource)
+      m_frameSources(detection::openCaptureFrameSource),
+      m_controller(std::make_unique<oskarda::RunController>(
+          *m_sink, [this](const detection::Source& s) { return m_frameSources(s); })),
+      m_state(m_controller->state())
 {
     registerOskardaImages();
     setWindowTitle(QStringLiteral("Brix Oskarda"));
@@ -117,9 +120,6 @@ COskardaDlg::COskardaDlg(QWidget* parent)
         connect(recent, &RecentCombo::picked, this,
                 [this, field](const QString& textBeforePick) { onSelectionChange(field, textBeforePick); });
     }
-
-    m_controller = std::make_unique<oskarda::RunController>(
-        m_state, *m_sink, [this](const detection::Source& s) { return m_frameSources(s); });
 }
 
 COskardaDlg::~COskardaDlg()

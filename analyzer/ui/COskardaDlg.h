@@ -2,7 +2,6 @@
 // Oskarda's main window: cascade, source and record folder, the detector's scale factor and
 // neighbours, and detection, video and recording switches for a small and a large view.
 #include "analyzer/core/RunController.h"
-#include "analyzer/core/RunState.h"
 
 #include <QDialog>
 #include <QPixmap>
@@ -30,8 +29,8 @@ public:
     ~COskardaDlg() override;
 
     // The state the worker reads; only this window writes it.
-    oskarda::RunState& runState() { return m_state; }
-    const oskarda::RunState& runState() const { return m_state; }
+    oskarda::RunState& runState() { return m_controller->state(); }
+    const oskarda::RunState& runState() const { return m_controller->state(); }
 
     // Callable from the worker: replaces a view's image and asks for one repaint.
     void presentFrame(oskarda::View view, const cv::Mat& bgra);
@@ -89,10 +88,10 @@ private:
     QComboBox* comboOf(Field field) const;
     RecentCombo* recentOf(Field field) const;
 
-    oskarda::RunState m_state;
     std::unique_ptr<WindowSink> m_sink;
-    std::unique_ptr<oskarda::RunController> m_controller;
     detection::FrameSourceFactory m_frameSources;
+    std::unique_ptr<oskarda::RunController> m_controller; // the runs, and the state they read
+    oskarda::RunState& m_state;                           // the controller's
 
     QComboBox* m_cascadeCombo = nullptr;
     QComboBox* m_sourceCombo = nullptr;
