@@ -1,13 +1,14 @@
 #!/usr/bin/python3
 """Checks the one include rule of the tree: no program folder includes another program's
-folder, and the shared folders include no program folder.
+folder, and the shared folders include no program folder and nothing of tools/.
 
 Usage: check_includes.py SOURCE_DIR   (exit 0: the rule holds; 1: each breach printed)
 
 Programs may include the shared folders (platform/, foundation/, widgets/, formats/,
-detection/) and tools/common/ (the tools' protocol). Test code (a tests/ or testing/ folder)
-may also include tools/synth/, the generator of test data. bench/ measures every program and
-fuzz/ feeds every program's readers: both may include anything.
+detection/) and tools/common/ (the tools' protocol); the shared folders lie below the tools'
+protocol, which takes the cascade file's words from formats/cascade/. Test code (a tests/ or
+testing/ folder) may also include tools/synth/, the generator of test data. bench/ measures
+every program and fuzz/ feeds every program's readers: both may include anything.
 """
 import os
 import re
@@ -62,7 +63,9 @@ def breaches(root):
                     if len(target_parts) < 2 or target_parts[0] not in top_folders:
                         continue  # a file beside this one, or a system header
                     target = unit_of(target_parts)
-                    if target == source or target in SHARED or target in TOOLS_SHARED:
+                    if target == source or target in SHARED:
+                        continue
+                    if target in TOOLS_SHARED and source not in SHARED:
                         continue
                     if target == TEST_DATA and is_test_code(parts):
                         continue
