@@ -14,7 +14,8 @@
 namespace imagefile {
 namespace {
 
-// Every byte of the open file; false on a read error.
+// Every byte of the open file from its start, whatever its offset (a descriptor may be read
+// more than once); false on a read error.
 bool readAll(int fd, std::vector<uchar>& bytes)
 {
     struct stat info {};
@@ -24,7 +25,7 @@ bool readAll(int fd, std::vector<uchar>& bytes)
     for (;;) {
         const std::size_t used = bytes.size();
         bytes.resize(used + kChunk);
-        const ssize_t got = ::read(fd, bytes.data() + used, kChunk);
+        const ssize_t got = ::pread(fd, bytes.data() + used, kChunk, static_cast<off_t>(used));
         if (got < 0 && errno == EINTR) {
             bytes.resize(used);
             continue;

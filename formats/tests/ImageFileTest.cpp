@@ -1,6 +1,8 @@
 // Reading the images lists, folders and sources name: only regular files, decoded as imread decodes them, and
 // nothing that can hold the reader (a pipe) or feed it without end (a device).
 #include "formats/ImageFile.h"
+#include "platform/FileDescriptor.h"
+#include "platform/RegularFile.h"
 #include "tools/synth/Synth.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -62,6 +64,17 @@ TEST_P(ReadImageFile, WhatIsNoImageFileGivesNothing)
     for (const std::string& path : {file("missing.png"), file("pipe.png"), file("folder.png"), file("empty.png"),
                                     file("text.png"), file("cut.png"), std::string("/dev/zero"), std::string("")})
         EXPECT_TRUE(imagefile::readImageFile(path, flags).empty()) << path;
+}
+
+TEST_P(ReadImageFile, ADescriptorReadsWholeEachTime)
+{
+    const int flags = GetParam().flags;
+    ASSERT_TRUE(cv::imwrite(file("a.png"), synth::formulaImage(40, 30)));
+    const platform::FileDescriptor open(platform::openRegularFile(file("a.png")));
+    ASSERT_TRUE(open.valid());
+    const cv::Mat first = imagefile::readImageDescriptor(open.get(), flags);
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(sameImage(imagefile::readImageDescriptor(open.get(), flags), first));
 }
 
 INSTANTIATE_TEST_SUITE_P(Flags, ReadImageFile,
