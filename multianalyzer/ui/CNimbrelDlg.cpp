@@ -19,7 +19,7 @@
 #include "platform/TextDraw.h"
 #include "platform/UiHooks.h"
 #include "widgets/ButtonHoverProc.h"
-#include "widgets/LockedImage.h"
+#include "widgets/PictureHandOver.h"
 #include "widgets/ViewArea.h"
 
 #include <QApplication>
@@ -247,7 +247,7 @@ void CNimbrelDlg::createRunTimeControls()
 
 void CNimbrelDlg::createStripCharts()
 {
-    m_chartRepaint = std::make_unique<rtChartFramework::RepaintGate>(this);
+    m_chartRepaint = std::make_unique<pictureHandOver::RepaintGate>(this);
     for (int k = 0; k < kSlotCount; ++k) {
         m_rows[k].chart = std::make_unique<CHorizontalScrollChart>(
             QRect(kChartLeft, kChartTop[k], kChartWidth, kChartHeight), kChartMinimum, kChartMaximum,

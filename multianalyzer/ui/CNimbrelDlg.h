@@ -23,7 +23,7 @@
 namespace cv {
 class Mat;
 }
-namespace rtChartFramework {
+namespace pictureHandOver {
 class RepaintGate;
 }
 namespace nimbrel {
@@ -167,7 +167,7 @@ private:
     nimbrel::LiveSettings m_settings;
     nimbrel::SlotStatsTable m_stats;
     std::array<SlotRow, nimbrel::kSlotCount> m_rows;
-    std::unique_ptr<rtChartFramework::RepaintGate> m_chartRepaint;
+    std::unique_ptr<pictureHandOver::RepaintGate> m_chartRepaint;
 
     CViewArea* m_video = nullptr;
     QComboBox* m_sourceCombo = nullptr;
