@@ -306,7 +306,7 @@ TEST_F(NimbrelWindow, VideoAreaShowsTheLastOfManyFramesWithOneRepaint)
         }
     });
     worker.join();
-    ASSERT_TRUE(eventually([&] { return paints.count == 1; }));
+    VORANDEL_WAIT_UNTIL(paints.count == 1);
     QCoreApplication::processEvents();
     EXPECT_EQ(paints.count, 1);
 
@@ -330,7 +330,7 @@ TEST_F(NimbrelWindow, StripChartsArePaintedAtTheirPlacesUnderTheLabels)
                 dialog->stripChart(k)->AddValue(1.25);
     });
     worker.join();
-    ASSERT_TRUE(eventually([&] { return grabImage(*dialog).pixel(711, 36) != before.pixel(711, 36); }));
+    VORANDEL_WAIT_UNTIL(grabImage(*dialog).pixel(711, 36) != before.pixel(711, 36));
 
     const QImage window = grabImage(*dialog);
     const int chartTop[6] = {21, 114, 204, 294, 384, 474};

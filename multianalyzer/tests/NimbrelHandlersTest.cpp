@@ -432,7 +432,7 @@ TEST_F(NimbrelWindow, StartTakesTheTextsResetsTheChartsAndRefusesASecondStart)
     dialog->liveSettings().frameCounter = 12;
 
     click(1024);
-    ASSERT_TRUE(eventually([&] { return runs->started.load() == 1; }));
+    VORANDEL_WAIT_UNTIL(runs->started.load() == 1);
     EXPECT_TRUE(dialog->runGoing());
     EXPECT_TRUE(dialog->liveSettings().running);
     EXPECT_EQ(dialog->liveSettings().frameCounter, 0);
@@ -462,7 +462,7 @@ TEST_F(NimbrelWindow, StartTakesTheTextsResetsTheChartsAndRefusesASecondStart)
     EXPECT_EQ(dialog->performanceWindow()->windowTitle(), "Performance");
     click(1025);
     EXPECT_EQ(dialog->performanceWindow(), nullptr);
-    ASSERT_TRUE(eventually([&] { return dialog->workerIdle(); }));
+    VORANDEL_WAIT_UNTIL(dialog->workerIdle());
     EXPECT_FALSE(dialog->liveSettings().running);
 }
 
@@ -472,14 +472,14 @@ TEST_F(NimbrelWindow, StartAfterARunEndedByItselfStartsAgain)
     runs->endAtOnce = true;
     dialog->setRunWork(fakeWork(runs));
     click(1024);
-    ASSERT_TRUE(eventually([&] { return runs->started.load() == 1 && dialog->workerIdle(); }));
+    VORANDEL_WAIT_UNTIL(runs->started.load() == 1 && dialog->workerIdle());
     // The running flag still says running: the run never clears it. Its performance window
     // stays until the next Start, which replaces it.
     EXPECT_TRUE(dialog->liveSettings().running);
     QPointer<nimbrel::CPerformance> first = dialog->performanceWindow();
     ASSERT_FALSE(first.isNull());
     click(1024);
-    ASSERT_TRUE(eventually([&] { return runs->started.load() == 2; }));
+    VORANDEL_WAIT_UNTIL(runs->started.load() == 2);
     EXPECT_EQ(hook.toastTexts(), (QStringList{"Nimbrel is live!", "Nimbrel is live!"}));
     EXPECT_TRUE(first.isNull());
     EXPECT_EQ(dialog->findChildren<nimbrel::CPerformance*>().size(), 1);
@@ -494,13 +494,13 @@ TEST_F(NimbrelWindow, StartWaitsForARunStillFinishingAfterStop)
     ReleaseOnExit releaseOnExit{runs};
     dialog->setRunWork(fakeWork(runs));
     click(1024);
-    ASSERT_TRUE(eventually([&] { return runs->started.load() == 1; }));
+    VORANDEL_WAIT_UNTIL(runs->started.load() == 1);
     click(1025);
     EXPECT_TRUE(dialog->runGoing());
     QTimer::singleShot(20, [runs] { runs->release = true; });
     click(1024); // waits, with events flowing, then starts
     EXPECT_TRUE(runs->release);
-    ASSERT_TRUE(eventually([&] { return runs->started.load() == 2; }));
+    VORANDEL_WAIT_UNTIL(runs->started.load() == 2);
     EXPECT_EQ(hook.toastTexts(),
               (QStringList{"Nimbrel is live!", "Nimbrel has stopped!", "Nimbrel is live!"}));
 }
@@ -512,10 +512,10 @@ TEST_F(NimbrelWindow, StartRemembersTheSourceByThePrefixRule)
     dialog->setRunWork(fakeWork(runs));
     dialog->sourceCombo()->setEditText("/v/ab.avi");
     click(1024);
-    ASSERT_TRUE(eventually([&] { return dialog->workerIdle(); }));
+    VORANDEL_WAIT_UNTIL(dialog->workerIdle());
     dialog->sourceCombo()->setEditText("/v/a");
     click(1024);
-    ASSERT_TRUE(eventually([&] { return runs->started.load() == 2; }));
+    VORANDEL_WAIT_UNTIL(runs->started.load() == 2);
     EXPECT_EQ(items(*dialog->sourceCombo()), QStringList{"/v/ab.avi"});
     EXPECT_EQ(dialog->sourceList().entries(), QStringList{"/v/ab.avi"});
     std::lock_guard guard(runs->lock);
@@ -527,7 +527,7 @@ TEST_F(NimbrelWindow, ClosingEndsARunningRun)
     auto runs = FakeRuns::make();
     dialog->setRunWork(fakeWork(runs));
     click(1024);
-    ASSERT_TRUE(eventually([&] { return runs->started.load() == 1; }));
+    VORANDEL_WAIT_UNTIL(runs->started.load() == 1);
     QPointer<nimbrel::CPerformance> performance = dialog->performanceWindow();
     control<QPushButton>(*dialog, "2")->click();
     EXPECT_TRUE(dialog->workerIdle());
