@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -330,6 +331,12 @@ TEST_F(NimbrelWindow, FindSourceAndCascade)
     EXPECT_TRUE(dialog->sourceCombo()->currentText().isEmpty());
     EXPECT_TRUE(dialog->cascadeCombo(2)->currentText().isEmpty());
     EXPECT_TRUE(dialog->sourceList().entries().isEmpty());
+    // Each lookup says what it looks for and offers its own kind of file first.
+    const auto joined = [](const QStringList& list) { return list.join(" | ").toStdString(); };
+    const std::string source = "Select a source file", cascade = "Select a Cascade";
+    const std::string videos = "Videos (*.avi *.mpg *.mov);;All Files (*)", cascades = "Cascade (*.xml);;All Files (*)";
+    EXPECT_EQ(joined(hook.fileCaptions), source + " | " + cascade);
+    EXPECT_EQ(joined(hook.fileFilters), videos + " | " + cascades);
 
     hook.fileAnswers = {"/v/ab.avi", "/c/eye.xml", QString(128, 'x')};
     click(1001);
@@ -347,6 +354,8 @@ TEST_F(NimbrelWindow, FindSourceAndCascade)
     click(1092 + 5);
     EXPECT_EQ(dialog->cascadeCombo(5)->currentText(), QString(128, 'x'));
     EXPECT_EQ(dialog->cascadeList().entries(), QStringList{"/c/eye.xml"});
+    EXPECT_EQ(joined(hook.fileCaptions), source + " | " + cascade + " | " + source + " | " + cascade + " | " + cascade);
+    EXPECT_EQ(joined(hook.fileFilters), videos + " | " + cascades + " | " + videos + " | " + cascades + " | " + cascades);
 }
 
 TEST_F(NimbrelWindow, SourceHistoryKeepsThePrefixRule)
