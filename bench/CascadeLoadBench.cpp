@@ -7,11 +7,11 @@
 // name holds this]]
 #include "BestOfThree.h"
 
-#include "detection/CascadeValidation.h"
-#include "detection/CascadeXmlReader.h"
-#include "detection/CascadeXmlWriter.h"
 #include "detection/DetectionRules.h"
-#include "detection/testing/CascadeSamples.h"
+#include "formats/cascade/CascadeValidation.h"
+#include "formats/cascade/CascadeXmlReader.h"
+#include "formats/cascade/CascadeXmlWriter.h"
+#include "formats/cascade/testing/CascadeSamples.h"
 
 #include <opencv2/objdetect.hpp>
 
@@ -22,6 +22,7 @@
 #include <string>
 
 namespace fs = std::filesystem;
+using namespace cascade;
 using namespace detection;
 
 namespace {

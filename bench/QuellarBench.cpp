@@ -5,6 +5,7 @@
 // Run by hand: build/bench/quellar_bench [folder to keep the set in]
 #include "tools/common/ToolProtocol.h"
 #include "tools/quellar/CascadeXml.h"
+#include "formats/cascade/CascadeXmlReader.h"
 #include "tools/common/testing/ChildProcess.h"
 #include "tools/quellar/NegativeMiner.h"
 #include "tools/synth/Synth.h"
@@ -91,14 +92,14 @@ std::vector<std::string> quellarArguments(const std::string& data, const std::st
 
 // Two stages that accept every window: with 0 neighbours and reject levels off, the detector
 // reports every position it visits.
-quellar::CascadeModel acceptEverything()
+cascade::CascadeModel acceptEverything()
 {
-    quellar::CascadeModel model;
-    model.featureType = quellar::FeatureType::Lbp;
+    cascade::CascadeModel model;
+    model.featureType = cascade::FeatureType::Lbp;
     model.parameters.mode = protocol::kModeBasic;
-    model.lbpFeatures = {quellar::LbpFeature{0, 0, 8, 8}};
+    model.lbpFeatures = {cascade::LbpFeature{0, 0, 8, 8}};
     for (int s = 0; s < 2; ++s)
-        model.stages.push_back(quellar::Stage{-1.f, {quellar::makeLbpStump(0, quellar::LbpSubset{}, 0.f, 0.f)}});
+        model.stages.push_back(cascade::Stage{-1.f, {cascade::makeLbpStump(0, cascade::LbpSubset{}, 0.f, 0.f)}});
     return model;
 }
 
@@ -181,9 +182,9 @@ int main(int argc, char** argv)
     }
 
     // Mining throughput with the trained cascade on 200 negative images of 640x480.
-    quellar::CascadeModel cascade;
+    cascade::CascadeModel trainedCascade;
     std::string error;
-    if (!quellar::readCascade(data + "/cascade.xml", cascade, error)) {
+    if (!cascade::readCascade(data + "/cascade.xml", trainedCascade, error)) {
         std::printf("no cascade: %s\n", error.c_str());
         return 1;
     }
@@ -204,7 +205,7 @@ int main(int argc, char** argv)
     const double detectorSeconds = std::chrono::duration<double>(Clock::now() - start).count();
 
     const auto begin = Clock::now();
-    const quellar::ScanCounts scanned = quellar::scanAllWindows(cascade, images, threads);
+    const quellar::ScanCounts scanned = quellar::scanAllWindows(trainedCascade, images, threads);
     const double gridSeconds = std::chrono::duration<double>(Clock::now() - begin).count();
 
     // The positions the detector visits, counted with a cascade that accepts them all.

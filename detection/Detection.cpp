@@ -1,7 +1,7 @@
 // Cascade rule and detection call.
 #include "detection/DetectionRules.h"
 
-#include "detection/CascadeXmlReader.h"
+#include "formats/cascade/CascadeXmlReader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -29,14 +29,14 @@ CascadeLoad loadCascade(cv::CascadeClassifier& classifier, const QString& cascad
     // children, rectangles inside the window): a file that fails the suite's own reading and
     // checks never reaches them. The classifier is made from the very storage that was checked.
     cv::FileStorage storage;
-    CascadeModel model;
-    switch (readCascadeFile(QFile::encodeName(cascadePath).toStdString(), storage, model, outcome.message)) {
-    case CascadeFileStatus::Unreadable:
+    cascade::CascadeModel model;
+    switch (cascade::readCascadeFile(QFile::encodeName(cascadePath).toStdString(), storage, model, outcome.message)) {
+    case cascade::CascadeFileStatus::Unreadable:
         return outcome;
-    case CascadeFileStatus::Refused:
+    case cascade::CascadeFileStatus::Refused:
         outcome.status = CascadeLoad::Status::Unparsable;
         return outcome;
-    case CascadeFileStatus::Read:
+    case cascade::CascadeFileStatus::Read:
         break;
     }
     try {

@@ -132,11 +132,12 @@ struct CascadeLoad {
 };
 
 // Loads the cascade file (the path as typed) into the caller's classifier. The file must be a
-// regular file holding XML within CascadeXmlLimits, in the current layout (stageType) or the
-// older one (size, stages of trees), that passes every check of CascadeValidation.h; only then
-// does OpenCV read it: the text already checked, or for the older layout the checked cascade
-// written in the current one, so it detects exactly what OpenCV's own load of the file does.
-// YAML, JSON and anything else never reach OpenCV's parsers.
+// regular file that the cascade file's reader takes (formats/cascade/CascadeXmlReader.h): XML
+// within its limits, in the current layout (stageType) or the older one (size, stages of
+// trees), that passes every check of CascadeValidation.h. Only then does OpenCV read it: the
+// text already checked, or for the older layout the checked cascade written in the current
+// one, so it detects exactly what OpenCV's own load of the file does. YAML, JSON and anything
+// else never reach OpenCV's parsers.
 CascadeLoad loadCascade(cv::CascadeClassifier& classifier, const QString& cascadePath);
 
 // ---------------------------------------------------------------------------------------

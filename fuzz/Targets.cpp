@@ -3,10 +3,11 @@
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/FuzzTargets.h"
 
-#include "detection/CascadeValidation.h"
-#include "detection/CascadeXmlWriter.h"
 #include "detection/DetectionRules.h"
-#include "detection/testing/CascadeSamples.h"
+#include "formats/cascade/CascadeValidation.h"
+#include "formats/cascade/CascadeXmlReader.h"
+#include "formats/cascade/CascadeXmlWriter.h"
+#include "formats/cascade/testing/CascadeSamples.h"
 #include "foundation/CAESNoWnd.h"
 #include "foundation/CFlatFileEx.h"
 #include "foundation/CPersist.h"
@@ -311,30 +312,30 @@ std::vector<std::string> toolOutputSeeds()
 
 std::vector<std::string> cascadeSeeds()
 {
-    quellar::CascadeModel model;
+    cascade::CascadeModel model;
     model.width = 6;
     model.height = 6;
     model.haarFeatures = {{{{0, 0, 6, 3, -1.f}, {0, 3, 6, 3, 1.f}}, false},
                           {{{3, 0, 2, 2, -1.f}, {3, 2, 2, 2, 2.f}}, true}};
-    model.stages = {{-0.5f, {quellar::makeStump(0, 0.125f, -0.8f, 0.6f)}},
-                    {-0.4f, {quellar::makeStump(1, -0.1f, 0.3f, -0.7f), quellar::makeStump(0, 0.2f, 0.5f, -0.5f)}}};
+    model.stages = {{-0.5f, {cascade::makeStump(0, 0.125f, -0.8f, 0.6f)}},
+                    {-0.4f, {cascade::makeStump(1, -0.1f, 0.3f, -0.7f), cascade::makeStump(0, 0.2f, 0.5f, -0.5f)}}};
     std::string error;
     const std::string haar = quellar::cascadeXmlText(model, error);
     require(!haar.empty(), "seed cascade");
-    model.featureType = quellar::FeatureType::Lbp;
+    model.featureType = cascade::FeatureType::Lbp;
     model.haarFeatures.clear();
     model.lbpFeatures = {{0, 0, 2, 2}, {1, 1, 1, 1}};
-    quellar::LbpSubset subset{};
-    quellar::subsetAdd(subset, 7);
-    model.stages = {{-0.5f, {quellar::makeLbpStump(0, subset, -0.8f, 0.6f)}},
-                    {-0.4f, {quellar::makeLbpStump(1, subset, 0.3f, -0.7f)}}};
+    cascade::LbpSubset subset{};
+    cascade::subsetAdd(subset, 7);
+    model.stages = {{-0.5f, {cascade::makeLbpStump(0, subset, -0.8f, 0.6f)}},
+                    {-0.4f, {cascade::makeLbpStump(1, subset, 0.3f, -0.7f)}}};
     model.parameters.mode = "BASIC";
     const std::string lbp = quellar::cascadeXmlText(model, error);
     require(!lbp.empty(), "seed cascade");
     // The older layout, as the old training tools wrote it: a tree of two nodes and stumps.
-    quellar::CascadeModel older = detection::samples::chainCascade(2, 2, 1);
-    older.stages[1].trees[0] = detection::samples::chainCascade(1, 1, 2).stages[0].trees[0];
-    return {haar, lbp, detection::samples::olderLayoutXml(older)};
+    cascade::CascadeModel older = cascade::samples::chainCascade(2, 2, 1);
+    older.stages[1].trees[0] = cascade::samples::chainCascade(1, 1, 2).stages[0].trees[0];
+    return {haar, lbp, cascade::samples::olderLayoutXml(older)};
 }
 
 // The files that crashed or stalled every program that loads a cascade: XML nested past the
@@ -342,12 +343,12 @@ std::vector<std::string> cascadeSeeds()
 // took minutes over 100,000 stages), in both layouts.
 std::vector<std::string> cascadeLargeInputs()
 {
-    namespace samples = detection::samples;
-    using Limits = detection::CascadeLimits;
+    namespace samples = cascade::samples;
+    using Limits = cascade::CascadeLimits;
     return {samples::nestedXml(30000),
-            detection::currentLayoutXml(samples::chainCascade(Limits::kStages + 1, 1)),
-            detection::currentLayoutXml(samples::chainCascade(10000, 1)),
-            detection::currentLayoutXml(samples::chainCascade(1, Limits::kWeakPerStage + 1)),
+            cascade::currentLayoutXml(samples::chainCascade(Limits::kStages + 1, 1)),
+            cascade::currentLayoutXml(samples::chainCascade(10000, 1)),
+            cascade::currentLayoutXml(samples::chainCascade(1, Limits::kWeakPerStage + 1)),
             samples::olderLayoutXml(samples::chainCascade(Limits::kStages + 1, 1))};
 }
 
@@ -373,9 +374,9 @@ int cascadeDetection(const std::uint8_t* data, std::size_t size)
 
 int cascadeQuellar(const std::uint8_t* data, std::size_t size)
 {
-    quellar::CascadeModel model;
+    cascade::CascadeModel model;
     std::string error;
-    if (!quellar::readCascadeText(bytesOf(data, size), model, error)) {
+    if (!cascade::readCascadeText(bytesOf(data, size), model, error)) {
         require(!error.empty(), "a refusal says why");
         return 0;
     }
@@ -383,8 +384,8 @@ int cascadeQuellar(const std::uint8_t* data, std::size_t size)
     if (model.stages.size() >= 2) {
         const std::string text = quellar::cascadeXmlText(model, error);
         if (!text.empty()) {
-            quellar::CascadeModel again;
-            require(quellar::readCascadeText(text, again, error), "our own text reads back");
+            cascade::CascadeModel again;
+            require(cascade::readCascadeText(text, again, error), "our own text reads back");
             require(again.stages.size() == model.stages.size(), "the same stages");
         }
     }

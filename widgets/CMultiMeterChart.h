@@ -5,6 +5,7 @@
 // and the picture keeps both bands through every repaint.
 #include "widgets/LockedImage.h"
 #include "widgets/MultiMeterGeometry.h"
+#include "widgets/PictureHandOver.h"
 
 #include <QWidget>
 
@@ -36,7 +37,7 @@ protected:
 private:
     void drawScale();
 
-    RepaintGate m_repaint;
+    pictureHandOver::RepaintGate m_repaint;
     LockedImage m_picture;
     std::array<MultiMeterBand, MultiMeter::kSeriesCount> m_bands;
 };

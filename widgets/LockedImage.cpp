@@ -1,7 +1,5 @@
 #include "widgets/LockedImage.h"
 
-#include "platform/Threading.h"
-
 #include <QPainter>
 
 #include <algorithm>
@@ -26,17 +24,6 @@ void scrollLeft(QImage& image, const QRect& area, int dx, const QColor& fill)
     QPainter painter(&image);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(QRect(clipped.right() + 1 - fillWidth, clipped.top(), fillWidth, clipped.height()), fill);
-}
-
-void RepaintGate::request()
-{
-    if (m_pending.exchange(true))
-        return;
-    // Cleared before the update, so a change made after this point asks again.
-    platform::postTo(m_widget, [this] {
-        m_pending.store(false);
-        m_widget->update();
-    });
 }
 
 LockedImage::LockedImage(const QSize& size, const QColor& fill, ChangeNotice changed)

@@ -1,15 +1,14 @@
 #pragma once
 // The picture of a widget that more than one thread draws: a backing image under its own
-// lock, a gate that keeps at most one repaint request pending, and the strip charts' scroll
-// (an area of the image moved left, the uncovered strip filled). Workers draw into the image;
-// the user-interface thread paints from it, so a covered widget comes back whole.
+// lock, and the strip charts' scroll (an area of the image moved left, the uncovered strip
+// filled). Workers draw into the image; the user-interface thread paints from it, so a
+// covered widget comes back whole. Its change notice is usually the widget's RepaintGate
+// (widgets/PictureHandOver.h).
 #include <QColor>
 #include <QImage>
 #include <QPointF>
 #include <QRect>
-#include <QWidget>
 
-#include <atomic>
 #include <functional>
 #include <mutex>
 #include <type_traits>
@@ -25,25 +24,8 @@ namespace rtChartFramework {
 // 0 or less changes nothing. Works on every 32-bit image format.
 void scrollLeft(QImage& image, const QRect& area, int dx, const QColor& fill);
 
-// Asks a widget for one repaint from any thread, never more than one at a time: requests
-// made while one is on its way are folded into it. The widget must outlive every caller of
-// request() (the windows join their workers before they go).
-class RepaintGate {
-public:
-    explicit RepaintGate(QWidget* widget) : m_widget(widget) {}
-    RepaintGate(const RepaintGate&) = delete;
-    RepaintGate& operator=(const RepaintGate&) = delete;
-
-    void request();
-    bool pending() const { return m_pending.load(); }
-
-private:
-    QWidget* m_widget;
-    std::atomic<bool> m_pending{false};
-};
-
 // An image with its lock. draw() runs under the lock and then calls the change notice (for
-// a widget: its RepaintGate); read(), paint() and copy() read under the same lock. What a
+// a widget: its repaint gate); read(), paint() and copy() read under the same lock. What a
 // drawing keeps beside the image (a chart's last point) may live under the lock too: change
 // it only inside draw() and look at it only inside read().
 class LockedImage {

@@ -1,12 +1,10 @@
 #include "widgets/ViewArea.h"
 
-#include "platform/Threading.h"
-
 #include <QPainter>
 
 #include <cstring>
 
-CViewArea::CViewArea(const QSize& size, QWidget* parent) : QWidget(parent)
+CViewArea::CViewArea(const QSize& size, QWidget* parent) : QWidget(parent), m_image(this)
 {
     setFixedSize(size);
     // Before the first frame the dialog's background shows through.
@@ -17,20 +15,7 @@ void CViewArea::presentFrame(const cv::Mat& bgra)
 {
     if (bgra.empty() || bgra.type() != CV_8UC4)
         return;
-    {
-        std::lock_guard lock(m_lock);
-        copyFrame(bgra, m_image);
-        if (m_repaintPending)
-            return;
-        m_repaintPending = true;
-    }
-    platform::postTo(this, [this] {
-        {
-            std::lock_guard lock(m_lock);
-            m_repaintPending = false;
-        }
-        update();
-    });
+    m_image.change([&](QImage& image) { copyFrame(bgra, image); });
 }
 
 void CViewArea::copyFrame(const cv::Mat& bgra, QImage& image)
@@ -45,15 +30,15 @@ void CViewArea::copyFrame(const cv::Mat& bgra, QImage& image)
 
 QImage CViewArea::currentImage() const
 {
-    std::lock_guard lock(m_lock);
-    return m_image.copy();
+    return m_image.read([](const QImage& image) { return image.copy(); });
 }
 
 void CViewArea::paintEvent(QPaintEvent*)
 {
-    std::lock_guard lock(m_lock);
-    if (m_image.isNull())
-        return;
-    QPainter painter(this);
-    painter.drawImage(QPoint(0, 0), m_image);
+    m_image.read([this](const QImage& image) {
+        if (image.isNull())
+            return;
+        QPainter painter(this);
+        painter.drawImage(QPoint(0, 0), image);
+    });
 }

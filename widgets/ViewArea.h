@@ -2,12 +2,12 @@
 // A video view of the detecting programs: paints the last image handed to it. A worker hands
 // images over from its own thread; at most one repaint is pending per view, so frames never
 // pile up in the event queue.
+#include "widgets/PictureHandOver.h"
+
 #include <QImage>
 #include <QWidget>
 
 #include <opencv2/core.hpp>
-
-#include <mutex>
 
 class CViewArea : public QWidget {
     Q_OBJECT
@@ -25,7 +25,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    mutable std::mutex m_lock;
-    QImage m_image; // Format_RGB32: the views' fourth byte is 0 and must not hide the marks
-    bool m_repaintPending = false;
+    // Format_RGB32: the views' fourth byte is 0 and must not hide the marks.
+    pictureHandOver::NewestPicture<QImage> m_image;
 };

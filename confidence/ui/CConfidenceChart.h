@@ -5,6 +5,7 @@
 // last point from run to run, as long as the window lives.
 #include "confidence/core/ChartMaths.h"
 #include "widgets/LockedImage.h"
+#include "widgets/PictureHandOver.h"
 
 #include <QWidget>
 
@@ -40,7 +41,7 @@ private:
     void drawBaseLine(QImage& image) const;
 
     const QColor m_background;
-    rtChartFramework::RepaintGate m_repaint;
+    pictureHandOver::RepaintGate m_repaint;
     rtChartFramework::LockedImage m_picture;
     ChartState m_state; // under the picture's lock
 };

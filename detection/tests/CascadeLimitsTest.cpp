@@ -1,17 +1,19 @@
 // Cascade files that crashed or stalled every detecting program: XML nested deep enough to
 // overflow OpenCV's parser, and cascades so large that its reader took minutes. Both readers
-// (detection's load, and the text reader Brix Quellar uses) refuse them with the reason, and
-// load what lies at the limits.
+// (detection's load, and the cascade file's own reader, which Brix Quellar uses) refuse them
+// with the reason, and detection loads what lies at the limits.
 #include "CascadeTestFiles.h"
 
-#include "detection/CascadeValidation.h"
-#include "detection/CascadeXmlWriter.h"
-#include "detection/testing/CascadeSamples.h"
+#include "formats/cascade/CascadeValidation.h"
+#include "formats/cascade/CascadeXmlWriter.h"
+#include "formats/cascade/testing/CascadeSamples.h"
 
 #include <functional>
 #include <string>
 
+using namespace cascade;
 using namespace detection;
+using cascade::testfiles::writeFile;
 
 namespace {
 
@@ -78,7 +80,7 @@ class AtTheLimits : public ::testing::TestWithParam<FileCase> {};
 
 TEST_P(PastTheLimits, IsRefusedByBothReadersWithTheReason)
 {
-    testfiles::expectRefusedByBothReaders(GetParam().text(), GetParam().reason);
+    detection::testfiles::expectRefusedByBothReaders(GetParam().text(), GetParam().reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -135,7 +137,7 @@ TEST_P(AtTheLimits, LoadsAndDetects)
     const FileCase& c = GetParam();
     QTemporaryDir folder;
     cv::CascadeClassifier classifier;
-    const CascadeLoad load = loadCascade(classifier, QString::fromStdString(testfiles::writeFile(folder, "cascade.xml", c.text())));
+    const CascadeLoad load = loadCascade(classifier, QString::fromStdString(writeFile(folder, "cascade.xml", c.text())));
     ASSERT_TRUE(load.loaded()) << load.message;
     Detections detections;
     EXPECT_TRUE(detectObjects(classifier, cv::Mat(60, 80, CV_8UC1, cv::Scalar(90)), 1.2, 0, detections));
@@ -167,17 +169,8 @@ TEST(CascadeLimits, AFileFarPastTheLimitsIsRefusedBeforeItsEndIsRead)
 
     QTemporaryDir folder;
     cv::CascadeClassifier classifier;
-    const CascadeLoad load = loadCascade(classifier, QString::fromStdString(testfiles::writeFile(folder, "cascade.xml", bytes)));
+    const CascadeLoad load = loadCascade(classifier, QString::fromStdString(writeFile(folder, "cascade.xml", bytes)));
     EXPECT_EQ(load.status, CascadeLoad::Status::Unparsable);
     EXPECT_EQ(load.message, "The cascade has more than 1000 stages.");
     EXPECT_TRUE(classifier.empty());
-}
-
-// The writer's side of the same rule: what cannot be loaded is never written.
-TEST(CascadeLimits, EveryLimitIsPartOfTheFileRuleButNotOfSoundness)
-{
-    const CascadeModel tooLarge = samples::chainCascade(L::kStages + 1, 1);
-    EXPECT_EQ(validateCascade(tooLarge), "");
-    EXPECT_EQ(validateCascadeFile(tooLarge), "The cascade has more than 1000 stages.");
-    EXPECT_EQ(validateCascadeFile(samples::chainCascade(L::kStages, 1)), "");
 }

@@ -7,14 +7,15 @@
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
+#include "platform/Worker.h"
 
 #include <QDir>
 #include <QFile>
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <latch>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -26,8 +27,21 @@ namespace fs = std::filesystem;
 namespace {
 
 // Copies in flight at once: enough to keep a disk or the page cache busy, few enough not to
-// crowd a small machine.
+// crowd a small machine. The calling thread is one of them.
 constexpr unsigned kCopyThreads = 4;
+
+// Counts a helper's part done however it ends (a throw included), so the caller never waits
+// for a part that will not come.
+class PartDone {
+public:
+    explicit PartDone(std::latch& parts) : m_parts(parts) {}
+    ~PartDone() { m_parts.count_down(); }
+    PartDone(const PartDone&) = delete;
+    PartDone& operator=(const PartDone&) = delete;
+
+private:
+    std::latch& m_parts;
+};
 
 fs::path nativePath(const QString& path)
 {
@@ -100,12 +114,22 @@ RenumberResult renumberCopy(const QString& source, const QString& destination, c
             copies[i].done = copyThroughTemporary(copies[i].from, copies[i].target);
     };
     const unsigned helpers = std::min<unsigned>(kCopyThreads, static_cast<unsigned>(copies.size()));
-    std::vector<std::thread> threads;
-    for (unsigned t = 1; t < helpers; ++t)
-        threads.emplace_back(work);
+    std::latch helpersDone(helpers > 1 ? helpers - 1 : 0);
+    platform::WorkerSet workers;
+    for (unsigned t = 1; t < helpers; ++t) {
+        const bool started = workers.start([&](const platform::StopToken&) {
+            const PartDone done(helpersDone);
+            work();
+        });
+        if (!started)
+            helpersDone.count_down(); // the others and this thread copy its share
+    }
     work();
-    for (std::thread& thread : threads)
-        thread.join();
+    // Waited for without serving the window's events, as the whole copy is: a second press
+    // cannot start another job meanwhile. The helpers have returned when the latch opens;
+    // close() only joins their threads.
+    helpersDone.wait();
+    workers.close();
 
     for (const Copy& copy : copies)
         (copy.done ? result.copied : result.failed) += 1;

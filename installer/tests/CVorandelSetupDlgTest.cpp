@@ -202,7 +202,7 @@ TEST_P(SetupDialogShortcut, CompleteMeansTheShortcutStartsTheInstalledLauncher)
 
     CVorandelSetupDlg dlg;
     dlg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg, platform::testing::scaledMs(platform::testing::kDefaultWait)));
     QTest::keyClick(dlg.findChild<QPushButton*>("1001"), Qt::Key_Space);
 
     EXPECT_EQ(m_hook.toastTexts().value(2), "Vorandel Setup Complete");

@@ -271,7 +271,7 @@ TEST_F(LauncherBar, AClickOnTheSplashStartsNothing)
     auto bar = makeBar();
     QPointer<CDrawLogo> splash = bar->splash();
     ASSERT_FALSE(splash.isNull());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(splash));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(splash, platform::testing::scaledMs(platform::testing::kDefaultWait)));
     std::optional<QPoint> onBoth;
     const QRect logo = splash->frameGeometry();
     for (int y = 0; y < bar->height() && !onBoth; ++y) {

@@ -6,6 +6,7 @@
 #include "monitor/core/ScalePosition.h"
 #include "monitor/ui/CCamera.h"
 #include "platform/testing/RecordingUiHook.h"
+#include "platform/testing/Wait.h"
 #include "widgets/Palette.h"
 
 #include <QDir>
@@ -72,7 +73,7 @@ protected:
     {
         dialog = new CCamera(&owner, *store, k, QPoint(100, 50));
         dialog->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.data()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.data(), platform::testing::scaledMs(platform::testing::kDefaultWait)));
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         return *dialog;

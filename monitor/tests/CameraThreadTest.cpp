@@ -500,15 +500,16 @@ TEST(CameraThread, ADeadStreamEndsItsOpenWithinTheTimeOut)
     CVideo video(cameraRecord(0, dead.url()));
     RecordingViews views;
     video.setViewSink(&views);
-    constexpr auto kTimeOut = 300ms;
-    video.runParts().openSource = detection::captureFrameSources({kTimeOut, kTimeOut});
+    const detection::CaptureTimeouts timeouts{300ms, 300ms};
+    video.runParts().openSource = detection::captureFrameSources(timeouts);
     ASSERT_TRUE(video.start());
     ASSERT_TRUE(waitUntil([&] { return views.sawStatus(PaneStatus::NoSignal); }, "No signal"));
+    EXPECT_TRUE(dead.waitForClient(0ms)); // the open did knock
     QElapsedTimer stopping;
     stopping.start();
     video.requestStop();
     video.stopAndJoin(); // in its pause, or in its next opening
-    EXPECT_LT(stopping.elapsed(), (scaled(kTimeOut) + 2000ms).count());
+    EXPECT_LT(stopping.elapsed(), detection::testing::DeadStream::openLimit(timeouts).count());
     EXPECT_EQ(views.frames(0), 0);
 }
 

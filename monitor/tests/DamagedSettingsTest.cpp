@@ -5,6 +5,7 @@
 #include "platform/Profile.h"
 #include "platform/testing/PipeInPlace.h"
 #include "platform/testing/RecordingUiHook.h"
+#include "platform/testing/Wait.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ std::unique_ptr<CSkervaneDlg> openMonitor()
     auto window = makeMonitorWindow(platform::ProfileStore(QStringLiteral("Monitor")),
                                     [](CSkervaneDlg& w) { w.setCameraGapMs(0); });
     window->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get(), platform::testing::scaledMs(platform::testing::kDefaultWait)));
     QCoreApplication::processEvents();
     return window;
 }

@@ -204,7 +204,7 @@ TEST(DatagramSenders, ThreeDetectionsGiveThreeDatagramsNumberedOne)
         EXPECT_EQ(fields.value("number"), "1");
         EXPECT_EQ(fields.value("rect"), QStringLiteral("%1,%2,%3,%4").arg(r.x).arg(r.y).arg(r.width).arg(r.height));
     }
-    EXPECT_FALSE(receiver.nextDetection(50).has_value());
+    EXPECT_FALSE(receiver.nextDetection(std::chrono::milliseconds(50)).has_value());
 }
 
 TEST(DatagramSenders, ASnapshotIsAHeaderAndItsPiecesInOrder)

@@ -2,6 +2,7 @@
 // Helpers shared by the monitor's tests: files, the Python reference script, openssl.
 #include "../../foundation/tests/OpenSslTool.h"
 #include "platform/Profile.h"
+#include "platform/testing/Wait.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <optional>
 
 namespace monitor_testing {
@@ -27,11 +29,11 @@ inline QByteArray runReference(const QString& command, const QByteArray& input =
     QProcess process;
     process.start(QStringLiteral("python3"),
                   {QStringLiteral(VORANDEL_SOURCE_DIR "/monitor/tests/camera_record.py"), command});
-    if (!process.waitForStarted(10000))
+    if (!process.waitForStarted(platform::testing::scaledMs(std::chrono::seconds(10))))
         return {};
     process.write(input);
     process.closeWriteChannel();
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+    if (!process.waitForFinished(platform::testing::scaledMs(std::chrono::seconds(30))) || process.exitCode() != 0)
         return {};
     return process.readAllStandardOutput();
 }

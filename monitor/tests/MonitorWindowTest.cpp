@@ -74,7 +74,7 @@ protected:
         window = makeMonitorWindow(platform::ProfileStore(QStringLiteral("Monitor")),
                                    [](CSkervaneDlg& w) { w.setCameraGapMs(0); });
         window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get(), platform::testing::scaledMs(platform::testing::kDefaultWait)));
         QCoreApplication::processEvents();
         return *window;
     }
@@ -352,7 +352,7 @@ TEST_F(MonitorWindow, OneCameraEndToEndOnLoopback)
         ASSERT_TRUE(store.SaveCameraRecord(0, camera, true));
     }
     CSkervaneDlg& w = build();
-    const auto detection = receiver.nextDetection(20000);
+    const auto detection = receiver.nextDetection(platform::testing::kDefaultWait);
     ASSERT_TRUE(detection.has_value());
     const auto plain = receiver.decrypt(*detection);
     ASSERT_TRUE(plain.has_value());

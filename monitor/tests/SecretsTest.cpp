@@ -1,4 +1,6 @@
 // Connection strings often hold a password: opening one never prints it.
+#include "platform/testing/Wait.h"
+
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -9,7 +11,7 @@ QByteArray outputOf(const QStringList& arguments)
     QProcess probe;
     probe.setProcessChannelMode(QProcess::MergedChannels);
     probe.start(QStringLiteral(MONITOR_OPEN_PROBE), arguments);
-    if (!probe.waitForFinished(60000))
+    if (!probe.waitForFinished(platform::testing::scaledMs(std::chrono::seconds(60))))
         return "<did not finish>";
     return probe.readAll();
 }

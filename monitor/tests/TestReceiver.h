@@ -5,11 +5,13 @@
 #include "foundation/CAESNoWnd.h"
 #include "monitor/core/DatagramTargets.h"
 #include "platform/Udp.h"
+#include "platform/testing/Wait.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QtEndian>
 
+#include <chrono>
 #include <optional>
 
 namespace monitor_testing {
@@ -33,9 +35,16 @@ public:
         return t;
     }
 
-    // The next datagram of either port as it came, or nothing within the time.
-    std::optional<QByteArray> nextDetection(int timeoutMs = 2000) { return next(m_detections, timeoutMs); }
-    std::optional<QByteArray> nextImageDatagram(int timeoutMs = 2000) { return next(m_images, timeoutMs); }
+    // The next datagram of either port as it came, or nothing within the time (stretched by
+    // the tests' time scale, as every wait is).
+    std::optional<QByteArray> nextDetection(std::chrono::milliseconds limit = kDatagramWait)
+    {
+        return next(m_detections, limit);
+    }
+    std::optional<QByteArray> nextImageDatagram(std::chrono::milliseconds limit = kDatagramWait)
+    {
+        return next(m_images, limit);
+    }
 
     // 96 plain bytes of an encrypted datagram, or nothing when it does not decrypt.
     std::optional<QByteArray> decrypt(const QByteArray& wire)
@@ -52,9 +61,9 @@ public:
         QByteArray png;
     };
     // A header and as many pieces as it announces.
-    std::optional<Snapshot> nextSnapshot(int timeoutMs = 2000)
+    std::optional<Snapshot> nextSnapshot(std::chrono::milliseconds limit = kDatagramWait)
     {
-        const auto header = nextImageDatagram(timeoutMs);
+        const auto header = nextImageDatagram(limit);
         if (!header)
             return std::nullopt;
         Snapshot snapshot;
@@ -64,7 +73,7 @@ public:
         snapshot.header = *plain;
         const qint32 size = qFromLittleEndian<qint32>(plain->constData() + 84);
         while (snapshot.png.size() < size) {
-            const auto piece = nextImageDatagram(timeoutMs);
+            const auto piece = nextImageDatagram(limit);
             if (!piece)
                 return std::nullopt;
             snapshot.pieces.append(*piece);
@@ -74,9 +83,11 @@ public:
     }
 
 private:
-    static std::optional<QByteArray> next(platform::UdpSocket& socket, int timeoutMs)
+    static constexpr std::chrono::milliseconds kDatagramWait{2000};
+
+    static std::optional<QByteArray> next(platform::UdpSocket& socket, std::chrono::milliseconds limit)
     {
-        const auto datagram = socket.receive(timeoutMs);
+        const auto datagram = socket.receive(platform::testing::scaledMs(limit));
         if (!datagram || datagram->truncated)
             return std::nullopt;
         return datagram->data;

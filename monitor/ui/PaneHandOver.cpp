@@ -1,84 +1,60 @@
 #include "monitor/ui/PaneHandOver.h"
 
-#include "platform/Threading.h"
 #include "widgets/ViewArea.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <utility>
+
 using monitor::PaneStatus;
 
-PaneHandOver::PaneHandOver(QWidget* window) : m_window(window) {}
-
-void PaneHandOver::askRepaint(int pane, Slot& slot)
+PaneHandOver::PaneHandOver(QWidget* window)
+    : m_panes([window]<std::size_t... Pane>(std::index_sequence<Pane...>) {
+          // Each pane repaints only its own rectangle of the window.
+          return std::array<PanePicture, sizeof...(Pane)>{PanePicture(window, {monitor::kPaneRects[Pane].toQRect()})...};
+      }(std::make_index_sequence<monitor::kCameraCount>()))
 {
-    // Called with the slot's lock held.
-    if (slot.pending)
-        return;
-    slot.pending = true;
-    ++m_queued[static_cast<std::size_t>(pane)];
-    QWidget* window = m_window.data();
-    if (!window)
-        return;
-    platform::postTo(window, [this, pane, window] {
-        Slot& s = m_slots[static_cast<std::size_t>(pane)];
-        {
-            std::lock_guard lock(s.lock);
-            s.pending = false;
-        }
-        --m_queued[static_cast<std::size_t>(pane)];
-        window->update(monitor::kPaneRects[static_cast<std::size_t>(pane)].toQRect());
-    });
 }
 
 void PaneHandOver::presentView(int pane, const cv::Mat& bgraView)
 {
     if (!monitor::isPaneNumber(pane) || bgraView.empty() || bgraView.type() != CV_8UC4)
         return;
-    Slot& slot = m_slots[static_cast<std::size_t>(pane)];
-    std::lock_guard lock(slot.lock);
-    CViewArea::copyFrame(bgraView, slot.image);
-    askRepaint(pane, slot);
+    m_panes[static_cast<std::size_t>(pane)].change([&](View& view) { CViewArea::copyFrame(bgraView, view.image); });
 }
 
 void PaneHandOver::presentStatus(int pane, PaneStatus status)
 {
     if (!monitor::isPaneNumber(pane))
         return;
-    Slot& slot = m_slots[static_cast<std::size_t>(pane)];
-    std::lock_guard lock(slot.lock);
-    slot.status = status;
-    askRepaint(pane, slot);
+    m_panes[static_cast<std::size_t>(pane)].change([&](View& view) { view.status = status; });
 }
 
 QImage PaneHandOver::image(int pane) const
 {
-    const Slot& slot = m_slots.at(static_cast<std::size_t>(pane));
-    std::lock_guard lock(slot.lock);
-    return slot.image.copy();
+    return m_panes.at(static_cast<std::size_t>(pane)).read([](const View& view) { return view.image.copy(); });
 }
 
 PaneStatus PaneHandOver::status(int pane) const
 {
-    const Slot& slot = m_slots.at(static_cast<std::size_t>(pane));
-    std::lock_guard lock(slot.lock);
-    return slot.status;
+    return m_panes.at(static_cast<std::size_t>(pane)).read([](const View& view) { return view.status; });
 }
 
-int PaneHandOver::queuedUpdates(int pane) const { return m_queued.at(static_cast<std::size_t>(pane)).load(); }
+int PaneHandOver::queuedUpdates(int pane) const
+{
+    return m_panes.at(static_cast<std::size_t>(pane)).repaintPending() ? 1 : 0;
+}
 
 void PaneHandOver::paint(QPainter& painter) const
 {
     for (int k = 0; k < monitor::kCameraCount; ++k) {
         const QRect pane = monitor::kPaneRects[static_cast<std::size_t>(k)].toQRect();
-        QString text;
-        {
-            const Slot& slot = m_slots[static_cast<std::size_t>(k)];
-            std::lock_guard lock(slot.lock);
-            if (!slot.image.isNull())
-                painter.drawImage(pane.topLeft(), slot.image);
-            text = monitor::paneStatusText(slot.status);
-        }
+        const QString text = m_panes[static_cast<std::size_t>(k)].read([&](const View& view) {
+            if (!view.image.isNull())
+                painter.drawImage(pane.topLeft(), view.image);
+            return monitor::paneStatusText(view.status);
+        });
         if (text.isEmpty())
             continue;
         // White on a black band across the pane's middle, over the last picture.

@@ -1,17 +1,15 @@
 #pragma once
 // The hand-over of the cameras' views to the main window: per pane the latest image and
-// status, guarded by a lock, with at most one repaint queued. Workers call in from their own
-// threads and never wait for the window.
+// status, each pane with its own picture hand-over (at most one repaint of the pane queued).
+// Workers call in from their own threads and never wait for the window.
 #include "monitor/core/CameraThread.h"
 #include "monitor/core/Panes.h"
+#include "widgets/PictureHandOver.h"
 
 #include <QImage>
-#include <QPointer>
 #include <QWidget>
 
 #include <array>
-#include <atomic>
-#include <mutex>
 
 class QPainter;
 
@@ -34,15 +32,11 @@ public:
     int queuedUpdates(int pane) const;
 
 private:
-    struct Slot {
-        mutable std::mutex lock;
+    struct View {
         QImage image;
         monitor::PaneStatus status = monitor::PaneStatus::Live;
-        bool pending = false;
     };
-    void askRepaint(int pane, Slot& slot);
+    using PanePicture = pictureHandOver::NewestPicture<View>;
 
-    QPointer<QWidget> m_window;
-    std::array<Slot, monitor::kCameraCount> m_slots;
-    std::array<std::atomic<int>, monitor::kCameraCount> m_queued{};
+    std::array<PanePicture, monitor::kCameraCount> m_panes;
 };

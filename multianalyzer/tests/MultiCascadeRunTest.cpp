@@ -275,6 +275,16 @@ TEST_F(RunFixture, DetectionsEqualOpenCvsAndEverythingFollowsFromThem)
         const cv::Scalar band = detection::bandColour(detection::confidenceBand(d.levelWeights.back()));
         const cv::Vec4b dot = frame.at<cv::Vec4b>(r.y + r.height - 1, r.x + r.width - 1);
         EXPECT_EQ(cv::Vec3b(dot[0], dot[1], dot[2]), cv::Vec3b(uchar(band[0]), uchar(band[1]), uchar(band[2])));
+        // The small dot on the corner, not the larger one inside it that the other programs
+        // draw: the edges four pixels from the corner keep the rectangle's colour, where the
+        // larger dot would have covered them.
+        for (const cv::Point edgeNearTheDot : {cv::Point(r.x + r.width - 1, r.y + r.height - 5),
+                                               cv::Point(r.x + r.width - 5, r.y + r.height - 1)}) {
+            const cv::Vec4b pixel = frame.at<cv::Vec4b>(edgeNearTheDot);
+            EXPECT_EQ(cv::Vec3b(pixel[0], pixel[1], pixel[2]),
+                      cv::Vec3b(uchar(drawing[0]), uchar(drawing[1]), uchar(drawing[2])))
+                << "frame " << f << " at " << edgeNearTheDot;
+        }
     }
     EXPECT_FALSE(slot0Weights.empty()) << "the face is found";
     EXPECT_GT(high, 0);
@@ -341,6 +351,51 @@ int nearWhitePixels(const cv::Mat& image, const cv::Rect& area)
     cv::Mat bright;
     cv::inRange(image(area), cv::Scalar(201, 201, 201, 0), cv::Scalar(255, 255, 255, 255), bright);
     return cv::countNonZero(bright);
+}
+
+// Pixels of the area whose blue, green and red are all below 55.
+int nearBlackPixels(const cv::Mat& image, const cv::Rect& area)
+{
+    cv::Mat dark;
+    cv::inRange(image(area), cv::Scalar(0, 0, 0, 0), cv::Scalar(54, 54, 54, 255), dark);
+    return cv::countNonZero(dark);
+}
+
+// "Black" chosen between two frames: the first frame's detection line and performance line
+// are white, the second's black, as the choice stands when each frame's lines are drawn.
+TEST_F(RunFixture, LinesOnTheFrameTakeTheTextColourChosenAtThatFrame)
+{
+    settings.slot(0).enabled = true;
+    const cv::Mat face = detection::samples::drawnFace();
+    sink.afterSlot = [this](int) { settings.white = sink.frames == 0; };
+    MultiCascadeRun run = makeRun({"clip.avi", {kAlt2, {}, {}, {}, {}, {}}}, fakeFrames({face, face}));
+    run.run();
+    ASSERT_EQ(sink.frames, 2);
+    ASSERT_EQ(sink.detections.size(), 2u);
+    ASSERT_GT(sink.detections[1].at(0).size(), 0u) << "the face is found: the frame has a line";
+    const cv::Mat& white = sink.firstFrame;
+    const cv::Mat& black = sink.lastFrame;
+    const cv::Rect firstLine(17, 10, 300, 12), performanceLine(4, 466, 200, 13);
+
+    // The same line at the same place on the same grey: where the white text makes a pixel
+    // bright, the black text makes it dark.
+    int bright = 0, notDark = 0;
+    for (int y = firstLine.y; y < firstLine.y + firstLine.height; ++y)
+        for (int x = firstLine.x; x < firstLine.x + firstLine.width; ++x)
+            if (nearWhitePixels(white, cv::Rect(x, y, 1, 1)) == 1) {
+                ++bright;
+                const cv::Vec4b pixel = black.at<cv::Vec4b>(y, x);
+                notDark += std::max({pixel[0], pixel[1], pixel[2]}) >= 60;
+            }
+    EXPECT_GT(bright, 20);
+    EXPECT_EQ(notDark, 0) << "of " << bright;
+    EXPECT_EQ(nearWhitePixels(black, firstLine), 0);
+    EXPECT_EQ(nearBlackPixels(white, firstLine), 0);
+
+    EXPECT_GT(nearWhitePixels(white, performanceLine), 20);
+    EXPECT_EQ(nearBlackPixels(white, performanceLine), 0);
+    EXPECT_GT(nearBlackPixels(black, performanceLine), 20);
+    EXPECT_EQ(nearWhitePixels(black, performanceLine), 0);
 }
 
 TEST_F(RunFixture, NoSlotOnPlaysWithThePerformanceLineAndRecordsEveryFrame)

@@ -6,15 +6,18 @@
 #include "foundation/RecentCombo.h"
 #include "multianalyzer/ui/CHorizontalScrollChart.h"
 #include "multianalyzer/ui/UpDownArrows.h"
+#include "multianalyzer/ui/WindowLabels.h"
 #include "multianalyzer/tests/NimbrelTestSupport.h"
 #include "platform/DialogUnits.h"
 #include "platform/Profile.h"
+#include "platform/TextDraw.h"
 #include "platform/testing/WindowTestSupport.h"
 #include "widgets/ButtonHoverProc.h"
 #include "widgets/ViewArea.h"
 #include "widgets/tests/WidgetTestSupport.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,7 +28,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <thread>
+#include <tuple>
 
 using namespace nimbrel::testing;
 
@@ -306,7 +312,7 @@ TEST_F(NimbrelWindow, VideoAreaShowsTheLastOfManyFramesWithOneRepaint)
         }
     });
     worker.join();
-    ASSERT_TRUE(eventually([&] { return paints.count == 1; }));
+    VORANDEL_WAIT_UNTIL(paints.count == 1);
     QCoreApplication::processEvents();
     EXPECT_EQ(paints.count, 1);
 
@@ -330,7 +336,7 @@ TEST_F(NimbrelWindow, StripChartsArePaintedAtTheirPlacesUnderTheLabels)
                 dialog->stripChart(k)->AddValue(1.25);
     });
     worker.join();
-    ASSERT_TRUE(eventually([&] { return grabImage(*dialog).pixel(711, 36) != before.pixel(711, 36); }));
+    VORANDEL_WAIT_UNTIL(grabImage(*dialog).pixel(711, 36) != before.pixel(711, 36));
 
     const QImage window = grabImage(*dialog);
     const int chartTop[6] = {21, 114, 204, 294, 384, 474};
@@ -349,6 +355,47 @@ TEST_F(NimbrelWindow, StripChartsArePaintedAtTheirPlacesUnderTheLabels)
         for (int x = 684; x < 720; ++x)
             dark += isDark(window.pixel(x, y));
     EXPECT_GT(dark, 15);
+}
+
+TEST(NimbrelWindowLabels, EveryLabelWithItsTextAndPlace)
+{
+    std::vector<nimbrel::WindowLabel> expected = {
+        {"Cascade One Confidence Level", {660, 7}},    {"Cascade Two Confidence Level", {660, 100}},
+        {"Cascade Three Confidence Level", {660, 190}}, {"Cascade Four Confidence Level", {660, 280}},
+        {"Cascade Five Confidence Level", {660, 370}},  {"Cascade Six Confidence Level", {660, 460}},
+    };
+    for (int k = 0; k < 6; ++k) {
+        expected.push_back({"Cascade", {684, 55 + 90 * k}});
+        expected.push_back({"Scale Factor", {850, 55 + 90 * k}});
+        expected.push_back({"Neighbors", {913, 55 + 90 * k}});
+    }
+    // "text at x,y", in the order of their places: the order of painting does not matter.
+    const auto described = [](const std::vector<nimbrel::WindowLabel>& labels) {
+        std::vector<std::tuple<int, int, std::string>> places;
+        for (const nimbrel::WindowLabel& l : labels)
+            places.emplace_back(l.topLeft.y(), l.topLeft.x(), l.text.toStdString());
+        std::sort(places.begin(), places.end());
+        std::vector<std::string> out;
+        for (const auto& [y, x, text] : places)
+            out.push_back(text + " at " + std::to_string(x) + "," + std::to_string(y));
+        return out;
+    };
+    EXPECT_EQ(described(nimbrel::windowLabels()), described(expected));
+}
+
+TEST_F(NimbrelWindow, EveryLabelIsPaintedAtItsPlace)
+{
+    const QImage window = grabImage(*dialog);
+    const QFontMetrics metrics(platform::pointFont(QStringLiteral("Segoe UI"), 7));
+    for (const nimbrel::WindowLabel& label : nimbrel::windowLabels()) {
+        // The ink of the text's letters lies within its width and the font's height.
+        const QRect box(label.topLeft, QSize(metrics.horizontalAdvance(label.text), metrics.height()));
+        int dark = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                dark += isDark(window.pixel(x, y));
+        EXPECT_GT(dark, 3 * label.text.size()) << label.text.toStdString();
+    }
 }
 
 TEST_F(NimbrelWindow, HoverHelpOfTheBitmapButtons)

@@ -44,7 +44,7 @@ TEST_F(NimbrelWindow, RunNoticesBecomeToastsOnTheWindowsThread)
     });
     run.join();
     EXPECT_TRUE(hook.toasts.empty()); // posted, not shown from the run's thread
-    ASSERT_TRUE(eventually([&] { return hook.toasts.size() == 2; }));
+    VORANDEL_WAIT_UNTIL(hook.toasts.size() == 2);
     EXPECT_EQ(hook.toasts[0].text, "No can do! Cascade One does not load.");
     EXPECT_EQ(hook.toasts[0].durationMs, 2000);
     EXPECT_EQ(hook.toasts[1].text, "End Of Source Data");
@@ -74,7 +74,7 @@ TEST_F(NimbrelWindow, ARecorderThatDoesNotOpenIsTurnedOff)
     ASSERT_TRUE(dialog->liveSettings().recorder);
     ASSERT_EQ(dialog->bitmapOf(1112), 133);
     dialog->runNotice(QStringLiteral("No can do! Cannot record to /nowhere."), 2000, true);
-    ASSERT_TRUE(eventually([&] { return hook.toasts.size() == 2; }));
+    VORANDEL_WAIT_UNTIL(hook.toasts.size() == 2);
     EXPECT_EQ(hook.toasts[1].text, "No can do! Cannot record to /nowhere.");
     EXPECT_EQ(hook.toasts[1].durationMs, 2000);
     EXPECT_FALSE(dialog->liveSettings().recorder);
@@ -100,12 +100,12 @@ TEST_F(NimbrelWindow, TheOverlayShowsOnlyTheLatestLinesOfTheRun)
     });
     run.join();
     EXPECT_EQ(opaquePixels(overlay->image()), 0); // handed over on the window's thread only
-    ASSERT_TRUE(eventually([&] { return hasOpaquePixel(overlay->image(), qRgb(0, 0, 255)); }));
+    VORANDEL_WAIT_UNTIL(hasOpaquePixel(overlay->image(), qRgb(0, 0, 255)));
     EXPECT_FALSE(hasOpaquePixel(overlay->image(), qRgb(255, 0, 0)));
 
     // A frame without detections empties the overlay.
     dialog->runOverlayLines({});
-    ASSERT_TRUE(eventually([&] { return opaquePixels(overlay->image()) == 0; }));
+    VORANDEL_WAIT_UNTIL(opaquePixels(overlay->image()) == 0);
 
     // Lines arriving after data to desktop was turned off go nowhere; a new overlay starts empty.
     dialog->runOverlayLines(oneLine(kBlue));

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -330,6 +331,12 @@ TEST_F(NimbrelWindow, FindSourceAndCascade)
     EXPECT_TRUE(dialog->sourceCombo()->currentText().isEmpty());
     EXPECT_TRUE(dialog->cascadeCombo(2)->currentText().isEmpty());
     EXPECT_TRUE(dialog->sourceList().entries().isEmpty());
+    // Each lookup says what it looks for and offers its own kind of file first.
+    const auto joined = [](const QStringList& list) { return list.join(" | ").toStdString(); };
+    const std::string source = "Select a source file", cascade = "Select a Cascade";
+    const std::string videos = "Videos (*.avi *.mpg *.mov);;All Files (*)", cascades = "Cascade (*.xml);;All Files (*)";
+    EXPECT_EQ(joined(hook.fileCaptions), source + " | " + cascade);
+    EXPECT_EQ(joined(hook.fileFilters), videos + " | " + cascades);
 
     hook.fileAnswers = {"/v/ab.avi", "/c/eye.xml", QString(128, 'x')};
     click(1001);
@@ -347,6 +354,8 @@ TEST_F(NimbrelWindow, FindSourceAndCascade)
     click(1092 + 5);
     EXPECT_EQ(dialog->cascadeCombo(5)->currentText(), QString(128, 'x'));
     EXPECT_EQ(dialog->cascadeList().entries(), QStringList{"/c/eye.xml"});
+    EXPECT_EQ(joined(hook.fileCaptions), source + " | " + cascade + " | " + source + " | " + cascade + " | " + cascade);
+    EXPECT_EQ(joined(hook.fileFilters), videos + " | " + cascades + " | " + videos + " | " + cascades + " | " + cascades);
 }
 
 TEST_F(NimbrelWindow, SourceHistoryKeepsThePrefixRule)
@@ -432,7 +441,7 @@ TEST_F(NimbrelWindow, StartTakesTheTextsResetsTheChartsAndRefusesASecondStart)
     dialog->liveSettings().frameCounter = 12;
 
     click(1024);
-    ASSERT_TRUE(eventually([&] { return runs->started.load() == 1; }));
+    VORANDEL_WAIT_UNTIL(runs->started.load() == 1);
     EXPECT_TRUE(dialog->runGoing());
     EXPECT_TRUE(dialog->liveSettings().running);
     EXPECT_EQ(dialog->liveSettings().frameCounter, 0);
@@ -462,7 +471,7 @@ TEST_F(NimbrelWindow, StartTakesTheTextsResetsTheChartsAndRefusesASecondStart)
     EXPECT_EQ(dialog->performanceWindow()->windowTitle(), "Performance");
     click(1025);
     EXPECT_EQ(dialog->performanceWindow(), nullptr);
-    ASSERT_TRUE(eventually([&] { return dialog->workerIdle(); }));
+    VORANDEL_WAIT_UNTIL(dialog->workerIdle());
     EXPECT_FALSE(dialog->liveSettings().running);
 }
 
@@ -472,14 +481,14 @@ TEST_F(NimbrelWindow, StartAfterARunEndedByItselfStartsAgain)
     runs->endAtOnce = true;
     dialog->setRunWork(fakeWork(runs));
     click(1024);
-    ASSERT_TRUE(eventually([&] { return runs->started.load() == 1 && dialog->workerIdle(); }));
+    VORANDEL_WAIT_UNTIL(runs->started.load() == 1 && dialog->workerIdle());
     // The running flag still says running: the run never clears it. Its performance window
     // stays until the next Start, which replaces it.
     EXPECT_TRUE(dialog->liveSettings().running);
     QPointer<nimbrel::CPerformance> first = dialog->performanceWindow();
     ASSERT_FALSE(first.isNull());
     click(1024);
-    ASSERT_TRUE(eventually([&] { return runs->started.load() == 2; }));
+    VORANDEL_WAIT_UNTIL(runs->started.load() == 2);
     EXPECT_EQ(hook.toastTexts(), (QStringList{"Nimbrel is live!", "Nimbrel is live!"}));
     EXPECT_TRUE(first.isNull());
     EXPECT_EQ(dialog->findChildren<nimbrel::CPerformance*>().size(), 1);
@@ -494,13 +503,13 @@ TEST_F(NimbrelWindow, StartWaitsForARunStillFinishingAfterStop)
     ReleaseOnExit releaseOnExit{runs};
     dialog->setRunWork(fakeWork(runs));
     click(1024);
-    ASSERT_TRUE(eventually([&] { return runs->started.load() == 1; }));
+    VORANDEL_WAIT_UNTIL(runs->started.load() == 1);
     click(1025);
     EXPECT_TRUE(dialog->runGoing());
     QTimer::singleShot(20, [runs] { runs->release = true; });
     click(1024); // waits, with events flowing, then starts
     EXPECT_TRUE(runs->release);
-    ASSERT_TRUE(eventually([&] { return runs->started.load() == 2; }));
+    VORANDEL_WAIT_UNTIL(runs->started.load() == 2);
     EXPECT_EQ(hook.toastTexts(),
               (QStringList{"Nimbrel is live!", "Nimbrel has stopped!", "Nimbrel is live!"}));
 }
@@ -512,10 +521,10 @@ TEST_F(NimbrelWindow, StartRemembersTheSourceByThePrefixRule)
     dialog->setRunWork(fakeWork(runs));
     dialog->sourceCombo()->setEditText("/v/ab.avi");
     click(1024);
-    ASSERT_TRUE(eventually([&] { return dialog->workerIdle(); }));
+    VORANDEL_WAIT_UNTIL(dialog->workerIdle());
     dialog->sourceCombo()->setEditText("/v/a");
     click(1024);
-    ASSERT_TRUE(eventually([&] { return runs->started.load() == 2; }));
+    VORANDEL_WAIT_UNTIL(runs->started.load() == 2);
     EXPECT_EQ(items(*dialog->sourceCombo()), QStringList{"/v/ab.avi"});
     EXPECT_EQ(dialog->sourceList().entries(), QStringList{"/v/ab.avi"});
     std::lock_guard guard(runs->lock);
@@ -527,7 +536,7 @@ TEST_F(NimbrelWindow, ClosingEndsARunningRun)
     auto runs = FakeRuns::make();
     dialog->setRunWork(fakeWork(runs));
     click(1024);
-    ASSERT_TRUE(eventually([&] { return runs->started.load() == 1; }));
+    VORANDEL_WAIT_UNTIL(runs->started.load() == 1);
     QPointer<nimbrel::CPerformance> performance = dialog->performanceWindow();
     control<QPushButton>(*dialog, "2")->click();
     EXPECT_TRUE(dialog->workerIdle());

@@ -109,7 +109,10 @@ protected:
     }
     int frames() const { return dialog->liveSettings().frameCounter.load(); }
     int toastCount(const QString& text) const { return int(hook.toastTexts().count(text)); }
-    bool runEnded() { return eventually([&] { return dialog->workerIdle(); }); }
+    ::testing::AssertionResult runEnded()
+    {
+        return platform::testing::waitUntil([&] { return dialog->workerIdle(); }, "the run ends");
+    }
 
     QTemporaryDir folder;
     QByteArray savedAppData;
@@ -127,11 +130,14 @@ TEST_F(NimbrelRun, AWholeRunShowsMarksChartsAndCountsAndEndsOnce)
     hook.pointer = QPoint(200, 150);
     click(1115); // slot 0's statistics, opened before Start
     ASSERT_NE(dialog->statsWindow(0), nullptr);
+    // The refresh is the test's to give: a run slowed past the timer's period would otherwise
+    // have it refreshed before the test looks.
+    dialog->statsTimer()->stop();
     const QImage chartBefore = dialog->stripChart(0)->image();
 
     click(1024);
     ASSERT_TRUE(runEnded());
-    ASSERT_TRUE(eventually([&] { return toastCount("End Of Source Data") == 1; }));
+    VORANDEL_WAIT_UNTIL(toastCount("End Of Source Data") == 1);
     EXPECT_EQ(hook.toasts.back().durationMs, 4000);
     EXPECT_EQ(frames(), 8);
 
@@ -152,7 +158,7 @@ TEST_F(NimbrelRun, AWholeRunShowsMarksChartsAndCountsAndEndsOnce)
     // A second Start plays the video again.
     click(1024);
     ASSERT_TRUE(runEnded());
-    ASSERT_TRUE(eventually([&] { return toastCount("End Of Source Data") == 2; }));
+    VORANDEL_WAIT_UNTIL(toastCount("End Of Source Data") == 2);
     EXPECT_EQ(frames(), 8);
     EXPECT_EQ(toastCount("Nimbrel is live!"), 2);
 }
@@ -162,10 +168,10 @@ TEST_F(NimbrelRun, StopInTheMiddleEndsTheRunAndNoFrameComesAfter)
     faceSlot();
     useSource(endlessFaces());
     click(1024);
-    ASSERT_TRUE(eventually([&] { return frames() >= 3; }));
+    VORANDEL_WAIT_UNTIL(frames() >= 3);
     click(1025);
     ASSERT_TRUE(runEnded());
-    ASSERT_TRUE(eventually([&] { return toastCount("End Of Source Data") == 1; }));
+    VORANDEL_WAIT_UNTIL(toastCount("End Of Source Data") == 1);
     const QStringList texts = hook.toastTexts();
     EXPECT_LT(texts.indexOf("Nimbrel has stopped!"), texts.indexOf("End Of Source Data"));
     const int last = frames();
@@ -181,22 +187,22 @@ TEST_F(NimbrelRun, TheSpaceBarStepsOneFramePerKeyInFrameByFrameMode)
     useSource(endlessFaces());
     click(1114);
     click(1024);
-    ASSERT_TRUE(eventually([&] { return frames() == 1 && dialog->liveSettings().frameAdvance == false; }));
+    VORANDEL_WAIT_UNTIL(frames() == 1 && dialog->liveSettings().frameAdvance == false);
     for (int step = 2; step <= 4; ++step) {
         QTest::keyClick(dialog->scaleEdit(2), Qt::Key_Space);
-        ASSERT_TRUE(eventually([&] { return frames() >= step; })) << step;
+        VORANDEL_WAIT_UNTIL(frames() >= step) << step;
         EXPECT_EQ(frames(), step);
     }
     EXPECT_EQ(dialog->scaleEdit(2)->text(), "1.05"); // the spaces went no further
 
     // Turning the mode off lets the video run on.
     click(1114);
-    ASSERT_TRUE(eventually([&] { return frames() >= 10; }));
+    VORANDEL_WAIT_UNTIL(frames() >= 10);
 
     // Stop during a wait ends the run at once.
     click(1114);
     const int waitingAt = frames();
-    ASSERT_TRUE(eventually([&] { return frames() == waitingAt || frames() == waitingAt + 1; }));
+    VORANDEL_WAIT_UNTIL(frames() == waitingAt || frames() == waitingAt + 1);
     click(1025);
     ASSERT_TRUE(runEnded());
     EXPECT_LE(frames(), waitingAt + 1);
@@ -214,7 +220,7 @@ TEST_F(NimbrelRun, ClosingMidRunReturnsAndShowsNoToastOfTheRun)
         if (frameByFrame)
             click(1114);
         click(1024);
-        ASSERT_TRUE(eventually([&] { return frames() >= (frameByFrame ? 1 : 3); }));
+        VORANDEL_WAIT_UNTIL(frames() >= (frameByFrame ? 1 : 3));
         const int shown = int(hook.toasts.size());
         control<QPushButton>(*dialog, "2")->click();
         EXPECT_TRUE(dialog->workerIdle());
@@ -240,9 +246,9 @@ TEST_F(NimbrelRun, WithDataToDesktopTheLinesGoToTheOverlay)
     click(1121);
     click(1114);
     click(1024);
-    ASSERT_TRUE(eventually([&] { return frames() == 1 && dialog->liveSettings().frameAdvance == false; }));
-    ASSERT_TRUE(eventually([&] { return opaquePixels(dialog->overlay()->image()) > 0; }));
-    ASSERT_TRUE(eventually([&] { return !dialog->videoArea()->currentImage().isNull(); }));
+    VORANDEL_WAIT_UNTIL(frames() == 1 && dialog->liveSettings().frameAdvance == false);
+    VORANDEL_WAIT_UNTIL(opaquePixels(dialog->overlay()->image()) > 0);
+    VORANDEL_WAIT_UNTIL(!dialog->videoArea()->currentImage().isNull());
     const QImage shown = dialog->videoArea()->currentImage();
     EXPECT_EQ(pixelsOf(shown, qRgb(255, 255, 255), kLineBand), 0); // no lines on the video
     EXPECT_GT(pixelsOf(shown, kPurple, shown.rect()), 40);          // the marks stay
@@ -250,15 +256,15 @@ TEST_F(NimbrelRun, WithDataToDesktopTheLinesGoToTheOverlay)
     // Frames without detections empty the overlay.
     for (int step = 2; step <= 6; ++step) {
         QTest::keyClick(dialog.get(), Qt::Key_Space);
-        ASSERT_TRUE(eventually([&] { return frames() >= step; }));
+        VORANDEL_WAIT_UNTIL(frames() >= step);
     }
-    ASSERT_TRUE(eventually([&] { return opaquePixels(dialog->overlay()->image()) == 0; }));
+    VORANDEL_WAIT_UNTIL(opaquePixels(dialog->overlay()->image()) == 0);
 
     // Turned off mid-run: the overlay goes and the run goes on.
     click(1121);
     EXPECT_EQ(dialog->overlay(), nullptr);
     click(1114);
-    ASSERT_TRUE(eventually([&] { return frames() >= 12; }));
+    VORANDEL_WAIT_UNTIL(frames() >= 12);
     EXPECT_FALSE(dialog->workerIdle());
     click(1025);
     ASSERT_TRUE(runEnded());
@@ -309,7 +315,7 @@ TEST_F(NimbrelRun, ARecordingThatCannotOpenTurnsTheRecorderOffAndTheRunGoesOn)
     click(1112);
     click(1024);
     ASSERT_TRUE(runEnded());
-    ASSERT_TRUE(eventually([&] { return toastCount("End Of Source Data") == 1; }));
+    VORANDEL_WAIT_UNTIL(toastCount("End Of Source Data") == 1);
     EXPECT_EQ(frames(), 6);
     const QStringList texts = hook.toastTexts();
     ASSERT_EQ(texts.filter("No can do! Cannot record to").size(), 1) << texts.join(" | ").toStdString();
@@ -328,12 +334,12 @@ TEST_F(NimbrelRun, AnEnabledSlotWithoutCascadeEndsTheRunWithItsToast)
     click(1026);
     click(1024);
     ASSERT_TRUE(runEnded());
-    ASSERT_TRUE(eventually([&] { return toastCount("No can do! Cascade One does not load.") == 1; }));
+    VORANDEL_WAIT_UNTIL(toastCount("No can do! Cascade One does not load.") == 1);
     EXPECT_EQ(toastCount("End Of Source Data"), 0);
     // Start works again once the slot has its cascade.
     dialog->cascadeCombo(0)->setEditText(kAlt2);
     click(1024);
-    ASSERT_TRUE(eventually([&] { return frames() >= 2; }));
+    VORANDEL_WAIT_UNTIL(frames() >= 2);
     click(1025);
     ASSERT_TRUE(runEnded());
 }
@@ -343,16 +349,18 @@ TEST_F(NimbrelRun, DuringARunColoursChangeTheMarksAndASecondStartIsRefused)
     faceSlot();
     useSource(endlessFaces());
     click(1024);
-    ASSERT_TRUE(eventually([&] { return frames() >= 2; }));
+    VORANDEL_WAIT_UNTIL(frames() >= 2);
     click(1024);
     EXPECT_EQ(toastCount("No can do! Nimbrel is already running."), 1);
 
     click(1050); // slot 0 turns blue
     const int from = frames();
-    ASSERT_TRUE(eventually([&] {
-        const QImage shown = dialog->videoArea()->currentImage();
-        return frames() > from + 2 && pixelsOf(shown, kBlue, shown.rect()) > 40;
-    }));
+    ASSERT_TRUE(platform::testing::waitUntil(
+        [&] {
+            const QImage shown = dialog->videoArea()->currentImage();
+            return frames() > from + 2 && pixelsOf(shown, kBlue, shown.rect()) > 40;
+        },
+        "blue marks on a later frame"));
     click(1025);
     ASSERT_TRUE(runEnded());
     const QImage chart = dialog->stripChart(0)->image();
@@ -404,7 +412,7 @@ TEST_F(NimbrelRun, TheProgramsOwnRunWithoutAnySourceEndsWithEndOfSourceData)
     ASSERT_TRUE(dialog->sourceCombo()->currentText().isEmpty());
     click(1024);
     ASSERT_TRUE(runEnded());
-    ASSERT_TRUE(eventually([&] { return toastCount("End Of Source Data") == 1; }));
+    VORANDEL_WAIT_UNTIL(toastCount("End Of Source Data") == 1);
     EXPECT_EQ(frames(), 0);
     EXPECT_TRUE(dialog->videoArea()->currentImage().isNull());
 }

@@ -4,6 +4,7 @@
 #include "multianalyzer/ui/CNimbrelDlg.h"
 #include "platform/Profile.h"
 #include "platform/testing/RecordingUiHook.h"
+#include "platform/testing/Wait.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -30,14 +31,6 @@ inline QStringList items(const QComboBox& box)
     for (int i = 0; i < box.count(); ++i)
         out << box.itemText(i);
     return out;
-}
-
-// Lets events flow until the condition holds (true) or a generous time has passed (false).
-// Qt's QTRY_ macros must not be used under GoogleTest: a failure returns silently.
-template <class Condition>
-bool eventually(Condition condition)
-{
-    return QTest::qWaitFor(condition, 10000);
 }
 
 // The pixels of an image that are not fully transparent.
@@ -81,7 +74,7 @@ protected:
         dialog = std::make_unique<CNimbrelDlg>();
         dialog->show();
         dialog->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get(), platform::testing::scaledMs(platform::testing::kDefaultWait)));
     }
     void TearDown() override { dialog.reset(); }
 

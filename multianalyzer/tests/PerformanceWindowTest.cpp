@@ -1,13 +1,14 @@
 // The performance window: its two gauges, a reading from fixture files, its labels.
 #include "multianalyzer/ui/CPerformance.h"
 #include "widgets/CMeterChart.h"
+#include "platform/SystemLoad.h"
 #include "platform/TextDraw.h"
+#include "platform/testing/Wait.h"
 #include "widgets/tests/WidgetTestSupport.h"
 
 #include <QFile>
 #include <QPainter>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -177,7 +178,16 @@ TEST(SystemLoadOnThisMachine, TwoReadingsGiveLoadsWithinTheScale)
 {
     SystemLoadMeasurement measurement;
     measurement.read();
-    QThread::msleep(300);
+    // The second reading measures a real interval: the machine's processor times have moved
+    // on since the first.
+    const auto first = platform::readProcessorTimes();
+    ASSERT_TRUE(first.has_value());
+    ASSERT_TRUE(platform::testing::waitUntil(
+        [&] {
+            const auto now = platform::readProcessorTimes();
+            return now && now->total > first->total;
+        },
+        "the processor times move on"));
     const auto load = measurement.read();
     EXPECT_GE(load.processor, 0);
     EXPECT_LE(load.processor, 100);

@@ -1,6 +1,7 @@
 // A slot's statistics window: its texts, its disc, its place and the three ways to close it.
 #include "multianalyzer/ui/CShowStats.h"
 
+#include "platform/testing/Wait.h"
 #include "widgets/tests/WidgetTestSupport.h"
 
 #include <QApplication>
@@ -95,7 +96,7 @@ protected:
         }
         window = new CShowStats(sampleRecord(), table, &owner);
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data(), platform::testing::scaledMs(platform::testing::kDefaultWait)));
     }
     void TearDown() override { delete window.data(); }
 

@@ -1,5 +1,6 @@
 // The up-down arrows: the sign of each arrow, holding, and the arrow keys.
 #include "multianalyzer/ui/UpDownArrows.h"
+#include "platform/testing/Wait.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -26,7 +27,7 @@ TEST(UpDownArrows, ArrowsFillTheRectangleAndGiveMinusOneAndPlusOne)
     UpDownArrows arrows(&window, QRect(892, 67, 10, 25));
     window.resize(1000, 200);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, platform::testing::scaledMs(platform::testing::kDefaultWait)));
     EXPECT_EQ(arrows.geometry(), QRect(892, 67, 10, 25));
     EXPECT_EQ(arrows.upArrow()->geometry(), QRect(0, 0, 10, 12));
     EXPECT_EQ(arrows.downArrow()->geometry(), QRect(0, 12, 10, 13));
@@ -43,13 +44,13 @@ TEST(UpDownArrows, HoldingAnArrowRepeatsIt)
     QWidget window;
     UpDownArrows arrows(&window, QRect(0, 0, 10, 25));
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, platform::testing::scaledMs(platform::testing::kDefaultWait)));
     arrows.upArrow()->setAutoRepeatDelay(1);
     arrows.upArrow()->setAutoRepeatInterval(1);
 
     QSignalSpy spy(&arrows, &UpDownArrows::deltaPos);
     QTest::mousePress(arrows.upArrow(), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return spy.count() >= 3; }, 5000));
+    VORANDEL_WAIT_UNTIL(spy.count() >= 3);
     QTest::mouseRelease(arrows.upArrow(), Qt::LeftButton);
     for (int change : changes(spy))
         EXPECT_EQ(change, -1);
@@ -62,7 +63,7 @@ TEST(UpDownArrows, ArrowKeysStepOnlyWhenAskedFor)
     UpDownArrows keyed(&window, QRect(20, 0, 10, 25), {.arrowKeys = true, .tabStop = true});
     UpDownArrows tabbed(&window, QRect(40, 0, 10, 25), {.arrowKeys = false, .tabStop = true});
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, platform::testing::scaledMs(platform::testing::kDefaultWait)));
 
     QSignalSpy plainSpy(&plain, &UpDownArrows::deltaPos);
     QSignalSpy keyedSpy(&keyed, &UpDownArrows::deltaPos);
@@ -87,7 +88,7 @@ TEST(UpDownArrows, AClickLeavesTheFocusInTheFieldBeingTyped)
     UpDownArrows arrows(&window, QRect(200, 0, 10, 25), {.arrowKeys = false, .tabStop = true});
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, platform::testing::scaledMs(platform::testing::kDefaultWait)));
     edit.setFocus();
     QTest::mouseClick(arrows.upArrow(), Qt::LeftButton);
     EXPECT_TRUE(edit.hasFocus());

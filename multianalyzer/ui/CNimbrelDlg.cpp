@@ -11,6 +11,7 @@
 #include "multianalyzer/ui/CShowStats.h"
 #include "multianalyzer/ui/SlotColours.h"
 #include "multianalyzer/ui/UpDownArrows.h"
+#include "multianalyzer/ui/WindowLabels.h"
 #include "platform/ControlIds.h"
 #include "platform/Controls.h"
 #include "platform/DialogUnits.h"
@@ -18,7 +19,7 @@
 #include "platform/TextDraw.h"
 #include "platform/UiHooks.h"
 #include "widgets/ButtonHoverProc.h"
-#include "widgets/LockedImage.h"
+#include "widgets/PictureHandOver.h"
 #include "widgets/ViewArea.h"
 
 #include <QApplication>
@@ -55,9 +56,6 @@ constexpr int kDataToDesktopId = 1121, kSegmentationId = 1122;
 constexpr int kChartTop[kSlotCount] = {21, 114, 204, 294, 384, 474};
 constexpr int kChartLeft = 660, kChartWidth = 290, kChartHeight = 30;
 constexpr float kChartMinimum = 0.0f, kChartMaximum = 2.5f;
-
-const char* const kNumberWords[kSlotCount] = {"One", "Two", "Three", "Four", "Five", "Six"};
-constexpr int kConfidenceLabelTop[kSlotCount] = {7, 100, 190, 280, 370, 460};
 
 // A rectangle given by its edges, as the window's run-time controls are.
 QRect edges(int left, int top, int right, int bottom) { return QRect(left, top, right - left, bottom - top); }
@@ -264,7 +262,7 @@ void CNimbrelDlg::createRunTimeControls()
 
 void CNimbrelDlg::createStripCharts()
 {
-    m_chartRepaint = std::make_unique<rtChartFramework::RepaintGate>(this);
+    m_chartRepaint = std::make_unique<pictureHandOver::RepaintGate>(this);
     for (int k = 0; k < kSlotCount; ++k) {
         m_rows[k].chart = std::make_unique<CHorizontalScrollChart>(
             QRect(kChartLeft, kChartTop[k], kChartWidth, kChartHeight), kChartMinimum, kChartMaximum,
@@ -322,14 +320,8 @@ void CNimbrelDlg::paintEvent(QPaintEvent*)
 
     painter.setFont(platform::pointFont(kControlFont, 7));
     painter.setPen(Qt::black);
-    for (int k = 0; k < kSlotCount; ++k) {
-        const int y = kRowStep * k;
-        platform::drawTextTopLeft(painter, QPointF(660, kConfidenceLabelTop[k]),
-                                  QStringLiteral("Cascade %1 Confidence Level").arg(QLatin1String(kNumberWords[k])));
-        platform::drawTextTopLeft(painter, QPointF(684, 55 + y), QStringLiteral("Cascade"));
-        platform::drawTextTopLeft(painter, QPointF(850, 55 + y), QStringLiteral("Scale Factor"));
-        platform::drawTextTopLeft(painter, QPointF(913, 55 + y), QStringLiteral("Neighbors"));
-    }
+    for (const nimbrel::WindowLabel& label : nimbrel::windowLabels())
+        platform::drawTextTopLeft(painter, label.topLeft, label.text);
 }
 
 // ---- source and cascades

@@ -20,7 +20,7 @@
 namespace cv {
 class Mat;
 }
-namespace rtChartFramework {
+namespace pictureHandOver {
 class RepaintGate;
 }
 namespace nimbrel {
@@ -161,7 +161,7 @@ private:
     void saveRecentLists();
 
     std::array<SlotRow, nimbrel::kSlotCount> m_rows;
-    std::unique_ptr<rtChartFramework::RepaintGate> m_chartRepaint;
+    std::unique_ptr<pictureHandOver::RepaintGate> m_chartRepaint;
 
     CViewArea* m_video = nullptr;
     QComboBox* m_sourceCombo = nullptr;

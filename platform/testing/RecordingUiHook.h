@@ -27,14 +27,14 @@ public:
         std::lock_guard lock(m_mutex);
         toasts.push_back({text, durationMs});
     }
-    QString openFileName(const QString&, const QString&, const QString& filter) override
+    QString openFileName(const QString& caption, const QString&, const QString& filter) override
     {
-        noteFilter(filter);
+        noteFileDialog(caption, filter);
         return next(fileAnswers);
     }
-    QString saveFileName(const QString&, const QString&, const QString& filter) override
+    QString saveFileName(const QString& caption, const QString&, const QString& filter) override
     {
-        noteFilter(filter);
+        noteFileDialog(caption, filter);
         return next(fileAnswers);
     }
     QString existingFolder(const QString&, const QString&) override { return next(folderAnswers); }
@@ -67,6 +67,7 @@ public:
 
     std::vector<Toast> toasts;
     std::vector<Message> messages;
+    QStringList fileCaptions;          // the title each open/save file dialog was given, in order
     QStringList fileFilters;           // the filter each open/save file dialog was given, in order
     std::deque<QString> fileAnswers;   // next answers of open/save file dialogs ("" = Cancel)
     std::deque<QString> folderAnswers; // next answers of folder pickers ("" = Cancel)
@@ -74,9 +75,10 @@ public:
     std::optional<QPoint> pointer; // where the pointer is said to be; none: the real one
 
 private:
-    void noteFilter(const QString& filter)
+    void noteFileDialog(const QString& caption, const QString& filter)
     {
         std::lock_guard lock(m_mutex);
+        fileCaptions << caption;
         fileFilters << filter;
     }
     QString next(std::deque<QString>& answers)

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Cases of the include rule, each on a small tree of its own."""
 import os
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -26,6 +27,7 @@ BASE = {
     "foundation/Toast.h": "",
     "widgets/CLegend.h": "",
     "formats/VecFile.h": "",
+    "formats/cascade/CascadeWords.h": "",
     "detection/Cascade.h": "",
     "selector/core/Marking.h": "",
     "trainer/core/JobRecord.h": "",
@@ -42,6 +44,10 @@ CASES = [
      '#include "platform/Paths.h"\n#include "foundation/Toast.h"\n#include "widgets/CLegend.h"\n'
      '#include "formats/VecFile.h"\n#include "detection/Cascade.h"\n#include "selector/core/Marking.h"\n', 0),
     ("a tool includes the tools' protocol", "tools/vestrel/Main.cpp", '#include "tools/common/ToolProtocol.h"\n', 0),
+    ("the tools' protocol includes the cascade file's words", "tools/common/ToolProtocol.h",
+     '#include "formats/cascade/CascadeWords.h"\n', 0),
+    ("a shared folder includes the tools' protocol", "detection/CascadeModel.h", '#include "tools/common/ToolProtocol.h"\n', 1),
+    ("a shared folder includes a tool", "formats/cascade/CascadeXml.cpp", '#include "tools/vestrel/Vestrel.h"\n', 1),
     ("system headers and files beside it", "selector/ui/Dlg.cpp", "#include <QDialog>\n#include \"Dlg.h\"\n", 0),
     ("a program includes another program", "selector/ui/Dlg.cpp", '#include "trainer/core/JobRecord.h"\n', 1),
     ("a tool includes a program", "tools/vestrel/Main.cpp", '#include "trainer/core/JobRecord.h"\n', 1),
@@ -49,11 +55,63 @@ CASES = [
     ("a shared folder includes a program", "platform/Paths.cpp", '#include "selector/core/Marking.h"\n', 1),
     ("a program's tests include another program", "selector/tests/T.cpp", '# include "trainer/core/JobRecord.h"\n', 1),
     ("tests take the test data generator", "trainer/tests/T.cpp", '#include "tools/synth/Synth.h"\n', 0),
+    ("a shared folder's tests take it too", "formats/tests/T.cpp", '#include "tools/synth/Synth.h"\n', 0),
     ("the program itself does not", "trainer/core/Run.cpp", '#include "tools/synth/Synth.h"\n', 1),
     ("benchmarks measure anything", "bench/SelectorBench.cpp", '#include "selector/core/Marking.h"\n', 0),
     ("fuzz targets feed any reader", "fuzz/Targets.cpp", '#include "trainer/core/JobRecord.h"\n', 0),
     ("each breach is told", "widgets/W.cpp", '#include "selector/core/Marking.h"\n#include "trainer/core/JobRecord.h"\n', 2),
 ]
+
+
+# The libraries every link case has, each defined in its folder's CMakeLists.txt.
+LINK_BASE = {
+    "platform/CMakeLists.txt": "add_library(vorandel_platform STATIC Paths.cpp)\n",
+    "widgets/CMakeLists.txt": "add_library(vorandel_widgets STATIC W.cpp)\n",
+    "detection/CMakeLists.txt": "add_library(vorandel_detection STATIC C.cpp)\n"
+                                "add_library(vorandel::detection ALIAS vorandel_detection)\n",
+    "filetools/CMakeLists.txt": "add_library(vorandel_filetools STATIC F.cpp)\n"
+                                "add_library(vorandel::filetools ALIAS vorandel_filetools)\n",
+    "selector/core/CMakeLists.txt": "add_library(vorandel_selector_core STATIC Marking.cpp)\n",
+    "tools/common/CMakeLists.txt": "add_library(vorandel_tool_protocol INTERFACE)\n",
+    "tools/synth/CMakeLists.txt": "add_library(vorandel_synth STATIC Synth.cpp)\n",
+}
+
+# (name, CMake file, its text, the breaches expected)
+LINK_CASES = [
+    ("a program links the shared folders, its own and outside libraries", "selector/ui/CMakeLists.txt",
+     "add_library(vorandel_selector_ui STATIC Dlg.cpp)\n"
+     "target_link_libraries(vorandel_selector_ui PUBLIC vorandel_selector_core vorandel_platform\n"
+     "  vorandel_widgets vorandel::detection vorandel_tool_protocol Qt6::Widgets opencv_core)\n", 0),
+    ("a program's library links another program's", "selector/core/CMakeLists.txt",
+     "add_library(vorandel_selector_core STATIC Marking.cpp)\n"
+     "target_link_libraries(vorandel_selector_core PUBLIC\n  vorandel_platform vorandel_filetools Qt6::Core)\n", 1),
+    ("through its alias", "selector/CMakeLists.txt",
+     "target_link_libraries(Quorrel PRIVATE vorandel::filetools)\n", 1),
+    ("a program's tests link another program", "selector/tests/CMakeLists.txt",
+     "vorandel_add_gtest(NAME selector_tests GUI\n  SOURCES T.cpp\n  LIBS vorandel_selector_core vorandel_filetools)\n", 1),
+    ("a test's sources are no link", "selector/tests/CMakeLists.txt",
+     "vorandel_add_gtest(NAME selector_tests SOURCES vorandel_filetools LIBS vorandel_selector_core)\n", 0),
+    ("a shared folder links a program", "widgets/tests/CMakeLists.txt",
+     "target_link_libraries(widget_probe PRIVATE vorandel_widgets vorandel_selector_core)\n", 1),
+    ("tests link the test data generator", "selector/tests/CMakeLists.txt",
+     "target_link_libraries(selector_probe PRIVATE vorandel_synth)\n", 0),
+    ("the program itself does not", "selector/ui/CMakeLists.txt",
+     "target_link_libraries(vorandel_selector_ui PRIVATE vorandel_synth)\n", 1),
+    ("benchmarks link anything", "bench/CMakeLists.txt",
+     "vorandel_add_benchmark(NAME b SOURCES B.cpp LIBS vorandel_filetools vorandel_selector_core)\n", 0),
+    ("a link in a comment is no link", "selector/core/CMakeLists.txt",
+     "add_library(vorandel_selector_core STATIC Marking.cpp)\n"
+     "# target_link_libraries(vorandel_selector_core PUBLIC vorandel_filetools)\n"
+     "target_link_libraries(vorandel_selector_core PUBLIC vorandel_platform) # not vorandel_filetools\n", 0),
+]
+
+
+def breaches_in(files):
+    root = tree_with(files)
+    try:
+        return check_includes.breaches(root.name)
+    finally:
+        root.cleanup()
 
 
 class IncludeRule(unittest.TestCase):
@@ -70,6 +128,44 @@ class IncludeRule(unittest.TestCase):
                 self.assertEqual(len(found), expected, found)
                 for line in found:
                     self.assertTrue(line.startswith(path + ":"), line)
+
+
+
+class LinkRule(unittest.TestCase):
+    def test_cases(self):
+        for name, path, text, expected in LINK_CASES:
+            with self.subTest(name):
+                files = dict(BASE)
+                files.update(LINK_BASE)
+                files[path] = text
+                found = breaches_in(files)
+                self.assertEqual(len(found), expected, found)
+                for line in found:
+                    self.assertTrue(line.startswith(path + ":"), line)
+
+    def test_a_breach_names_the_line_the_library_and_its_folder(self):
+        files = dict(BASE)
+        files.update(LINK_BASE)
+        files["selector/core/CMakeLists.txt"] = (
+            "add_library(vorandel_selector_core STATIC Marking.cpp)\n"
+            "target_link_libraries(vorandel_selector_core PUBLIC\n"
+            "  vorandel_platform\n"
+            "  vorandel_filetools)\n")
+        self.assertEqual(breaches_in(files),
+                         ["selector/core/CMakeLists.txt:4: selector links vorandel_filetools (filetools)"])
+
+    def test_the_command_line_fails_on_a_forbidden_link(self):
+        files = dict(BASE)
+        files.update(LINK_BASE)
+        files["selector/CMakeLists.txt"] = "target_link_libraries(Quorrel PRIVATE vorandel_filetools)\n"
+        root = tree_with(files)
+        try:
+            result = subprocess.run([sys.executable, check_includes.__file__, root.name],
+                                    capture_output=True, text=True, check=False)
+        finally:
+            root.cleanup()
+        self.assertEqual(result.returncode, 1, result.stdout)
+        self.assertIn("selector/CMakeLists.txt:1: selector links vorandel_filetools (filetools)", result.stdout)
 
 
 if __name__ == "__main__":

@@ -9,7 +9,6 @@
 #include "platform/Paths.h"
 #include "platform/Startup.h"
 #include "platform/TextDraw.h"
-#include "platform/Threading.h"
 #include "platform/UiHooks.h"
 #include "widgets/ButtonHoverProc.h"
 
@@ -63,7 +62,9 @@ private:
 CStillaraDlg::CStillaraDlg(QWidget* parent, detection::FrameSourceFactory openSource)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      m_openSource(std::move(openSource))
+      m_openSource(std::move(openSource)),
+      // However fast the stills come, the window is painted about 30 times a second at most.
+      m_shown(this, {.spacing = std::chrono::milliseconds(kRepaintIntervalMs)})
 {
     registerStillaraImages();
     setWindowTitle(QStringLiteral("Brix Stillara"));
@@ -84,14 +85,6 @@ CStillaraDlg::CStillaraDlg(QWidget* parent, detection::FrameSourceFactory openSo
     }
     connect(m_sourceList, &RecentCombo::picked, this, &CStillaraDlg::OnSelchangeSource);
     connect(m_outputList, &RecentCombo::picked, this, &CStillaraDlg::OnSelchangeOutputDirectory);
-
-    m_repaintTimer.setSingleShot(true);
-    connect(&m_repaintTimer, &QTimer::timeout, this, [this] {
-        m_repaintPending = false;
-        m_sinceRepaint.restart();
-        update();
-    });
-    m_sinceRepaint.start();
 }
 
 CStillaraDlg::~CStillaraDlg()
@@ -286,56 +279,27 @@ void CStillaraDlg::reject()
 
 void CStillaraDlg::keepNewestStill(const cv::Mat& preview, long long count)
 {
-    QImage image(preview.data, preview.cols, preview.rows, int(preview.step), QImage::Format_RGB32);
-    {
-        std::lock_guard lock(m_shownMutex);
-        m_shownPreview = image.copy();
-        m_shownCount = count;
-    }
-    if (!m_repaintPending.exchange(true))
-        platform::postTo(this, [this] { repaintSoon(); });
+    const QImage image(preview.data, preview.cols, preview.rows, int(preview.step), QImage::Format_RGB32);
+    m_shown.put({image.copy(), count});
 }
 
-void CStillaraDlg::repaintSoon()
-{
-    // However fast the stills come, the window is painted about 30 times a second at most.
-    if (!m_repaintTimer.isActive())
-        m_repaintTimer.start(std::max<qint64>(0, kRepaintIntervalMs - m_sinceRepaint.elapsed()));
-}
-
-void CStillaraDlg::clearShownStill()
-{
-    {
-        std::lock_guard lock(m_shownMutex);
-        m_shownPreview = QImage();
-        m_shownCount = 0;
-    }
-    update();
-}
+void CStillaraDlg::clearShownStill() { m_shown.clear(); }
 
 long long CStillaraDlg::shownCount() const
 {
-    std::lock_guard lock(m_shownMutex);
-    return m_shownCount;
+    return m_shown.read([](const ShownStill& shown) { return shown.count; });
 }
 
 QImage CStillaraDlg::shownPreview() const
 {
-    std::lock_guard lock(m_shownMutex);
-    return m_shownPreview;
+    return m_shown.read([](const ShownStill& shown) { return shown.preview; });
 }
 
 void CStillaraDlg::paintEvent(QPaintEvent* event)
 {
     QDialog::paintEvent(event);
     ++m_paints;
-    QImage preview;
-    long long count = 0;
-    {
-        std::lock_guard lock(m_shownMutex);
-        preview = m_shownPreview;
-        count = m_shownCount;
-    }
+    const auto [preview, count] = m_shown.get();
     if (preview.isNull())
         return; // nothing written yet
     QPainter painter(this);

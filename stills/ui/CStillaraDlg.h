@@ -4,15 +4,12 @@
 #include "detection/FrameSource.h"
 #include "platform/Worker.h"
 #include "stills/core/StillExtractor.h"
+#include "widgets/PictureHandOver.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QImage>
-#include <QTimer>
 
-#include <atomic>
 #include <memory>
-#include <mutex>
 
 class QCheckBox;
 class QComboBox;
@@ -65,7 +62,6 @@ private:
     // Called on a worker's thread for every still it writes.
     void keepNewestStill(const cv::Mat& preview, long long count);
     void clearShownStill();
-    void repaintSoon();
     void runEnded(const stills::ExtractionOutcome& outcome);
     // Stops every run and waits for them while events keep flowing.
     void stopAndJoinWorkers();
@@ -92,12 +88,10 @@ private:
     bool m_closing = false;
 
     // The newest still of any worker, written by the workers, painted from here.
-    mutable std::mutex m_shownMutex;
-    QImage m_shownPreview;
-    long long m_shownCount = 0;
-
-    std::atomic<bool> m_repaintPending{false};
-    QTimer m_repaintTimer;
-    QElapsedTimer m_sinceRepaint;
+    struct ShownStill {
+        QImage preview;
+        long long count = 0;
+    };
+    pictureHandOver::NewestPicture<ShownStill> m_shown;
     int m_paints = 0;
 };

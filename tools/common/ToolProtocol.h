@@ -3,6 +3,8 @@
 // programs' names, the option names of their command lines, the words of the three training
 // choices and the tagged lines of Brix Quellar's output. Both sides build and read these from
 // here only, so the two cannot drift apart. Plain C++: the tools include it as the trainer does.
+#include "formats/cascade/CascadeWords.h"
+
 namespace toolcommon::protocol {
 
 // The executables, as the trainer looks for them beside itself and on PATH.
@@ -57,22 +59,21 @@ inline constexpr const char* kQuellarOwnOptions[] = {option::kNumStages, option:
 inline constexpr const char* kSafeValue = "1";
 inline constexpr const char* kTrainerBreakValue = "4.12e-5"; // -acceptanceRatioBreakValue
 
-// The words of the three training choices. Each list is in the order of the index the
-// trainer stores for the choice: word k is the choice stored as "k".
-inline constexpr const char* kModeAll = "ALL";
-inline constexpr const char* kModeCore = "CORE";
-inline constexpr const char* kModeBasic = "BASIC";
-inline constexpr const char* kModeWords[] = {kModeAll, kModeCore, kModeBasic};
+// The words of the three training choices, as the cascade file holds them.
+using cascade::kModeAll;
+using cascade::kModeCore;
+using cascade::kModeBasic;
+using cascade::kModeWords;
 
-inline constexpr const char* kFeatureHaar = "HAAR";
-inline constexpr const char* kFeatureLbp = "LBP";
-inline constexpr const char* kFeatureTypeWords[] = {kFeatureHaar, kFeatureLbp};
+using cascade::kFeatureHaar;
+using cascade::kFeatureLbp;
+using cascade::kFeatureTypeWords;
 
-inline constexpr const char* kBoostGentle = "GAB";
-inline constexpr const char* kBoostDiscrete = "DAB";
-inline constexpr const char* kBoostReal = "RAB";
-inline constexpr const char* kBoostLogit = "LB";
-inline constexpr const char* kBoostTypeWords[] = {kBoostGentle, kBoostDiscrete, kBoostReal, kBoostLogit};
+using cascade::kBoostGentle;
+using cascade::kBoostDiscrete;
+using cascade::kBoostReal;
+using cascade::kBoostLogit;
+using cascade::kBoostTypeWords;
 
 // Brix Quellar's tagged output lines. The first three are whole lines; the last two lead a
 // line and the rest of it is the value.

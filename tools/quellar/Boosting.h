@@ -3,7 +3,7 @@
 // kept exactly as the evaluator adds leaves (float leaves added in double, in weak order).
 #pragma once
 
-#include "tools/quellar/CascadeModel.h"
+#include "formats/cascade/CascadeModel.h"
 #include "tools/quellar/SampleSet.h"
 #include "tools/quellar/TrainingOptions.h"
 
@@ -11,6 +11,9 @@
 #include <vector>
 
 namespace quellar {
+
+// The cascade file's model is the one Brix Quellar trains.
+using namespace cascade;
 
 struct LearnerSettings {
     BoostType boostType = BoostType::Gentle;

@@ -1,6 +1,6 @@
 #include "tools/quellar/CascadeEvaluator.h"
 
-#include "tools/quellar/CascadeValidation.h"
+#include "formats/cascade/CascadeValidation.h"
 
 namespace quellar {
 

@@ -3,7 +3,7 @@
 // up in double, stage thresholds less 1e-5 (in float), early exit at the first failing stage.
 #pragma once
 
-#include "tools/quellar/CascadeModel.h"
+#include "formats/cascade/CascadeModel.h"
 #include "tools/quellar/Integral.h"
 
 #include <cstddef>
@@ -11,6 +11,9 @@
 #include <vector>
 
 namespace quellar {
+
+// The cascade file's model is the one Brix Quellar trains.
+using namespace cascade;
 
 struct WindowResult {
     bool accepted = false;

@@ -1,6 +1,7 @@
 #include "tools/quellar/CascadeXml.h"
 
-#include "tools/quellar/CascadeValidation.h"
+#include "formats/cascade/CascadeValidation.h"
+#include "formats/cascade/CascadeXmlWriter.h"
 
 #include "platform/AtomicFile.h"
 
@@ -56,7 +57,7 @@ std::string cascadeXmlText(const CascadeModel& input, std::string& error)
         error = "The boost type and the mode must be plain words.";
         return {};
     }
-    return detection::currentLayoutXml(withUsedFeaturesOnly(input));
+    return currentLayoutXml(withUsedFeaturesOnly(input));
 }
 
 bool writeCascade(const CascadeModel& model, const std::string& path, std::string& error)

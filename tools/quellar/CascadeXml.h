@@ -1,20 +1,16 @@
-// The cascade XML file that OpenCV's CascadeClassifier loads and the analyzers read their
-// training parameters from (the 14 tags before the stages). Reading goes through
-// cv::FileStorage; writing produces the current layout (detection/CascadeXmlWriter.h).
+// The cascade file Brix Quellar writes: the current layout (formats/cascade/CascadeXmlWriter.h)
+// of a sound model, with only the features its trees use, replaced whole on the disk. The
+// analyzers read their training parameters from its 14 tags before the stages.
 #pragma once
 
-#include "tools/quellar/CascadeModel.h"
-
-#include "detection/CascadeXmlReader.h"
-#include "detection/CascadeXmlWriter.h"
+#include "formats/cascade/CascadeModel.h"
 
 #include <string>
 
 namespace quellar {
 
-// Reading and validating a cascade file (detection/CascadeXmlReader.h).
-using detection::readCascade;
-using detection::readCascadeText;
+// The cascade file's model is the one Brix Quellar trains.
+using namespace cascade;
 
 // The cascade with only the features its trees use, renumbered from 0 in order of first use.
 CascadeModel withUsedFeaturesOnly(const CascadeModel& model);
@@ -31,9 +27,5 @@ std::string cascadeXmlText(const CascadeModel& model, std::string& error);
 // one-stage Haar cascade's flat windows as detections). On any refusal or failure the target
 // is left as it was and no temporary file.
 bool writeCascade(const CascadeModel& model, const std::string& path, std::string& error);
-
-// Float and double text that reads back as exactly the same number.
-using detection::doubleText;
-using detection::floatText;
 
 } // namespace quellar

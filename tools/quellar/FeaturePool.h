@@ -2,13 +2,16 @@
 // compact (a few bytes per feature), since large windows with mode ALL have millions.
 #pragma once
 
-#include "tools/quellar/CascadeModel.h"
+#include "formats/cascade/CascadeModel.h"
 #include "tools/quellar/TrainingOptions.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace quellar {
+
+// The cascade file's model is the one Brix Quellar trains.
+using namespace cascade;
 
 // Haar pool: Haar-like features made of cells of dx x dy pixels at every size and position
 // that fits. Each has the whole feature area with weight -1 first, then its weighted part.

@@ -4,13 +4,16 @@
 // never disagree on a value.
 #pragma once
 
-#include "tools/quellar/CascadeModel.h"
+#include "formats/cascade/CascadeModel.h"
 
 #include <opencv2/core.hpp>
 
 #include <cstdint>
 
 namespace quellar {
+
+// The cascade file's model is the one Brix Quellar trains.
+using namespace cascade;
 
 // The integral images cv::integral makes: sum and tilted as 32-bit integers (read with
 // wrapping unsigned arithmetic, so a rectangle's sum stays right on any image), the sum of

@@ -3,7 +3,7 @@
 // and the rate at which it reports them.
 #pragma once
 
-#include "tools/quellar/CascadeModel.h"
+#include "formats/cascade/CascadeModel.h"
 #include "tools/quellar/DetectorGrid.h"
 #include "tools/quellar/SampleSet.h"
 #include "tools/quellar/TrainingInputs.h"
@@ -14,6 +14,9 @@
 #include <vector>
 
 namespace quellar {
+
+// The cascade file's model is the one Brix Quellar trains.
+using namespace cascade;
 
 // Every grid position of the images run through the cascade, the images shared among
 // `threads` threads: what a full scan costs, and how many windows the detector reports.

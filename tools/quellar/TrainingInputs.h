@@ -2,7 +2,7 @@
 // (background) images of the negative list.
 #pragma once
 
-#include "tools/quellar/CascadeModel.h"
+#include "formats/cascade/CascadeModel.h"
 
 #include <opencv2/core.hpp>
 
@@ -14,6 +14,9 @@
 #include <vector>
 
 namespace quellar {
+
+// The cascade file's model is the one Brix Quellar trains.
+using namespace cascade;
 
 // Every whole record of a .vec file as a w x h 8-bit image (low byte of each value).
 class PositiveSamples {

@@ -2,12 +2,15 @@
 // defaults, ranges and exact words. An empty or absent value means the Settings page's default.
 #pragma once
 
-#include "tools/quellar/CascadeModel.h"
+#include "formats/cascade/CascadeModel.h"
 
 #include <string>
 #include <vector>
 
 namespace quellar {
+
+// The cascade file's model is the one Brix Quellar trains.
+using namespace cascade;
 
 enum class BoostType { Gentle, Discrete, Real, Logit };
 enum class HaarMode { Basic, Core, All };

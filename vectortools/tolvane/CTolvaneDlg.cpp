@@ -53,7 +53,7 @@ QImage greyImage(const cv::Mat& grey)
 
 } // namespace
 
-CTolvaneDlg::CTolvaneDlg(QWidget* parent) : QDialog(parent)
+CTolvaneDlg::CTolvaneDlg(QWidget* parent) : QDialog(parent), m_views(this)
 {
     setWindowTitle("Brix Tolvane");
     setWindowIcon(platform::programIcon("TV", QColor(40, 120, 140)));
@@ -161,32 +161,16 @@ void CTolvaneDlg::workerStopAction()
 
 void CTolvaneDlg::showViews(const tolvane::SampleViews& views)
 {
-    {
-        std::lock_guard lock(m_viewsMutex);
-        m_views = views;
-    }
-    ++m_viewsShown;
-    if (!m_repaintPending.exchange(true))
-        platform::postTo(this, [this] {
-            m_repaintPending = false;
-            update();
-        });
+    // Counted before the repaint is asked for, as the set is handed over.
+    m_views.change([&](tolvane::SampleViews& shown) {
+        shown = views;
+        ++m_viewsShown;
+    });
 }
 
-void CTolvaneDlg::clearViews()
-{
-    {
-        std::lock_guard lock(m_viewsMutex);
-        m_views = {};
-    }
-    update();
-}
+void CTolvaneDlg::clearViews() { m_views.clear(); }
 
-tolvane::SampleViews CTolvaneDlg::lastViews() const
-{
-    std::lock_guard lock(m_viewsMutex);
-    return m_views;
-}
+tolvane::SampleViews CTolvaneDlg::lastViews() const { return m_views.get(); }
 
 void CTolvaneDlg::paintEvent(QPaintEvent* event)
 {

@@ -3,13 +3,13 @@
 // sample being shown, painted from the last set of images a worker handed over.
 #include "platform/Worker.h"
 #include "vectortools/tolvane/SampleAnalysis.h"
+#include "widgets/PictureHandOver.h"
 
 #include <QDialog>
 #include <QImage>
 
 #include <atomic>
 #include <chrono>
-#include <mutex>
 
 class QComboBox;
 class QPushButton;
@@ -60,8 +60,6 @@ private:
     bool m_closing = false;
     platform::WorkerSet m_workers;
 
-    mutable std::mutex m_viewsMutex;
-    tolvane::SampleViews m_views;
-    std::atomic<bool> m_repaintPending{false};
+    pictureHandOver::NewestPicture<tolvane::SampleViews> m_views;
     std::atomic<int> m_viewsShown{0};
 };

@@ -1,7 +1,5 @@
 #include "widgets/LockedImage.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -76,57 +74,6 @@ TEST(ScrollLeftFormats, RgbImagesScrollAndOtherDepthsAreLeftAlone)
     const QImage before = grey;
     scrollLeft(grey, grey.rect(), 2, Qt::white);
     EXPECT_EQ(grey, before);
-}
-
-namespace {
-
-// Counts the queued calls that reach it and the paints it gets.
-class CountingWidget : public QWidget {
-public:
-    int queuedCalls = 0;
-    int paints = 0;
-
-protected:
-    bool event(QEvent* event) override
-    {
-        if (event->type() == QEvent::MetaCall)
-            ++queuedCalls;
-        return QWidget::event(event);
-    }
-    void paintEvent(QPaintEvent*) override { ++paints; }
-};
-
-} // namespace
-
-TEST(RepaintGate, ManyRequestsFromAThreadMakeOneQueuedRepaint)
-{
-    CountingWidget widget;
-    widget.resize(20, 20);
-    widget.show();
-    QCoreApplication::processEvents();
-    RepaintGate gate(&widget);
-
-    std::thread worker([&] {
-        for (int i = 0; i < 1000; ++i)
-            gate.request();
-    });
-    worker.join();
-    EXPECT_TRUE(gate.pending());
-    EXPECT_EQ(widget.queuedCalls, 0);
-
-    const int paintsBefore = widget.paints;
-    QCoreApplication::processEvents();
-    EXPECT_EQ(widget.queuedCalls, 1);
-    EXPECT_FALSE(gate.pending());
-    // The update it asked for paints once its own event comes round.
-    for (int i = 0; i < 10 && widget.paints == paintsBefore; ++i)
-        QCoreApplication::processEvents();
-    EXPECT_GT(widget.paints, paintsBefore);
-
-    // Once delivered, the next change asks again.
-    gate.request();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(widget.queuedCalls, 2);
 }
 
 TEST(LockedImage, StartsFilledAndDrawsUnderItsLock)

@@ -5,6 +5,8 @@
 #include "tools/quellar/CascadeEvaluator.h"
 #include "tools/quellar/CascadeXml.h"
 
+#include "formats/cascade/CascadeXmlReader.h"
+
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>

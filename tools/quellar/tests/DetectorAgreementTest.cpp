@@ -7,6 +7,8 @@
 #include "tools/quellar/CascadeXml.h"
 #include "tools/quellar/DetectorGrid.h"
 
+#include "formats/cascade/CascadeXmlReader.h"
+
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/objdetect.hpp>

@@ -5,6 +5,7 @@
 #include "tools/quellar/CascadeXml.h"
 #include "tools/quellar/CascadeTraining.h"
 #include "formats/VecFile.h"
+#include "formats/cascade/CascadeXmlReader.h"
 #include "platform/testing/Wait.h"
 #include "tools/common/ToolProtocol.h"
 #include "tools/common/testing/ChildProcess.h"

@@ -68,7 +68,7 @@ std::vector<cv::Mat> agreementWindows(const cv::Mat& image, cv::Size window, int
 
 } // namespace
 
-Agreement compareWithOpenCv(const std::string& cascadePath, const CascadeModel& model, int count, unsigned seed,
+Agreement compareWithOpenCv(const std::string& cascadePath, const cascade::CascadeModel& model, int count, unsigned seed,
                             const cv::Mat& source)
 {
     Agreement result;

@@ -1,7 +1,7 @@
 // Small deterministic images and cascade files for the model tests.
 #pragma once
 
-#include "tools/quellar/CascadeModel.h"
+#include "formats/cascade/CascadeModel.h"
 
 #include <opencv2/core.hpp>
 
@@ -46,7 +46,7 @@ struct Agreement {
     int weightMismatches = 0; // accepted by both, level weight and last stage sum more than 1e-5 apart
     std::string firstDisagreement;
 };
-Agreement compareWithOpenCv(const std::string& cascadePath, const CascadeModel& model, int count, unsigned seed,
+Agreement compareWithOpenCv(const std::string& cascadePath, const cascade::CascadeModel& model, int count, unsigned seed,
                             const cv::Mat& source = cv::Mat());
 
 // A fresh folder under the test's temporary folder, removed with everything in it.

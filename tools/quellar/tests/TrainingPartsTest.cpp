@@ -5,7 +5,7 @@
 
 #include "tools/quellar/Boosting.h"
 #include "tools/quellar/CascadeEvaluator.h"
-#include "tools/quellar/CascadeValidation.h"
+#include "formats/cascade/CascadeValidation.h"
 #include "tools/quellar/FeaturePool.h"
 #include "tools/quellar/Parallel.h"
 #include "tools/quellar/StageTrainer.h"

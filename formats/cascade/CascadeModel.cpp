@@ -1,17 +1,15 @@
-#include "detection/CascadeModel.h"
+#include "formats/cascade/CascadeModel.h"
 
-#include "detection/CascadeValidation.h"
-#include "tools/common/ToolProtocol.h"
+#include "formats/cascade/CascadeValidation.h"
 
 #include <cmath>
 #include <string>
 
-namespace detection {
+namespace cascade {
 
 const char* featureTypeWord(FeatureType type)
 {
-    namespace protocol = toolcommon::protocol;
-    return type == FeatureType::Haar ? protocol::kFeatureHaar : protocol::kFeatureLbp;
+    return type == FeatureType::Haar ? kFeatureHaar : kFeatureLbp;
 }
 
 CascadeModel firstStages(const CascadeModel& model, std::size_t stageCount)
@@ -211,4 +209,4 @@ std::string validateCascadeFile(const CascadeModel& model)
     return fault;
 }
 
-} // namespace detection
+} // namespace cascade

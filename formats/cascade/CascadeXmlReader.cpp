@@ -1,7 +1,7 @@
-#include "detection/CascadeXmlReader.h"
+#include "formats/cascade/CascadeXmlReader.h"
 
-#include "detection/CascadeValidation.h"
-#include "detection/CascadeXmlWriter.h"
+#include "formats/cascade/CascadeValidation.h"
+#include "formats/cascade/CascadeXmlWriter.h"
 
 #include "platform/RegularFile.h"
 
@@ -19,7 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace detection {
+namespace cascade {
 
 namespace {
 
@@ -675,4 +675,4 @@ bool readCascade(const std::string& path, CascadeModel& model, std::string& erro
     return readCascadeFile(path, storage, model, error) == CascadeFileStatus::Read;
 }
 
-} // namespace detection
+} // namespace cascade

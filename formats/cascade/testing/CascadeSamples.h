@@ -2,12 +2,12 @@
 // Cascade files made for the tests and the fuzzers' replay: sound cascades of any size, the
 // older layout of a cascade, and XML nested as deep as asked. Large ones are made when needed,
 // never kept.
-#include "detection/CascadeModel.h"
+#include "formats/cascade/CascadeModel.h"
 
 #include <cstddef>
 #include <string>
 
-namespace detection::samples {
+namespace cascade::samples {
 
 // A sound 24 x 24 Haar cascade of `stages` stages of `treesPerStage` trees, each a chain of
 // `nodesPerTree` nodes (every node's right child a leaf, the last node's left one too), every
@@ -24,4 +24,4 @@ std::string nestedXml(std::size_t levels);
 // right_val or right_node, each stage's stage_threshold, parent and next.
 std::string olderLayoutXml(const CascadeModel& model, const std::string& rootName = "older_cascade");
 
-} // namespace detection::samples
+} // namespace cascade::samples

@@ -3,12 +3,12 @@
 // well-formed trees, stages that can reject) is checked here, and so is its size.
 #pragma once
 
-#include "detection/CascadeModel.h"
+#include "formats/cascade/CascadeModel.h"
 
 #include <cstddef>
 #include <string>
 
-namespace detection {
+namespace cascade {
 
 // How large a cascade file's cascade may be. Far above any real cascade (Debian's largest has
 // 47 stages, 406 weak classifiers in a stage and 8,468 in all, trees of at most 3 nodes and
@@ -40,4 +40,4 @@ std::string cascadeSizeFault(const CascadeModel& model);
 // Both: the rule for a cascade read from a file or written into one.
 std::string validateCascadeFile(const CascadeModel& model);
 
-} // namespace detection
+} // namespace cascade

@@ -2,14 +2,14 @@
 // model must pass (CascadeValidation.h) before OpenCV's loader or detector may see the file.
 #pragma once
 
-#include "detection/CascadeModel.h"
+#include "formats/cascade/CascadeModel.h"
 
 #include <opencv2/core/persistence.hpp>
 
 #include <cstddef>
 #include <string>
 
-namespace detection {
+namespace cascade {
 
 // Limits on the XML itself, checked before OpenCV's parser sees the text: that parser recurses
 // once per level of nesting (about 25,000 levels overflow the stack) and spends its time on
@@ -41,4 +41,4 @@ enum class CascadeFileStatus {
 CascadeFileStatus readCascadeFile(const std::string& path, cv::FileStorage& storage, CascadeModel& model,
                                   std::string& error);
 
-} // namespace detection
+} // namespace cascade

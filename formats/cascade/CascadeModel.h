@@ -2,14 +2,14 @@
 // what every cascade file is read into and checked as before OpenCV's CascadeClassifier sees it.
 #pragma once
 
-#include "tools/common/ToolProtocol.h"
+#include "formats/cascade/CascadeWords.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace detection {
+namespace cascade {
 
 enum class FeatureType { Haar, Lbp };
 
@@ -57,13 +57,13 @@ struct Stage {
 
 // The training parameters that go into the file for the analyzers' details window.
 struct TrainingParameters {
-    std::string boostType = toolcommon::protocol::kBoostGentle;
+    std::string boostType = kBoostGentle;
     double minHitRate = 0.999;
     double maxFalseAlarm = 0.3;
     double weightTrimRate = 0.95;
     int maxDepth = 1;
     int maxWeakCount = 100;
-    std::string mode = toolcommon::protocol::kModeAll;
+    std::string mode = kModeAll;
 };
 
 // The current layout (stageType, features listed once, trees as numbers) is what OpenCV reads
@@ -103,4 +103,4 @@ inline void subsetAdd(LbpSubset& subset, int code)
     subset[code >> 5] = static_cast<std::int32_t>(static_cast<std::uint32_t>(subset[code >> 5]) | (1u << (code & 31)));
 }
 
-} // namespace detection
+} // namespace cascade

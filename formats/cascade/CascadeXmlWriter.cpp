@@ -1,11 +1,11 @@
-#include "detection/CascadeXmlWriter.h"
+#include "formats/cascade/CascadeXmlWriter.h"
 
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
-namespace detection {
+namespace cascade {
 
 std::string floatText(float value)
 {
@@ -103,4 +103,4 @@ std::string currentLayoutXml(const CascadeModel& model)
     return out.str();
 }
 
-} // namespace detection
+} // namespace cascade

@@ -3,11 +3,11 @@
 // layout is turned into before OpenCV sees it.
 #pragma once
 
-#include "detection/CascadeModel.h"
+#include "formats/cascade/CascadeModel.h"
 
 #include <string>
 
-namespace detection {
+namespace cascade {
 
 // The model as written, every feature it holds in its order, the 14 training-parameter tags
 // first. The model must be sound (CascadeValidation.h) and its boost type and mode plain words;
@@ -18,4 +18,4 @@ std::string currentLayoutXml(const CascadeModel& model);
 std::string floatText(float value);
 std::string doubleText(double value);
 
-} // namespace detection
+} // namespace cascade

@@ -1,10 +1,10 @@
-#include "detection/testing/CascadeSamples.h"
+#include "formats/cascade/testing/CascadeSamples.h"
 
-#include "detection/CascadeXmlWriter.h"
+#include "formats/cascade/CascadeXmlWriter.h"
 
 #include <sstream>
 
-namespace detection::samples {
+namespace cascade::samples {
 
 CascadeModel chainCascade(std::size_t stages, std::size_t treesPerStage, std::size_t nodesPerTree)
 {
@@ -93,4 +93,4 @@ std::string olderLayoutXml(const CascadeModel& model, const std::string& rootNam
     return out.str();
 }
 
-} // namespace detection::samples
+} // namespace cascade::samples
