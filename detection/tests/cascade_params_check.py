@@ -2,7 +2,7 @@
 """Checks the 14 training parameters read by the detection rules against Python's own XML
 parser, for every cascade file in the given folders.
 
-usage: cascade_params_check.py <cascade_params_dump> <folder>...
+usage: cascade_params_check.py <detection_cascade_params_dump> <folder>...
 """
 import json
 import os

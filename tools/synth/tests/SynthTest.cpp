@@ -165,8 +165,9 @@ TEST(Synth, LookAlikesAreNeverTheObjectAndVariedObjectsStayIt)
             lowestObject = std::min(lowestObject, correlation(object, model));
             EXPECT_EQ(cv::norm(object, synth::variedPattern(size, seed, variation), cv::NORM_INF), 0.);
         }
-        if (variation == 0.)
+        if (variation == 0.) {
             EXPECT_EQ(lowestObject, 1.);
+        }
         EXPECT_GT(lowestObject, 0.7) << variation;
         for (int kind = 0; kind < synth::kLookAlikeKinds; ++kind) {
             double highest = -1;
@@ -192,9 +193,11 @@ TEST(Synth, RealisticSetIsDeterministicOnPhotosAndLeavesTheObjectOutOfNegatives)
     ASSERT_TRUE(synth::generateSet(third.path().toStdString(), other, c));
     const QStringList names = QDir(first.path()).entryList(QDir::Files, QDir::Name);
     ASSERT_EQ(names.size(), 8 + 4 + 3 + 3);
-    for (const QString& name : names)
-        if (!name.endsWith(".txt"))
+    for (const QString& name : names) {
+        if (!name.endsWith(".txt")) {
             EXPECT_EQ(bytesOf(first.filePath(name)), bytesOf(second.filePath(name))) << name.toStdString();
+        }
+    }
     EXPECT_NE(bytesOf(first.filePath(names.front())), bytesOf(third.filePath(names.front())));
 
     // The same options without photos, variation or look-alikes give other images: the options act.
