@@ -21,8 +21,8 @@ endfunction()
 # under test keeps the project's build type. Turn this off to step through a test in a debugger.
 option(VORANDEL_QUICK_TEST_BUILD "Compile test sources with -O0 and without debug information" ON)
 
-# A sanitizer build runs several times slower: its ctest time limits are this many times the
-# usual ones (make test-sanitize sets it).
+# A sanitizer build runs several times slower: its ctest time limits, and every wait and time
+# limit inside the tests, are this many times the usual ones (make test-sanitize sets it).
 set(VORANDEL_TEST_TIME_SCALE 1 CACHE STRING "Factor on every test's time limit")
 
 # vorandel_add_gtest(NAME name SOURCES ... [LIBS ...] [GUI] [TIMEOUT s])
@@ -59,7 +59,10 @@ function(vorandel_add_gtest)
     DISCOVERY_TIMEOUT ${T_DISCOVERY_TIMEOUT}
     PROPERTIES
       TIMEOUT ${T_TIMEOUT}
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VORANDEL_LOOPBACK_ONLY=1;VORANDEL_TEST=1;VORANDEL_TEST_TIME_SCALE=${VORANDEL_TEST_TIME_SCALE}")
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  # One variable only: gtest_discover_tests splits a list of them into separate properties and
+  # keeps the first. The test main sets the loopback rule and VORANDEL_TEST itself, and the
+  # time scale is compiled into the wait helper (vorandel_test_wait).
 endfunction()
 
 # The one folder of the build tree that holds every deliverable (programs, launcher, installer

@@ -31,6 +31,7 @@ public:
         std::this_thread::sleep_until(m_stream.sentAt(k));
         frame = stampedFrame(k, m_stream.size);
         ++*m_stream.reads;
+        *m_stream.newestRead = k;
         return true;
     }
     bool grab() override

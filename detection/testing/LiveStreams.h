@@ -35,6 +35,8 @@ struct PacedStream {
     Clock::time_point start;
     // Frames read so far from every source made, from any thread.
     std::shared_ptr<std::atomic<long long>> reads = std::make_shared<std::atomic<long long>>(0);
+    // The number of the newest frame read so far (-1: none yet).
+    std::shared_ptr<std::atomic<long long>> newestRead = std::make_shared<std::atomic<long long>>(-1);
 };
 
 // A camera that drops out and comes back: the n-th source the factory makes (from 0) does

@@ -26,6 +26,7 @@
 #include <atomic>
 #include <numeric>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -46,11 +47,16 @@ public:
     struct Shown {
         std::chrono::steady_clock::time_point at;
         long long stamp;
+        long long newestRead; // what the stream had given by then (-1: not asked)
     };
+
+    // Where the views learn the newest frame the stream has given; set before the run.
+    void setNewestRead(std::shared_ptr<std::atomic<long long>> newest) { m_newestRead = std::move(newest); }
 
     void presentView(int pane, const cv::Mat& view) override
     {
-        const Shown shown{std::chrono::steady_clock::now(), detection::testing::stampOf(view)};
+        const Shown shown{std::chrono::steady_clock::now(), detection::testing::stampOf(view),
+                          m_newestRead ? m_newestRead->load() : -1};
         std::lock_guard lock(m_lock);
         ++m_frames[pane];
         m_lastSize = view.size();
@@ -98,6 +104,7 @@ private:
     std::vector<std::pair<int, PaneStatus>> m_statuses;
     std::vector<Shown> m_shown;
     cv::Size m_lastSize;
+    std::shared_ptr<std::atomic<long long>> m_newestRead;
 };
 
 // A camera whose stream is made by the test, frame by frame (an empty image: no frame).
@@ -275,7 +282,10 @@ private:
 
 // A stream that sends a frame every 2 ms to a camera that detects more slowly: every view
 // shows a frame sent after the view before it (less than one detection old), and the frames
-// left out are counted in the trace.
+// left out are counted in the trace. On a machine too busy for the test's stream to keep its
+// pace, the stream itself falls behind its clock; the view then shows at least the newest
+// frame the stream had given when the view before it was shown, so no queue stands between
+// the stream and detection either way.
 TEST(CameraThread, ALiveStreamShowsItsNewestFrameNeverAQueue)
 {
     MonitorTrace trace;
@@ -284,6 +294,7 @@ TEST(CameraThread, ALiveStreamShowsItsNewestFrameNeverAQueue)
     record.setScaleFactor(1.05); // slower than the stream by far
     CVideo video(record);
     RecordingViews views;
+    views.setNewestRead(stream.newestRead);
     video.setViewSink(&views);
     video.runParts().openSource = stream.factory();
     ASSERT_TRUE(video.start());
@@ -300,10 +311,13 @@ TEST(CameraThread, ALiveStreamShowsItsNewestFrameNeverAQueue)
         if (i == 0)
             continue;
         EXPECT_GT(shown[i].stamp, shown[i - 1].stamp) << i;
-        EXPECT_GE(stream.sentAt(shown[i].stamp), shown[i - 1].at - slack)
+        // One frame of grace: the newest read may not yet be handed over.
+        const bool sentSinceTheViewBefore = stream.sentAt(shown[i].stamp) >= shown[i - 1].at - slack;
+        const bool newestGivenByTheViewBefore = shown[i].stamp >= shown[i - 1].newestRead - 1;
+        EXPECT_TRUE(sentSinceTheViewBefore || newestGivenByTheViewBefore)
             << "view " << i << " shows frame " << shown[i].stamp << ", sent "
             << std::chrono::duration_cast<std::chrono::milliseconds>(shown[i - 1].at - stream.sentAt(shown[i].stamp)).count()
-            << " ms before the view before it";
+            << " ms before the view before it, when the stream had given frame " << shown[i - 1].newestRead;
         skipped += shown[i].stamp - shown[i - 1].stamp - 1;
     }
     EXPECT_GT(skipped, 0);

@@ -14,8 +14,9 @@ namespace platform::testing {
 int timeScale()
 {
     static const int scale = [] {
+        // The environment may ask for more (a machine slower still); the build's own is the default.
         const char* text = std::getenv("VORANDEL_TEST_TIME_SCALE");
-        const int value = text ? std::atoi(text) : 1;
+        const int value = text && *text ? std::atoi(text) : VORANDEL_BUILD_TIME_SCALE;
         return std::max(1, value);
     }();
     return scale;

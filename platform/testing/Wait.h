@@ -1,8 +1,8 @@
 #pragma once
 // Waiting in tests. Every wait and every limit on elapsed time goes through here, so a slow
 // build (a sanitizer run, a loaded machine) stretches them all by the same factor: the
-// build's time scale (VORANDEL_TEST_TIME_SCALE, 1 in a normal build), which ctest hands to
-// every test process.
+// build's time scale (1 in a normal build, 6 in the sanitizer build), which the environment's
+// VORANDEL_TEST_TIME_SCALE overrides.
 //
 //   ASSERT_TRUE(platform::testing::waitUntil([&] { return run.ended(); }, "the run ends"));
 //   VORANDEL_WAIT_UNTIL(run.ended());   // the same, naming the condition by its text

@@ -5,7 +5,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -19,6 +21,14 @@ using platform::testing::waitUntilWithEventsHeld;
 
 TEST(Wait, LimitsStretchByTheBuildsTimeScale)
 {
+    // The build's scale reaches the tests however they are started (it once stayed at 1 in
+    // the sanitizer build, so every wait there was as short as in a normal one).
+    const char* asked = std::getenv("VORANDEL_TEST_TIME_SCALE");
+    if (asked && *asked) {
+        EXPECT_EQ(timeScale(), std::max(1, std::atoi(asked)));
+    } else {
+        EXPECT_EQ(timeScale(), VORANDEL_CONFIGURED_TIME_SCALE);
+    }
     EXPECT_GE(timeScale(), 1);
     EXPECT_EQ(scaled(100ms), 100ms * timeScale());
     EXPECT_EQ(scaledMs(100ms), 100 * timeScale());
