@@ -45,7 +45,10 @@ std::vector<std::string> quellarArguments(const std::string& data, const std::st
         {"-numNeg", "100"},       {"-maxFalseAlarmRate", ".3"},              {"-w", "16"},
         {"-h", "16"},             {"-mode", "ALL"},                          {"-precalcValBufSize", "1024"},
         {"-precalcIdxBufSize", "1024"}};
-    for (const auto& [name, value] : overrides) {
+    for (const auto& change : overrides) {
+        // Named references, not a structured binding: the lambda below captures the name.
+        const std::string& name = change.first;
+        const std::string& value = change.second;
         if (name.empty())
             continue;
         const auto it = std::find_if(options.begin(), options.end(), [&](const auto& o) { return o.first == name; });
