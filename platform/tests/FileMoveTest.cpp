@@ -215,6 +215,8 @@ struct TargetCase {
     Existing existing;
 };
 
+void PrintTo(const TargetCase& c, std::ostream* out) { *out << "way " << int(c.way) << ", existing " << int(c.existing); }
+
 std::string targetCaseName(const ::testing::TestParamInfo<TargetCase>& info)
 {
     static const char* const kExisting[] = {"File", "LinkToFile", "DanglingLink", "EmptyFolder", "Folder"};
@@ -277,6 +279,8 @@ struct FailingStep {
     SaveStep step;
     std::size_t afterBytes;
 };
+
+void PrintTo(const FailingStep& s, std::ostream* out) { *out << s.name; }
 
 class MoveCopyFails : public ::testing::TestWithParam<FailingStep> {};
 
