@@ -1,6 +1,6 @@
 #include "filetools/EntryAccess.h"
 
-#include "platform/Paths.h"
+#include "platform/FileCopy.h"
 
 #include <QFile>
 
@@ -30,7 +30,7 @@ bool moveEntry(const QString& from, const QString& to)
         errno = EACCES;
         return false;
     }
-    return platform::renameNoReplace(from, to);
+    return platform::moveNoReplace(from, to);
 }
 
 ScopedEntryFailures::ScopedEntryFailures(std::function<bool(const QString& entryPath)> fails)

@@ -14,8 +14,10 @@ namespace filetools {
 // `error` is set when the entry cannot be examined (no permission, gone, a dangling link).
 std::filesystem::file_status entryStatus(const std::filesystem::path& entry, std::error_code& error);
 
-// Moves an entry to its new name without replacing anything there (files and folders alike).
-// False when it did not happen.
+// Moves an entry to its new name without replacing anything there: a rename within one file
+// system (files and folders alike), a copy that is whole on the disk before the source goes
+// onto another (files and links; see platform::moveNoReplace). False when it did not happen:
+// then nothing of it is at the new name and the entry is where it was.
 bool moveEntry(const QString& from, const QString& to);
 
 // Tests only: while alive, every entry for which `fails` answers true (given the entry's path)

@@ -101,16 +101,6 @@ SaveSinkFactory& factorySlot()
     return factory;
 }
 
-std::unique_ptr<SaveSink> makeSink(int fd)
-{
-    SaveSinkFactory factory;
-    {
-        std::lock_guard lock(factoryMutex());
-        factory = factorySlot();
-    }
-    return factory ? factory(fd) : makeFileSaveSink(fd);
-}
-
 std::string folderOf(const std::string& path)
 {
     const auto slash = path.find_last_of('/');
@@ -160,6 +150,16 @@ SaveSinkFactory setSaveSinkFactory(SaveSinkFactory factory)
     std::lock_guard lock(factoryMutex());
     std::swap(factorySlot(), factory);
     return factory;
+}
+
+std::unique_ptr<SaveSink> makeSaveSink(int fd)
+{
+    SaveSinkFactory factory;
+    {
+        std::lock_guard lock(factoryMutex());
+        factory = factorySlot();
+    }
+    return factory ? factory(fd) : makeFileSaveSink(fd);
 }
 
 std::string resolveSaveTarget(const std::string& path, std::string* reason)
@@ -245,7 +245,7 @@ bool AtomicFile::open()
             // Not ours to give away: the new file stays ours.
         }
     }
-    m_sink = makeSink(m_fd);
+    m_sink = makeSaveSink(m_fd);
     return true;
 }
 

@@ -46,6 +46,9 @@ std::unique_ptr<SaveSink> makeFileSaveSink(int fd);
 using SaveSinkFactory = std::function<std::unique_ptr<SaveSink>(int fd)>;
 // Replaces the factory for every later save in the process; tests only. Returns the old one.
 SaveSinkFactory setSaveSinkFactory(SaveSinkFactory factory);
+// The sink a save (or a copy through a temporary file) writes through: the factory's, else
+// makeFileSaveSink.
+std::unique_ptr<SaveSink> makeSaveSink(int fd);
 
 class AtomicFile {
 public:

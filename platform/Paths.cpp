@@ -8,6 +8,13 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace platform {
 
 QString applicationDataFolder()
@@ -64,12 +71,40 @@ bool samePath(const QString& a, const QString& b) { return resolvedPath(a) == re
 
 QString executableFolder() { return QCoreApplication::applicationDirPath(); }
 
-bool renameNoReplace(const QString& from, const QString& to)
+bool renameNoReplace(const std::string& from, const std::string& to)
 {
-    // Qt's rename refuses an existing target (renameat2 with RENAME_NOREPLACE where the file
-    // system has it, otherwise a checked fallback) for files and folders alike.
-    return QDir().rename(from, to);
+    // Qt's rename is no use here: across file systems it copies straight into the final name
+    // and leaves that behind when the copy fails.
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+    // A file system without the flag. A hard link refuses an existing name just as well.
+    struct stat info {};
+    if (::lstat(from.c_str(), &info) != 0)
+        return false;
+    if (!S_ISDIR(info.st_mode)) {
+        if (::link(from.c_str(), to.c_str()) != 0)
+            return false;
+        if (::unlink(from.c_str()) != 0) {
+            const int error = errno;
+            ::unlink(to.c_str());
+            errno = error;
+            return false;
+        }
+        return true;
+    }
+    // A folder cannot be linked: checked, then renamed (a name made in between is the only gap).
+    if (::lstat(to.c_str(), &info) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    if (errno != ENOENT)
+        return false;
+    return ::rename(from.c_str(), to.c_str()) == 0;
 }
+
+bool renameNoReplace(const QString& from, const QString& to) { return renameNoReplace(nativePath(from), nativePath(to)); }
 
 std::string nativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 

@@ -27,9 +27,12 @@ QString resolvedPath(const QString& path);
 bool samePath(const QString& a, const QString& b);
 // The folder of the running executable.
 QString executableFolder();
-// Renames `from` to `to` only if nothing is at `to`: an existing target is never replaced.
-// Works for files and folders. False when it did not happen.
+// Renames `from` to `to` only if nothing is at `to` (not even a dangling link): an existing
+// target is never replaced. Works for files and folders within one file system; it never
+// copies, so onto another file system it fails with errno EXDEV (platform::moveNoReplace
+// moves there). False, with errno set, when it did not happen.
 bool renameNoReplace(const QString& from, const QString& to);
+bool renameNoReplace(const std::string& from, const std::string& to);
 // The path as the file system takes it (what QFile would open).
 std::string nativePath(const QString& path);
 // Replaces the file at `path` with exactly `bytes` through platform::AtomicFile: on any

@@ -3,6 +3,7 @@
 #include "filetools/quindle/CQuindleDlg.h"
 #include "filetools/quindle/NegativeList.h"
 #include "platform/testing/FailingSaves.h"
+#include "platform/testing/OtherFileSystem.h"
 #include "platform/testing/TestFiles.h"
 #include "platform/testing/RecordingUiHook.h"
 
@@ -413,6 +414,119 @@ TEST(Quindle, ListOnAFullDiskMovesNothing)
     EXPECT_EQ(d.hook.toastTexts(), QStringList({"No can do! Cannot write " + list}));
     EXPECT_EQ(listing(fx.root.path()), before);
     EXPECT_EQ(readFile(list), "the old list\r\n");
+}
+
+// Three photos of the given sizes in a source folder, an empty destination and an existing
+// list, all in one work area.
+struct PhotoFixture {
+    QTemporaryDir root;
+    QString src = root.filePath("src");
+    QString dst = root.filePath("dst");
+    QString list = root.filePath("neg.txt");
+    QList<QByteArray> photos;
+
+    explicit PhotoFixture(std::initializer_list<int> sizes)
+    {
+        QDir(root.path()).mkdir("src");
+        QDir(root.path()).mkdir("dst");
+        char seed = 'a';
+        for (const int size : sizes) {
+            QByteArray bytes(size, '\0');
+            for (int i = 0; i < size; ++i)
+                bytes[i] = static_cast<char>(seed + i * 13);
+            photos.push_back(bytes);
+            writeFile(src + QString("/photo%1.jpg").arg(photos.size()), bytes);
+            ++seed;
+        }
+        writeFile(list, "the old list\r\n");
+    }
+    QString photo(int n) const { return src + QString("/photo%1.jpg").arg(n); }
+    QString moved(int n) const { return dst + QString("/neg%1.jpg").arg(n); }
+    QStringList entriesOf(const QString& folder) const
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    // Presses Create with Copy and Rename into the destination, prefix "neg" from 1.
+    void create(DialogDriver& d) const
+    {
+        d.renameInto(src, dst, "neg", "1", list);
+        d.dlg.show();
+        d.click("1002");
+    }
+};
+
+// Copy and Rename onto another file system copies each photo whole and removes its source.
+TEST(Quindle, CopyAndRenameOntoAnotherFileSystemMovesWholePhotos)
+{
+    PhotoFixture fx{8192, 1024, 300 * 1024};
+    platform::testing::MovesToOtherFileSystem otherFileSystem;
+
+    DialogDriver d;
+    fx.create(d);
+
+    EXPECT_EQ(d.hook.toastTexts(), QStringList({"File List Created!"}));
+    EXPECT_EQ(readFile(fx.list), (fx.moved(1) + "\r\n" + fx.moved(2) + "\r\n" + fx.moved(3) + "\r\n").toUtf8());
+    EXPECT_EQ(fx.entriesOf(fx.dst), QStringList({"neg1.jpg", "neg2.jpg", "neg3.jpg"}));
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(readFile(fx.moved(n)), fx.photos[n - 1]) << n;
+    EXPECT_TRUE(fx.entriesOf(fx.src).isEmpty());
+}
+
+// Onto another, nearly full file system no copy fits: nothing is left in the destination (no
+// cut file, no empty one), every photo stays whole, and the list is unchanged.
+TEST(Quindle, CopiesThatFailPartWayLeaveNothingInTheDestination)
+{
+    PhotoFixture fx{8192, 8192, 8192};
+    const QStringList before = listing(fx.root.path());
+    platform::testing::MovesToOtherFileSystem otherFileSystem;
+    platform::testing::FailingSaves failing(platform::testing::SaveStep::Write, 4096);
+
+    DialogDriver d;
+    fx.create(d);
+
+    EXPECT_EQ(failing.saves(), 4); // the list, then a copy of each photo
+    EXPECT_EQ(d.hook.toastTexts(), QStringList({"No can do! Moving failed for 3 entries; the list is unchanged."}));
+    EXPECT_EQ(fx.entriesOf(fx.dst), QStringList());
+    EXPECT_EQ(listing(fx.root.path()), before);
+    EXPECT_TRUE(d.dlg.isVisible());
+}
+
+// A copy that fails gives its room back, so a later, smaller photo still moves; the list names
+// exactly the photos that moved.
+TEST(Quindle, AFailedCopyLeavesRoomForTheNextPhoto)
+{
+    PhotoFixture fx{8192, 1024, 2048};
+    platform::testing::MovesToOtherFileSystem otherFileSystem;
+    platform::testing::FailingSaves failing(platform::testing::SaveStep::Write, 4096);
+
+    DialogDriver d;
+    fx.create(d);
+
+    EXPECT_EQ(d.hook.toastTexts(), QStringList({"File List Created, but 1 entry failed!"}));
+    EXPECT_EQ(readFile(fx.list), (fx.moved(2) + "\r\n" + fx.moved(3) + "\r\n").toUtf8());
+    EXPECT_EQ(fx.entriesOf(fx.dst), QStringList({"neg2.jpg", "neg3.jpg"}));
+    EXPECT_EQ(readFile(fx.moved(2)), fx.photos[1]);
+    EXPECT_EQ(readFile(fx.moved(3)), fx.photos[2]);
+    EXPECT_EQ(fx.entriesOf(fx.src), QStringList({"photo1.jpg"}));
+    EXPECT_EQ(readFile(fx.photo(1)), fx.photos[0]);
+}
+
+// A file already at a new name on the other file system is never replaced.
+TEST(Quindle, AnExistingTargetOnAnotherFileSystemIsKept)
+{
+    PhotoFixture fx{8192, 1024};
+    writeFile(fx.moved(1), "OLD");
+    platform::testing::MovesToOtherFileSystem otherFileSystem;
+
+    DialogDriver d;
+    fx.create(d);
+
+    EXPECT_EQ(d.hook.toastTexts(), QStringList({"File List Created, but 1 entry failed!"}));
+    EXPECT_EQ(readFile(fx.list), (fx.moved(2) + "\r\n").toUtf8());
+    EXPECT_EQ(readFile(fx.moved(1)), "OLD");
+    EXPECT_EQ(readFile(fx.moved(2)), fx.photos[1]);
+    EXPECT_EQ(fx.entriesOf(fx.dst), QStringList({"neg1.jpg", "neg2.jpg"}));
+    EXPECT_EQ(readFile(fx.photo(1)), fx.photos[0]);
 }
 
 TEST(Quindle, ARelativeListNameIsRefused)
