@@ -41,8 +41,10 @@ test-sanitize: bootstrap
 	cd $(SANITIZE_DIR) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j$(JOBS)
 
-bench: build
-	cmake --build $(BUILD_DIR) --target benchmarks
+# Only the benchmarks and what they link, not the whole suite.
+bench: bootstrap
+	cmake -S . -B $(BUILD_DIR) -G Ninja
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target benchmarks
 
 clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(SANITIZE_DIR)
