@@ -3,7 +3,7 @@
 // reads, guarded by the settings lock), where its datagrams go, where its views go, and the
 // worker itself.
 #include "monitor/core/CameraRecord.h"
-#include "monitor/core/CameraThread.h"
+#include "monitor/core/CameraRun.h"
 #include "monitor/core/DatagramTargets.h"
 #include "platform/Worker.h"
 
@@ -34,7 +34,7 @@ public:
     // The stream, the recorder, the clock, the feed's policy and pauses; tests replace them.
     CameraRunParts& runParts() { return m_parts; }
 
-    // Starts CameraThreadProc on the worker. False when it could not start.
+    // Starts the camera's run (runCamera) on the worker. False when it could not start.
     bool start();
     // Asks the worker to stop and cuts its waits short; never waits.
     void requestStop() { m_worker.requestStop(); }

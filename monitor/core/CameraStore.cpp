@@ -1,7 +1,6 @@
 #include "monitor/core/CameraStore.h"
 
 #include "foundation/CFlatFileEx.h"
-#include "monitor/core/CVideo.h"
 #include "platform/Paths.h"
 
 #include <QFile>
@@ -39,11 +38,7 @@ QString cameraLoadText(const CameraLoad& load)
 
 QString cannotSaveCameraFileText() { return QStringLiteral("No can do! Cannot save the camera file."); }
 
-CameraStore::CameraStore(QString path) : m_path(std::move(path))
-{
-    for (auto& video : m_videos)
-        video = std::make_unique<CVideo>(CameraRecord());
-}
+CameraStore::CameraStore(QString path) : m_path(std::move(path)) {}
 
 CameraStore::~CameraStore() = default;
 
@@ -150,7 +145,8 @@ CameraLoad CameraStore::load()
 
     for (int k = 0; k < kCameraCount; ++k) {
         m_records[static_cast<std::size_t>(k)] = loaded[static_cast<std::size_t>(k)];
-        m_videos[static_cast<std::size_t>(k)]->setRecord(loaded[static_cast<std::size_t>(k)]);
+        if (m_follower)
+            m_follower(k, m_records[static_cast<std::size_t>(k)]);
     }
     return result;
 }
@@ -183,7 +179,8 @@ bool CameraStore::SaveCameraRecord(int index, const CameraRecord& source, bool p
     d.setCascadePath(cascade);
     d.setRecordingFolder(folder);
 
-    video(index).setRecord(d);
+    if (m_follower)
+        m_follower(index, d);
     if (!persist)
         return true;
     return writable() && m_file->WriteRecord(index, std::span<const std::uint8_t>(d.bytes()));

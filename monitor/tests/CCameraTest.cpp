@@ -2,6 +2,7 @@
 #include "MonitorTestSupport.h"
 #include "platform/testing/TestFiles.h"
 #include "monitor/core/CVideo.h"
+#include "monitor/core/CameraRuns.h"
 #include "monitor/core/CameraStore.h"
 #include "monitor/core/ScalePosition.h"
 #include "monitor/ui/CCamera.h"
@@ -60,11 +61,13 @@ protected:
     {
         removeCameraFiles();
         store = std::make_unique<CameraStore>();
+        runs = std::make_unique<monitor::CameraRuns>(*store);
         store->load();
     }
     void TearDown() override
     {
         delete dialog.data();
+        runs.reset();
         store.reset();
         removeCameraFiles();
     }
@@ -81,12 +84,13 @@ protected:
     void setRecord(int k, const CameraRecord& record)
     {
         store->record(k) = record;
-        store->video(k).setRecord(record);
+        runs->video(k).setRecord(record);
     }
     QByteArray slot(int k) { return platform::testing::readFile(store->path()).mid(k * kSlot, kSlot); }
 
     QWidget owner;
     std::unique_ptr<CameraStore> store;
+    std::unique_ptr<monitor::CameraRuns> runs; // the cameras' record copies, following the store
     QPointer<CCamera> dialog;
     platform::RecordingUiHook hook;
 };
@@ -99,7 +103,7 @@ TEST_F(SettingsDialog, OpeningChangesNothing)
     EXPECT_EQ(control<QLineEdit>(camera, 1004)->text(), QStringLiteral("Door"));
     EXPECT_EQ(control<QLineEdit>(camera, 1006)->text(), before.connectionString());
     EXPECT_EQ(store->record(2), before);
-    EXPECT_EQ(store->video(2).snapshot(), before);
+    EXPECT_EQ(runs->video(2).snapshot(), before);
 }
 
 // "White" and "Black" show whole, side by side: neither is cut, neither covers the other's text.
@@ -192,12 +196,12 @@ TEST_F(SettingsDialog, SliderMovesApplyAtOnce)
     CCamera& camera = open(1);
     camera.scaleSlider()->triggerAction(QAbstractSlider::SliderToMaximum);
     EXPECT_EQ(store->record(1).scaleFactor(), 1.01);
-    EXPECT_EQ(store->video(1).snapshot().scaleFactor(), 1.01);
+    EXPECT_EQ(runs->video(1).snapshot().scaleFactor(), 1.01);
     camera.scaleSlider()->triggerAction(QAbstractSlider::SliderToMinimum);
-    EXPECT_DOUBLE_EQ(store->video(1).snapshot().scaleFactor(), 1.38);
+    EXPECT_DOUBLE_EQ(runs->video(1).snapshot().scaleFactor(), 1.38);
     camera.neighboursSlider()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    EXPECT_EQ(store->video(1).snapshot().minNeighbours(), 5);
-    EXPECT_EQ(store->video(1).snapshot().cameraNumber(), 1);
+    EXPECT_EQ(runs->video(1).snapshot().minNeighbours(), 5);
+    EXPECT_EQ(runs->video(1).snapshot().cameraNumber(), 1);
 }
 
 TEST_F(SettingsDialog, TypedNameAndBlackReachTheWorkerBeforeOkAndCancelKeepsThem)
@@ -212,8 +216,8 @@ TEST_F(SettingsDialog, TypedNameAndBlackReachTheWorkerBeforeOkAndCancelKeepsThem
     QTest::mouseClick(control<QRadioButton>(camera, 1010), Qt::LeftButton);
     EXPECT_EQ(store->record(2).cameraName(), QStringLiteral("Yard"));
     EXPECT_EQ(store->record(2).roiColour(), 1);
-    EXPECT_EQ(store->video(2).snapshot().cameraName(), QStringLiteral("Yard"));
-    EXPECT_EQ(store->video(2).snapshot().roiColour(), 1);
+    EXPECT_EQ(runs->video(2).snapshot().cameraName(), QStringLiteral("Yard"));
+    EXPECT_EQ(runs->video(2).snapshot().roiColour(), 1);
     control<QPushButton>(camera, 2)->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(store->record(2).cameraName(), QStringLiteral("Yard"));
@@ -246,13 +250,13 @@ TEST_F(SettingsDialog, SwitchesToggleTheirFlagsAndIcons)
     CCamera& camera = open(0);
     control<QLineEdit>(camera, 1011)->setText(QStringLiteral("/rec"));
     camera.recordingSwitch()->click();
-    EXPECT_TRUE(store->video(0).snapshot().recording());
+    EXPECT_TRUE(runs->video(0).snapshot().recording());
     EXPECT_EQ(camera.bitmapOf(camera.recordingSwitch()), 146);
     camera.recordingSwitch()->click();
     EXPECT_FALSE(store->record(0).recording());
     EXPECT_EQ(camera.bitmapOf(camera.recordingSwitch()), 144);
     camera.udpSwitch()->click();
-    EXPECT_TRUE(store->video(0).snapshot().udp());
+    EXPECT_TRUE(runs->video(0).snapshot().udp());
     EXPECT_EQ(camera.bitmapOf(camera.udpSwitch()), 147);
     EXPECT_TRUE(hook.toasts.empty());
 }
@@ -320,7 +324,7 @@ TEST_F(SettingsDialog, PickedFolderAppliesAtOnceAndPickedCascadeWaits)
     control<QPushButton>(camera, 1012)->click();
     EXPECT_EQ(control<QLineEdit>(camera, 1011)->text(), folder);
     EXPECT_EQ(store->record(3).recordingFolder(), folder);
-    EXPECT_EQ(store->video(3).snapshot().recordingFolder(), folder);
+    EXPECT_EQ(runs->video(3).snapshot().recordingFolder(), folder);
 
     const QString cascade = QStringLiteral("/") + QString(62, u'c');
     hook.fileAnswers.push_back(cascade);

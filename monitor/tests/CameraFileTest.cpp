@@ -4,6 +4,7 @@
 #include "foundation/CAESNoWnd.h"
 #include "monitor/core/CVideo.h"
 #include "monitor/core/CameraRecord.h"
+#include "monitor/core/CameraRuns.h"
 #include "monitor/core/CameraStore.h"
 
 #include <QDir>
@@ -167,6 +168,7 @@ TEST_F(CameraFile, LivesInTheProductDataFolder)
 TEST_F(CameraFile, FirstStartWritesFourBlankSlotsForItsOwnerOnly)
 {
     CameraStore store;
+    monitor::CameraRuns runs(store); // the cameras' record copies follow the store
     const CameraLoad load = store.load();
     EXPECT_EQ(load.outcome, CameraLoad::Outcome::Fresh);
     EXPECT_TRUE(monitor::cameraLoadText(load).isEmpty());
@@ -177,7 +179,7 @@ TEST_F(CameraFile, FirstStartWritesFourBlankSlotsForItsOwnerOnly)
     EXPECT_EQ(permissions & 0x0077, 0); // nothing for the group or others
     for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(store.record(k), CameraRecord()) << k;
-        EXPECT_EQ(store.video(k).snapshot(), CameraRecord()) << k;
+        EXPECT_EQ(runs.video(k).snapshot(), CameraRecord()) << k;
         const auto plain = opensslDecrypt(kBuiltInKey, file.mid(k * kSlot, kSlot));
         ASSERT_TRUE(plain.has_value()) << k;
         EXPECT_EQ(*plain, QByteArray(CameraRecord::kSize, '\0')) << k;
@@ -192,11 +194,12 @@ TEST_F(CameraFile, ASlotOpensslEncryptedLoadsIntoTheRightFields)
     file += encrypted(CameraRecord()) + encrypted(reference) + encrypted(CameraRecord());
     ASSERT_TRUE(writeBytes(m_path, file));
     CameraStore store;
+    monitor::CameraRuns runs(store); // the cameras' record copies follow the store
     EXPECT_EQ(store.load().outcome, CameraLoad::Outcome::Loaded);
     EXPECT_EQ(store.record(0), reference);
     EXPECT_EQ(store.record(1), CameraRecord());
     EXPECT_EQ(store.record(2), reference);
-    EXPECT_EQ(store.video(2).snapshot(), reference);
+    EXPECT_EQ(runs.video(2).snapshot(), reference);
     EXPECT_EQ(platform::testing::readFile(m_path), file); // loading writes nothing
 }
 
@@ -367,6 +370,7 @@ TEST_F(CameraFile, StoringACameraWithPersistWritesOnlyItsSlot)
     file += "tail after the slots";
     ASSERT_TRUE(writeBytes(m_path, file));
     CameraStore store;
+    monitor::CameraRuns runs(store); // the cameras' record copies follow the store
     ASSERT_EQ(store.load().outcome, CameraLoad::Outcome::Loaded);
 
     CameraRecord& entry = store.record(2);
@@ -388,12 +392,13 @@ TEST_F(CameraFile, StoringACameraWithPersistWritesOnlyItsSlot)
     EXPECT_EQ(fields.value("stored"), "1");
     EXPECT_EQ(fields.value("image_capture"), referenceFields.value("image_capture"));
     EXPECT_EQ(fields.value("reserved"), referenceFields.value("reserved"));
-    EXPECT_EQ(store.video(2).snapshot(), store.record(2));
+    EXPECT_EQ(runs.video(2).snapshot(), store.record(2));
 }
 
 TEST_F(CameraFile, ALiveChangeReachesTheWorkerCopyButNotTheFile)
 {
     CameraStore store;
+    monitor::CameraRuns runs(store); // the cameras' record copies follow the store
     store.load();
     const QByteArray before = platform::testing::readFile(m_path);
     CameraRecord& entry = store.record(3);
@@ -401,9 +406,9 @@ TEST_F(CameraFile, ALiveChangeReachesTheWorkerCopyButNotTheFile)
     entry.setImageCapture(true); // no control sets it: a store keeps it as the entry has it
     ASSERT_TRUE(store.SaveCameraRecord(3, entry, false));
     EXPECT_EQ(platform::testing::readFile(m_path), before);
-    EXPECT_EQ(store.video(3).snapshot().minNeighbours(), 7);
-    EXPECT_TRUE(store.video(3).snapshot().imageCapture());
-    EXPECT_EQ(store.video(3).snapshot().cameraNumber(), 3);
+    EXPECT_EQ(runs.video(3).snapshot().minNeighbours(), 7);
+    EXPECT_TRUE(runs.video(3).snapshot().imageCapture());
+    EXPECT_EQ(runs.video(3).snapshot().cameraNumber(), 3);
 }
 
 TEST_F(CameraFile, StoringFromAnotherRecordCopiesOnlyWhatTheDialogEdits)

@@ -15,7 +15,7 @@ namespace {
 std::unique_ptr<CSkervaneDlg> openMonitor()
 {
     auto window = makeMonitorWindow(platform::ProfileStore(QStringLiteral("Monitor")),
-                                    [](CSkervaneDlg& w) { w.setCameraGapMs(0); });
+                                    [](CSkervaneDlg& w) { w.cameraRuns().setStartGap(std::chrono::milliseconds(0)); });
     window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get(), platform::testing::scaledMs(platform::testing::kDefaultWait)));
     QCoreApplication::processEvents();

@@ -72,7 +72,7 @@ protected:
     CSkervaneDlg& build()
     {
         window = makeMonitorWindow(platform::ProfileStore(QStringLiteral("Monitor")),
-                                   [](CSkervaneDlg& w) { w.setCameraGapMs(0); });
+                                   [](CSkervaneDlg& w) { w.cameraRuns().setStartGap(std::chrono::milliseconds(0)); });
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get(), platform::testing::scaledMs(platform::testing::kDefaultWait)));
         QCoreApplication::processEvents();
@@ -186,7 +186,7 @@ TEST_F(MonitorWindow, FourBlankCamerasRunNoWorkerAndOkWritesFourSlots)
 {
     CSkervaneDlg& w = build();
     for (int k = 0; k < 4; ++k)
-        EXPECT_FALSE(w.store().video(k).running());
+        EXPECT_FALSE(w.cameraRuns().video(k).running());
     w.accept();
     EXPECT_EQ(w.result(), QDialog::Accepted);
     EXPECT_EQ(platform::testing::readFile(monitor::cameraFilePath()).size(), 4 * kSlot);
@@ -311,22 +311,22 @@ TEST_F(MonitorWindow, CamerasStartAPauseApartOnATimer)
     for (const bool closeBeforeThePause : {false, true}) {
         SCOPED_TRACE(closeBeforeThePause ? "closed before the pause" : "left open");
         window = makeMonitorWindow(platform::ProfileStore(QStringLiteral("Monitor")),
-                                   [](CSkervaneDlg& w) { w.setCameraGapMs(200); });
+                                   [](CSkervaneDlg& w) { w.cameraRuns().setStartGap(std::chrono::milliseconds(200)); });
         CSkervaneDlg& w = *window;
         // Back from the start at once: the first camera runs, the second waits for the timer.
-        EXPECT_TRUE(w.store().video(0).running());
-        EXPECT_FALSE(w.store().video(1).running());
+        EXPECT_TRUE(w.cameraRuns().video(0).running());
+        EXPECT_FALSE(w.cameraRuns().video(1).running());
         if (closeBeforeThePause) {
             w.reject();
             platform::testing::letEventsFlow(std::chrono::milliseconds(400));
-            EXPECT_FALSE(w.store().video(1).running()) << "no camera starts after closing";
+            EXPECT_FALSE(w.cameraRuns().video(1).running()) << "no camera starts after closing";
         } else {
-            ASSERT_TRUE(platform::testing::waitUntil([&] { return w.store().video(1).running(); },
+            ASSERT_TRUE(platform::testing::waitUntil([&] { return w.cameraRuns().video(1).running(); },
                                                      "the second camera starts after the pause"));
-            EXPECT_FALSE(w.store().video(2).running()) << "a camera without a connection string never runs";
+            EXPECT_FALSE(w.cameraRuns().video(2).running()) << "a camera without a connection string never runs";
             w.reject();
         }
-        EXPECT_FALSE(w.store().video(0).running());
+        EXPECT_FALSE(w.cameraRuns().video(0).running());
         window.reset();
     }
 }
@@ -366,7 +366,7 @@ TEST_F(MonitorWindow, OneCameraEndToEndOnLoopback)
     EXPECT_GT(centre.red(), 120);
 
     w.reject(); // returns once the camera has ended
-    EXPECT_FALSE(w.store().video(0).running());
+    EXPECT_FALSE(w.cameraRuns().video(0).running());
     const QStringList recordings = QDir(folder.path() + "/rec").entryList({"*.avi"}, QDir::Files);
     ASSERT_EQ(recordings.size(), 1);
     EXPECT_TRUE(recordings[0].startsWith("Camera 1 Door "));

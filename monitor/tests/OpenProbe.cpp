@@ -3,7 +3,7 @@
 // first opens them as a bare OpenCV capture would, every back end in turn with OpenCV's warnings
 // on, so the test can show that its check does see a password when one is printed.
 #include "detection/DetectionRules.h"
-#include "monitor/core/CameraThread.h"
+#include "monitor/core/CameraRun.h"
 
 #include <QCoreApplication>
 #include <QString>

@@ -2,7 +2,6 @@
 
 #include "detection/DetectionRules.h"
 #include "foundation/Toast.h"
-#include "monitor/core/CVideo.h"
 #include "monitor/core/Panes.h"
 #include "monitor/ui/CCamera.h"
 #include "platform/Controls.h"
@@ -30,9 +29,8 @@ constexpr double kSetAsideSeconds = 3.0;
 CSkervaneDlg::CSkervaneDlg(std::optional<monitor::DatagramTargets> targets, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                           | Qt::WindowMinMaxButtonsHint),
-      m_targets(std::move(targets)),
       m_panes(this),
-      m_store(std::make_unique<monitor::CameraStore>())
+      m_runs(m_store, targets, &m_panes)
 {
     Q_INIT_RESOURCE(monitor);
     setWindowTitle(QStringLiteral("Vorandel Monitor"));
@@ -49,12 +47,8 @@ CSkervaneDlg::CSkervaneDlg(std::optional<monitor::DatagramTargets> targets, QWid
     connect(m_hover, &platform::HoverTracker::rested, this,
             [this](QWidget* widget, QPoint local, QPoint) { onRested(widget, local); });
 
-    if (!m_targets)
+    if (!targets)
         m_pendingToasts << monitor::datagramSettingsInvalidText();
-
-    m_cameraStarts = new QTimer(this);
-    m_cameraStarts->setSingleShot(true);
-    connect(m_cameraStarts, &QTimer::timeout, this, &CSkervaneDlg::startNextCameras);
 }
 
 CSkervaneDlg::~CSkervaneDlg()
@@ -65,30 +59,11 @@ CSkervaneDlg::~CSkervaneDlg()
 
 void CSkervaneDlg::startCameras()
 {
-    const monitor::CameraLoad load = m_store->load();
+    // The store hands each record it loads to its camera's run.
+    const monitor::CameraLoad load = m_store.load();
     if (const QString text = monitor::cameraLoadText(load); !text.isEmpty())
         m_pendingToasts.prepend(text);
-    for (int k = 0; k < monitor::kCameraCount; ++k) {
-        monitor::CVideo& video = m_store->video(k);
-        video.setTargets(m_targets);
-        video.setViewSink(&m_panes);
-    }
-    m_nextCamera = 0;
-    startNextCameras();
-}
-
-void CSkervaneDlg::startNextCameras()
-{
-    while (!m_stopped && !m_stopping && m_nextCamera < monitor::kCameraCount) {
-        const int k = m_nextCamera++;
-        if (!m_store->record(k).connectionString().isEmpty())
-            m_store->video(k).start();
-        // The pause the cameras have always had between them, on a timer: the window never sleeps.
-        if (m_cameraGapMs > 0 && m_nextCamera < monitor::kCameraCount) {
-            m_cameraStarts->start(m_cameraGapMs);
-            return;
-        }
-    }
+    m_runs.start();
 }
 
 void CSkervaneDlg::showEvent(QShowEvent* event)
@@ -123,7 +98,7 @@ CCamera* CSkervaneDlg::settingsDialog(int camera) const
 
 void CSkervaneDlg::openSettings(int camera, QPoint clientPoint)
 {
-    if (!monitor::isPaneNumber(camera) || m_stopping)
+    if (!monitor::isPaneNumber(camera) || m_runs.stopping())
         return;
     // One dialog per camera: two would each apply all their fields and undo each other.
     if (CCamera* open = settingsDialog(camera)) {
@@ -131,7 +106,7 @@ void CSkervaneDlg::openSettings(int camera, QPoint clientPoint)
         open->activateWindow();
         return;
     }
-    auto* dialog = new CCamera(this, *m_store, camera, frameGeometry().topLeft() + clientPoint);
+    auto* dialog = new CCamera(this, m_store, camera, frameGeometry().topLeft() + clientPoint);
     m_settings[static_cast<std::size_t>(camera)] = dialog;
     dialog->show();
 }
@@ -154,28 +129,20 @@ void CSkervaneDlg::mouseDoubleClickEvent(QMouseEvent* event)
 
 void CSkervaneDlg::stopCameras()
 {
-    if (m_stopped || m_stopping)
+    if (m_runs.stopping() || m_runs.stopped())
         return;
-    m_stopping = true;
-    m_cameraStarts->stop(); // a camera not started yet is not started any more
     for (QPointer<CCamera>& dialog : m_settings) {
         if (dialog)
             dialog->close();
     }
-    // Ask all first, so their waits overlap; then join each with events flowing.
-    for (int k = 0; k < monitor::kCameraCount; ++k)
-        m_store->video(k).requestStop();
-    for (int k = 0; k < monitor::kCameraCount; ++k)
-        m_store->video(k).stopAndJoin();
-    m_stopping = false;
-    m_stopped = true;
+    m_runs.stopAll();
 }
 
 void CSkervaneDlg::accept()
 {
-    if (m_stopping)
+    if (m_runs.stopping())
         return;
-    if (!m_store->saveAll()) {
+    if (!m_store.saveAll()) {
         Toast::Show(monitor::cannotSaveCameraFileText(), kRefusalSeconds, this);
         return;
     }
@@ -185,7 +152,7 @@ void CSkervaneDlg::accept()
 
 void CSkervaneDlg::reject()
 {
-    if (m_stopping)
+    if (m_runs.stopping())
         return;
     stopCameras();
     QDialog::reject();
@@ -194,7 +161,7 @@ void CSkervaneDlg::reject()
 void CSkervaneDlg::closeEvent(QCloseEvent* event)
 {
     // A close while the workers are being joined waits for that to end.
-    if (m_stopping) {
+    if (m_runs.stopping()) {
         event->ignore();
         return;
     }

@@ -2,7 +2,7 @@
 // The hand-over of the cameras' views to the main window: per pane the latest image and
 // status, each pane with its own picture hand-over (at most one repaint of the pane queued).
 // Workers call in from their own threads and never wait for the window.
-#include "monitor/core/CameraThread.h"
+#include "monitor/core/CameraRun.h"
 #include "monitor/core/Panes.h"
 #include "widgets/PictureHandOver.h"
 

@@ -1,4 +1,4 @@
-// The camera worker: start checks, the frame loop on real and fake streams, the newest frame
+// A camera's run: start checks, the frame loop on real and fake streams, the newest frame
 // of a live stream, a file played in order, a dropped stream opened again with back-off, how a
 // camera ends, and stopping.
 #include "MonitorTestSupport.h"
@@ -10,7 +10,7 @@
 #include "detection/testing/FakeFrameSource.h"
 #include "detection/testing/LiveStreams.h"
 #include "monitor/core/CVideo.h"
-#include "monitor/core/CameraThread.h"
+#include "monitor/core/CameraRun.h"
 #include "platform/Threading.h"
 #include "platform/testing/Wait.h"
 
@@ -159,7 +159,9 @@ CameraRecord cameraRecord(int number, const QString& connection, const QString& 
     return record;
 }
 
-// A camera on a fake stream that drops out and comes back, its views recorded.
+// A camera on a fake stream that drops out and comes back, its views recorded. Tests name its
+// parts by plain references, not a structured binding: their waits' lambdas capture them, which
+// clang 14 refuses for a binding.
 struct FlakyCameraRun {
     FlakyCameraRun(const CameraRecord& record, std::vector<detection::testing::FlakyCamera::Opening> openings)
         : video(record)
@@ -191,7 +193,7 @@ QStringList recordingsIn(const QString& folder)
     return paths;
 }
 
-TEST(CameraThread, FourCamerasRunAtOnceAndLeavePlayableRecordings)
+TEST(CameraRun, FourCamerasRunAtOnceAndLeavePlayableRecordings)
 {
     QTemporaryDir folder;
     monitor_testing::TestReceiver receiver;
@@ -286,7 +288,7 @@ private:
 // pace, the stream itself falls behind its clock; the view then shows at least the newest
 // frame the stream had given when the view before it was shown, so no queue stands between
 // the stream and detection either way.
-TEST(CameraThread, ALiveStreamShowsItsNewestFrameNeverAQueue)
+TEST(CameraRun, ALiveStreamShowsItsNewestFrameNeverAQueue)
 {
     MonitorTrace trace;
     const detection::testing::PacedStream stream(2ms);
@@ -329,7 +331,7 @@ TEST(CameraThread, ALiveStreamShowsItsNewestFrameNeverAQueue)
 }
 
 // A regular file is no stream: every frame in order, then "End of file", and no second opening.
-TEST(CameraThread, AFilePlaysEveryFrameInOrderAndEndsAtItsEnd)
+TEST(CameraRun, AFilePlaysEveryFrameInOrderAndEndsAtItsEnd)
 {
     QTemporaryDir folder;
     CVideo video(cameraRecord(2, regularFile(folder)));
@@ -361,10 +363,12 @@ TEST(CameraThread, AFilePlaysEveryFrameInOrderAndEndsAtItsEnd)
 // Frames, a drop, two tries that fail (one does not open, one opens and sends nothing),
 // frames again, another drop, frames again: "No signal" in between, pauses of 1, 2 and 4 s
 // between the tries, and the first pause again after frames came.
-TEST(CameraThread, ADroppedStreamIsOpenedAgainWithGrowingPauses)
+TEST(CameraRun, ADroppedStreamIsOpenedAgainWithGrowingPauses)
 {
     FlakyCameraRun run(cameraRecord(1, kLiveStream), {{true, 4}, {false, 0}, {true, 0}, {true, 3}, {true, -1}});
-    auto& [camera, views, video] = run;
+    detection::testing::FlakyCamera& camera = run.camera;
+    RecordingViews& views = run.views;
+    CVideo& video = run.video;
     RecordedPauses pauses;
     video.runParts().pause = pauses.wait();
     video.runParts().feed.readRetry = detection::BackOff(1ms, 2ms);
@@ -382,10 +386,11 @@ TEST(CameraThread, ADroppedStreamIsOpenedAgainWithGrowingPauses)
 }
 
 // The schedule of a camera that never comes: 1, 2, 4, 8, 16 and then 20 s between tries.
-TEST(CameraThread, ACameraThatIsDownTriesAgainUpToEveryTwentySeconds)
+TEST(CameraRun, ACameraThatIsDownTriesAgainUpToEveryTwentySeconds)
 {
     FlakyCameraRun run(cameraRecord(3, kLiveStream), {{false, 0}});
-    auto& [camera, views, video] = run;
+    RecordingViews& views = run.views;
+    CVideo& video = run.video;
     RecordedPauses pauses;
     video.runParts().pause = pauses.wait();
     ASSERT_TRUE(video.start());
@@ -398,10 +403,12 @@ TEST(CameraThread, ACameraThatIsDownTriesAgainUpToEveryTwentySeconds)
     EXPECT_EQ(views.frames(3), 0);
 }
 
-TEST(CameraThread, StopDuringAPauseEndsTheCameraAtOnce)
+TEST(CameraRun, StopDuringAPauseEndsTheCameraAtOnce)
 {
     FlakyCameraRun run(cameraRecord(0, kLiveStream), {{false, 0}});
-    auto& [camera, views, video] = run;
+    detection::testing::FlakyCamera& camera = run.camera;
+    RecordingViews& views = run.views;
+    CVideo& video = run.video;
     video.runParts().feed.reconnect = detection::BackOff(60s, 60s);
     ASSERT_TRUE(video.start());
     ASSERT_TRUE(waitUntil([&] { return views.sawStatus(PaneStatus::NoSignal); }, "No signal"));
@@ -414,7 +421,7 @@ TEST(CameraThread, StopDuringAPauseEndsTheCameraAtOnce)
 
 // Switching recording off while the stream is away closes the recording at once, not after
 // the pause.
-TEST(CameraThread, NewSettingsReachACameraThatWaitsForItsStream)
+TEST(CameraRun, NewSettingsReachACameraThatWaitsForItsStream)
 {
     struct Recorder : monitor::FrameRecorder {
         explicit Recorder(std::atomic<int>& open) : m_open(open) { ++m_open; }
@@ -427,7 +434,9 @@ TEST(CameraThread, NewSettingsReachACameraThatWaitsForItsStream)
     record.setRecordingFolder(QStringLiteral("/recordings"));
     record.setRecording(true);
     FlakyCameraRun run(record, {{true, 3}, {false, 0}});
-    auto& [camera, views, video] = run;
+    detection::testing::FlakyCamera& camera = run.camera;
+    RecordingViews& views = run.views;
+    CVideo& video = run.video;
     video.runParts().recorders = [&](const QString&, int) { return std::make_unique<Recorder>(openRecordings); };
     video.runParts().feed.readRetry = detection::BackOff(1ms, 2ms);
     video.runParts().feed.reconnect = detection::BackOff(60s, 60s);
@@ -442,7 +451,7 @@ TEST(CameraThread, NewSettingsReachACameraThatWaitsForItsStream)
     video.stopAndJoin();
 }
 
-TEST(CameraThread, WithoutACascadePathItEndsAtOnceAndShowsNothing)
+TEST(CameraRun, WithoutACascadePathItEndsAtOnceAndShowsNothing)
 {
     CVideo video(cameraRecord(2, QStringLiteral("fake"), QString()));
     RecordingViews views;
@@ -459,7 +468,7 @@ TEST(CameraThread, WithoutACascadePathItEndsAtOnceAndShowsNothing)
     EXPECT_EQ(views.frames(2), 0);
 }
 
-TEST(CameraThread, ACascadeThatDoesNotLoadEndsOnlyThisCameraVisibly)
+TEST(CameraRun, ACascadeThatDoesNotLoadEndsOnlyThisCameraVisibly)
 {
     QTemporaryDir folder;
     const QString garbage = folder.path() + "/garbage.xml";
@@ -483,7 +492,7 @@ TEST(CameraThread, ACascadeThatDoesNotLoadEndsOnlyThisCameraVisibly)
     }
 }
 
-TEST(CameraThread, AnOpenCvErrorMidRecordingStopsTheCameraAndFinishesTheFile)
+TEST(CameraRun, AnOpenCvErrorMidRecordingStopsTheCameraAndFinishesTheFile)
 {
     QTemporaryDir folder;
     CameraRecord record = cameraRecord(0, regularFile(folder));
@@ -507,7 +516,7 @@ TEST(CameraThread, AnOpenCvErrorMidRecordingStopsTheCameraAndFinishesTheFile)
     EXPECT_EQ(playableFrames(files[0]), 6);
 }
 
-TEST(CameraThread, ADeadStreamEndsItsOpenWithinTheTimeOut)
+TEST(CameraRun, ADeadStreamEndsItsOpenWithinTheTimeOut)
 {
     detection::testing::DeadStream dead;
     ASSERT_TRUE(dead.listening());
@@ -527,7 +536,7 @@ TEST(CameraThread, ADeadStreamEndsItsOpenWithinTheTimeOut)
     EXPECT_EQ(views.frames(0), 0);
 }
 
-TEST(CameraThread, ConnectionStringsAreNamesNeverCameraIndexes)
+TEST(CameraRun, ConnectionStringsAreNamesNeverCameraIndexes)
 {
     const struct {
         const char* given;

@@ -1,8 +1,8 @@
 #pragma once
-// A camera's worker: loads the camera's cascade, takes its frames from the camera's feed
-// (the newest of a live stream, which is opened again when it drops; every frame of a file)
-// and runs the frame processor on each until Stop, handing each view to the window without
-// waiting.
+// A camera's run: loads the camera's cascade, takes its frames from the camera's feed (the
+// newest of a live stream, which is opened again when it drops; every frame of a file) and
+// runs the frame processor on each until Stop, handing each view to the window without
+// waiting. It runs on its camera's worker (CVideo).
 #include "detection/FrameSource.h"
 #include "detection/LiveFeed.h"
 #include "monitor/core/CameraFrameProcessor.h"
@@ -71,9 +71,9 @@ struct CameraRunParts {
     std::function<std::unique_ptr<DatagramSink>(const DatagramTargets&)> makeSenders;
 };
 
-// The worker of one camera (the thread body). Ends at once when the record has no cascade or
-// no connection string, and at the end of a file. Catches every error: one camera's failure
-// ends only that camera.
-void CameraThreadProc(CVideo& video, const platform::StopToken& stop);
+// One camera's run, on its CVideo's worker until `stop`. Ends at once when the record has no
+// cascade or no connection string, and at the end of a file. Catches every error: one
+// camera's failure ends only that camera.
+void runCamera(CVideo& video, const platform::StopToken& stop);
 
 } // namespace monitor

@@ -1,4 +1,4 @@
-#include "monitor/core/CameraThread.h"
+#include "monitor/core/CameraRun.h"
 
 #include "detection/DetectionRules.h"
 #include "detection/DetectionRun.h"
@@ -145,7 +145,7 @@ QString paneStatusText(PaneStatus status)
     return {};
 }
 
-void CameraThreadProc(CVideo& video, const platform::StopToken& stop)
+void runCamera(CVideo& video, const platform::StopToken& stop)
 {
     const CameraRecord first = video.snapshot();
     if (first.cascadePath().isEmpty() || first.connectionString().isEmpty())
