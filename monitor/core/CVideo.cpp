@@ -31,7 +31,7 @@ CameraRecord CVideo::snapshot() const
 
 bool CVideo::start()
 {
-    return m_worker.start([this](const platform::StopToken& stop) { runCamera(*this, stop); });
+    return m_worker.start([this](const platform::StopToken& stop) { CameraThreadProc(*this, stop); });
 }
 
 } // namespace monitor

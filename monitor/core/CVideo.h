@@ -34,7 +34,7 @@ public:
     // The stream, the recorder, the clock, the feed's policy and pauses; tests replace them.
     CameraRunParts& runParts() { return m_parts; }
 
-    // Starts the camera's run (runCamera) on the worker. False when it could not start.
+    // Starts the camera's run (CameraThreadProc) on the worker. False when it could not start.
     bool start();
     // Asks the worker to stop and cuts its waits short; never waits.
     void requestStop() { m_worker.requestStop(); }

@@ -145,7 +145,7 @@ QString paneStatusText(PaneStatus status)
     return {};
 }
 
-void runCamera(CVideo& video, const platform::StopToken& stop)
+void CameraThreadProc(CVideo& video, const platform::StopToken& stop)
 {
     const CameraRecord first = video.snapshot();
     if (first.cascadePath().isEmpty() || first.connectionString().isEmpty())

@@ -71,9 +71,10 @@ struct CameraRunParts {
     std::function<std::unique_ptr<DatagramSink>(const DatagramTargets&)> makeSenders;
 };
 
-// One camera's run, on its CVideo's worker until `stop`. Ends at once when the record has no
+// One camera's run, on its CVideo's worker until `stop` (the worker owns the thread; the name is
+// the one the camera's run has always had). Ends at once when the record has no
 // cascade or no connection string, and at the end of a file. Catches every error: one
 // camera's failure ends only that camera.
-void runCamera(CVideo& video, const platform::StopToken& stop);
+void CameraThreadProc(CVideo& video, const platform::StopToken& stop);
 
 } // namespace monitor
