@@ -3,9 +3,9 @@
 // past the limits: the deep nesting that overflowed OpenCV's parser and the many stages over
 // which its reader took minutes must be refused in well under a second. OpenCV's own load of
 // the same file beside it where that is safe to try.
-// Run by hand: build/bench/cascade_load [folder for the generated files [only the cases whose
-// name holds this]]
+// Run by hand: build/bench/cascade_load [folder [case]] (--help says more).
 #include "BestOfThree.h"
+#include "bench/BenchArguments.h"
 
 #include "detection/DetectionRules.h"
 #include "formats/cascade/CascadeValidation.h"
@@ -65,10 +65,13 @@ struct Case {
     bool opencvToo; // OpenCV's own load is safe and quick enough to time beside ours
 };
 
+// The file each case is written to in the work folder, removed at the end.
+constexpr const char* kCascadeFile = "cascade_load.xml";
+
 void run(const fs::path& folder, const Case& c)
 {
     const std::string text = c.text();
-    const fs::path path = folder / "cascade.xml";
+    const fs::path path = folder / kCascadeFile;
     std::ofstream(path, std::ios::binary) << text;
     CascadeLoad load;
     const double ours = bestOfThreeSeconds([&] {
@@ -90,8 +93,23 @@ void run(const fs::path& folder, const Case& c)
 
 int main(int argc, char** argv)
 {
-    const fs::path folder = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "vorandel-cascade-load";
-    fs::create_directories(folder);
+    const bench::Usage usage{
+        "cascade_load",
+        "Times detection's load of Debian's cascades, of the largest cascades the limits allow and of files past "
+        "the limits (up to 140 MB each), best of three, with OpenCV's own load beside it where that is safe.",
+        {bench::Argument::text("folder",
+                               "where each case's file, " + std::string(kCascadeFile) +
+                                   ", is written and removed at the end",
+                               "a fresh temporary folder, removed at the end; \"\" for one, to give a case alone"),
+         bench::Argument::text("case", "only the cases whose name holds this text", "every case")}};
+    const bench::Arguments arguments = bench::readArguments(usage, argc, argv);
+    if (arguments.exitCode)
+        return *arguments.exitCode;
+    const bench::WorkFolder work(usage.program, arguments.text(0));
+    if (!work.ok())
+        return 1;
+    const fs::path folder = work.path();
+    const std::string only = arguments.text(1);
     const auto debian = [](const char* name) {
         return [name] {
             std::ifstream in(std::string(VORANDEL_OPENCV_DATA_DIR "/haarcascades/") + name, std::ios::binary);
@@ -153,8 +171,10 @@ int main(int argc, char** argv)
     };
     std::printf("%-44s %11s %10s  %17s  %s\n", "file", "size", "ours", "", "outcome");
     for (const Case& c : cases)
-        if (argc < 3 || std::string(c.name).find(argv[2]) != std::string::npos)
+        if (std::string(c.name).find(only) != std::string::npos)
             run(folder, c);
-    fs::remove_all(folder);
+    // A folder that was named is the user's: only the benchmark's own file goes.
+    std::error_code ignored;
+    fs::remove(folder / kCascadeFile, ignored);
     return 0;
 }

@@ -1,6 +1,7 @@
 // The trainer's positive-image check against the bare OpenCV loop it is built on (one read
 // per row, one Laplacian per region), over 2,000 generated 640 x 480 pictures with two
 // regions each. The check should stay within 1.2 times the bare loop.
+#include "bench/BenchArguments.h"
 #include "tools/synth/Synth.h"
 #include "trainer/core/PositiveCheck.h"
 
@@ -83,4 +84,17 @@ void BM_BareOpenCvLoop(benchmark::State& state)
 
 BENCHMARK(BM_BareOpenCvLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TrainerCheck)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    const bench::Usage usage{"positive_check_bench",
+                             "Times the trainer's positive-image check against the bare OpenCV loop it is built on, "
+                             "over 2,000 generated 640 x 480 pictures in a fresh temporary folder.",
+                             {},
+                             true};
+    const bench::Arguments arguments = bench::readArguments(usage, argc, argv);
+    if (arguments.exitCode)
+        return *arguments.exitCode;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -2,7 +2,8 @@
 // time per stage (from its <BEGIN> and <END> lines), total, peak resident memory and cores;
 // the first 3 stages again on one thread for the speed-up; then negative-mining throughput
 // of Quellar's scan against OpenCV's own detector with the trained cascade.
-// Run by hand: build/bench/quellar_bench [folder to keep the set in]
+// Run by hand: build/bench/quellar_bench [folder] (--help says more).
+#include "bench/BenchArguments.h"
 #include "tools/common/ToolProtocol.h"
 #include "tools/quellar/CascadeXml.h"
 #include "formats/cascade/CascadeXmlReader.h"
@@ -107,8 +108,21 @@ cascade::CascadeModel acceptEverything()
 
 int main(int argc, char** argv)
 {
-    const std::string folder = argc > 1 ? argv[1] : (fs::temp_directory_path() / "quellar_bench").string();
-    fs::create_directories(folder);
+    const bench::Usage usage{
+        "quellar_bench",
+        "Times Brix Quellar's training at 24x24 (10 stages, then 3 on one thread for the speed-up) and its "
+        "negative mining against OpenCV's detector, on a generated set.",
+        {bench::Argument::text("folder",
+                               "where the set is generated, or taken from when its positives.vec is there from an "
+                               "earlier run; the trainings write data/ and data1/ in it, replacing them",
+                               "a fresh temporary folder, removed at the end")}};
+    const bench::Arguments arguments = bench::readArguments(usage, argc, argv);
+    if (arguments.exitCode)
+        return *arguments.exitCode;
+    const bench::WorkFolder work(usage.program, arguments.text(0));
+    if (!work.ok())
+        return 1;
+    const std::string& folder = work.path();
     const std::string quellar = toolcommon::testing::quellarProgram();
     const unsigned cores = std::thread::hardware_concurrency();
     std::printf("cores: %u\n", cores);

@@ -7,7 +7,8 @@
 // rate and false alarms on images with objects, and the false alarms on background images.
 // Target: under 10 minutes on 8 cores. The value cache holds every feature's values (about 6 GB
 // at the peak with the order cache): the split search, which bounds the time, then reads
-// instead of computing. Run by hand: build/bench/quellar_full [folder to keep the set in]
+// instead of computing. Run by hand: build/bench/quellar_full [folder] (--help says more).
+#include "bench/BenchArguments.h"
 #include "tools/common/testing/ChildProcess.h"
 #include "tools/quellar/tests/TrainingFixture.h"
 #include "tools/synth/Synth.h"
@@ -58,8 +59,21 @@ std::string loadAverage()
 
 int main(int argc, char** argv)
 {
-    const std::string folder = argc > 1 ? argv[1] : (fs::temp_directory_path() / "quellar_full").string();
-    fs::create_directories(folder);
+    const bench::Usage usage{
+        "quellar_full",
+        "Times Brix Quellar at full size as the trainer runs it (24x24 HAAR, 2000 positives and 4000 negatives per "
+        "stage, up to 20 stages; minutes and about 6 GB of memory), then scores the cascade on held-out images.",
+        {bench::Argument::text("folder",
+                               "where the set (drawn anew each run), heldout/ and the training's data/ are written, "
+                               "replacing them, and kept",
+                               "a fresh temporary folder, removed at the end")}};
+    const bench::Arguments arguments = bench::readArguments(usage, argc, argv);
+    if (arguments.exitCode)
+        return *arguments.exitCode;
+    const bench::WorkFolder work(usage.program, arguments.text(0));
+    if (!work.ok())
+        return 1;
+    const std::string& folder = work.path();
     std::printf("cores: %u\n", std::thread::hardware_concurrency());
     std::fflush(stdout);
 

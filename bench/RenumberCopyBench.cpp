@@ -1,5 +1,6 @@
 // Tallybrook's renumbering copy against a bare loop of std::filesystem::copy_file over the
 // same folder: 500 files of 1 MB. Prints both rates and their ratio (ours / bare).
+#include "bench/BenchArguments.h"
 #include "filetools/FolderSnapshot.h"
 #include "filetools/tallybrook/RenumberCopy.h"
 
@@ -113,8 +114,15 @@ public:
 
 int main(int argc, char** argv)
 {
+    const bench::Usage usage{"renumber_copy",
+                             "Times Tallybrook's renumbering copy against a bare loop of copy_file over the same "
+                             "500 files of 1 MB, in a fresh temporary folder (rates and their ratio).",
+                             {},
+                             true};
+    const bench::Arguments arguments = bench::readArguments(usage, argc, argv);
+    if (arguments.exitCode)
+        return *arguments.exitCode;
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
     work(); // make the fixture before any timing
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,6 +1,7 @@
 // Quorrel's Spin (35 rotated copies, made in parallel) against a bare one-thread OpenCV loop
 // of 35 x (getRotationMatrix2D, warpAffine, imwrite) on a generated 4000 x 3000 image, as PNG
 // and as JPEG. Prints both times, the ratio bare / ours and the core count.
+#include "bench/BenchArguments.h"
 #include "selector/core/Spin.h"
 
 #include <QCoreApplication>
@@ -103,8 +104,15 @@ public:
 
 int main(int argc, char** argv)
 {
+    const bench::Usage usage{"selector_spin",
+                             "Times Quorrel's Spin (35 rotated copies of a generated 4000 x 3000 image, PNG and "
+                             "JPEG) against a bare one-thread OpenCV loop, in a fresh temporary folder.",
+                             {},
+                             true};
+    const bench::Arguments arguments = bench::readArguments(usage, argc, argv);
+    if (arguments.exitCode)
+        return *arguments.exitCode;
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
     sourceImage();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

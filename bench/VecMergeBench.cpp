@@ -2,7 +2,9 @@
 // sync and rename. Both end in a sync to disk, whose time swings with the machine's other
 // writes, so each run starts from a flushed disk and the ratio is the median of five paired
 // rounds. Prints MB/s of both (best of five) and the ratio (target >= 0.8), then merges inputs four times larger and prints the peak resident memory
-// of each merge, which must not grow with the files. Run by hand: build/bench/vec_merge [MB per input file]
+// of each merge, which must not grow with the files. Run by hand: build/bench/vec_merge [MB]
+// (--help says more).
+#include "bench/BenchArguments.h"
 #include "bench/BestOfThree.h"
 #include "formats/VecFile.h"
 #include "vectortools/fallowin/VectorMerge.h"
@@ -85,9 +87,21 @@ std::vector<fallowin::VectorFileRecord> selectedRows(const QString& folder)
 
 int main(int argc, char** argv)
 {
+    const bench::Usage usage{
+        "vec_merge",
+        "Times Fallowin's merge of two .vec files against a plain copy of the same bytes (MB/s, ratio), then "
+        "merges inputs four times larger for the peak memory, in a fresh temporary folder.",
+        {bench::Argument::number("MB", "the size of each of the two input files, in MB", 64, 1, 4096)}};
+    const bench::Arguments arguments = bench::readArguments(usage, argc, argv);
+    if (arguments.exitCode)
+        return *arguments.exitCode;
     QCoreApplication app(argc, argv);
-    const std::int64_t megabytes = argc > 1 ? std::atoll(argv[1]) : 64;
+    const std::int64_t megabytes = arguments.number(usage, 0);
     QTemporaryDir dir;
+    if (!dir.isValid()) {
+        std::printf("cannot make a temporary folder\n");
+        return 1;
+    }
     writeInput(dir.filePath("a.vec"), megabytes, 1);
     writeInput(dir.filePath("b.vec"), megabytes, 2);
     const auto rows = selectedRows(dir.path());

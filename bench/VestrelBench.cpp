@@ -1,12 +1,14 @@
 // "Brix Vestrel" as the trainer runs it (a child process) against a bare in-process OpenCV
 // loop over the same list: one imread per row, grey conversion, crop, the same resize, the
 // values written to a file. Prints samples per second of both and their ratio; the target
-// is a ratio of at least 0.9. Run by hand: build/bench/vestrel_bench [images] [rects per image]
+// is a ratio of at least 0.9. Run by hand: build/bench/vestrel_bench [images [per-image]]
+// (--help says more).
 //
 // The tool's time includes its start: loading its shared libraries (Debian's OpenCV codecs
 // above all) takes about a quarter of a second before any work. It is timed on its own
 // (-help: every library loaded, nothing packed) and printed on a line of its own; the default
 // size makes it less than a tenth of the tool's run, so the ratio speaks of the packing.
+#include "bench/BenchArguments.h"
 #include "bench/BestOfThree.h"
 #include "tools/common/testing/ChildProcess.h"
 #include "tools/synth/Synth.h"
@@ -76,13 +78,23 @@ int runTool(const std::vector<std::string>& arguments, const std::string& folder
 
 int main(int argc, char** argv)
 {
-    const int images = argc > 1 ? std::atoi(argv[1]) : kDefaultImages;
-    const int perImage = argc > 2 ? std::atoi(argv[2]) : 3;
-    if (images < 1 || perImage < 1 || perImage > 4) {
-        std::printf("usage: vestrel_bench [images, at least 1] [rects per image, 1 to 4]\n");
+    const bench::Usage usage{
+        "vestrel_bench",
+        "Times Brix Vestrel, run as the trainer runs it, against a bare OpenCV loop packing the same samples "
+        "(samples per second, ratio), on generated 640 x 480 JPEG images in a fresh temporary folder.",
+        {bench::Argument::number("images", "the rows of the positive list, one image each", kDefaultImages, 1,
+                                 10000000),
+         bench::Argument::number("per-image", "the samples marked on each image", 3, 1, 4)}};
+    const bench::Arguments given = bench::readArguments(usage, argc, argv);
+    if (given.exitCode)
+        return *given.exitCode;
+    const int images = int(given.number(usage, 0));
+    const int perImage = int(given.number(usage, 1));
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        std::printf("cannot make a temporary folder\n");
         return 1;
     }
-    QTemporaryDir dir;
     const std::string folder = dir.path().toStdString();
     // A large list names its files more than once: every row is still read and decoded on its
     // own, and the set is made in seconds.

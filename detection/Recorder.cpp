@@ -44,7 +44,30 @@ void removeIfEmpty(const QString& path)
         QFile::remove(path);
 }
 
+struct ContainerTag {
+    const char* extension;
+    int code;
+    int tag;
+};
+
+// The tags OpenCV's FFmpeg writer would fall back to itself, after printing that the code
+// does not suit the container.
+constexpr ContainerTag kContainerTags[] = {
+    {".mov", kMjpg, fourcc('j', 'p', 'e', 'g')},
+    {".mov", fourcc('A', 'Z', 'P', 'R'), fourcc('r', 'p', 'z', 'a')},
+    {".avi", fourcc('A', 'Z', 'P', 'R'), fourcc('a', 'z', 'p', 'r')},
+};
+
 } // namespace
+
+int containerTag(const QString& path, int code)
+{
+    const QString extension = path.mid(extensionStart(path));
+    for (const ContainerTag& entry : kContainerTags)
+        if (entry.code == code && extension.compare(QLatin1String(entry.extension), Qt::CaseInsensitive) == 0)
+            return entry.tag;
+    return code;
+}
 
 QString timeStampedPath(const QString& folder, const QString& name, const QString& extension,
                         const QDateTime& openedAt)
@@ -71,8 +94,8 @@ void releaseRecordingPath(const QString& path)
     namesInUse().erase(path);
 }
 
-Recording::Recording(cv::VideoWriter writer, QString path, int fourcc)
-    : m_writer(std::move(writer)), m_path(std::move(path)), m_fourcc(fourcc)
+Recording::Recording(cv::VideoWriter writer, QString path, int fourcc, int tag)
+    : m_writer(std::move(writer)), m_path(std::move(path)), m_fourcc(fourcc), m_tag(tag)
 {
 }
 
@@ -108,15 +131,16 @@ std::unique_ptr<Recording> openRecording(const QString& wantedPath, cv::Size siz
     const QString path = reserveRecordingPath(wantedPath);
     const std::string name = QFile::encodeName(path).toStdString();
     for (const int code : codes) {
+        const int tag = containerTag(path, code);
         cv::VideoWriter writer;
         bool opened = false;
         try {
-            opened = writer.open(name, cv::CAP_FFMPEG, code, double(framesPerSecond), size, true);
+            opened = writer.open(name, cv::CAP_FFMPEG, tag, double(framesPerSecond), size, true);
         } catch (const cv::Exception&) {
             opened = false;
         }
         if (opened)
-            return std::make_unique<Recording>(std::move(writer), path, code);
+            return std::make_unique<Recording>(std::move(writer), path, code, tag);
         releaseWriter(writer);
         removeIfEmpty(path);
     }

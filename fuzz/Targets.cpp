@@ -338,18 +338,104 @@ std::vector<std::string> cascadeSeeds()
     return {haar, lbp, cascade::samples::olderLayoutXml(older)};
 }
 
+// A cascade's text as small as the format allows: no comments, nothing between elements and
+// no blanks around a value. OpenCV and the cascade reader read it as they read the writer's.
+std::string compactXml(const std::string& xml)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+    std::string out;
+    out.reserve(xml.size());
+    std::size_t at = 0;
+    while (at < xml.size()) {
+        if (xml.compare(at, 4, "<!--") == 0) {
+            const std::size_t end = xml.find("-->", at);
+            at = end == std::string::npos ? xml.size() : end + 3;
+        } else if (xml[at] == '<') {
+            const std::size_t end = std::min(xml.find('>', at), xml.size() - 1);
+            out.append(xml, at, end + 1 - at);
+            at = end + 1;
+        } else {
+            std::size_t end = std::min(xml.find('<', at), xml.size());
+            const std::size_t next = end;
+            while (at < end && blank(xml[at]))
+                ++at;
+            while (end > at && blank(xml[end - 1]))
+                --end;
+            out.append(xml, at, end - at);
+            at = next;
+        }
+    }
+    return out;
+}
+
+// Every node on the cascade's first feature with a threshold of 0, every leaf 1 or -1, no other
+// feature: the fewest bytes per node, and features that no longer grow with the nodes, so a
+// file past a limit on trees or nodes stays small.
+cascade::CascadeModel onOneFeature(cascade::CascadeModel model)
+{
+    model.haarFeatures.resize(1);
+    for (cascade::Stage& stage : model.stages)
+        for (cascade::WeakTree& tree : stage.trees) {
+            for (cascade::TreeNode& node : tree.nodes) {
+                node.featureIndex = 0;
+                node.threshold = 0.f;
+            }
+            for (float& leaf : tree.leaves)
+                leaf = leaf < 0.f ? -1.f : 1.f;
+        }
+    return model;
+}
+
+// `count` empty elements after every `after` in `xml`.
+std::string withEmptyElements(const std::string& xml, const std::string& after, std::size_t count)
+{
+    std::string empty;
+    empty.reserve(4 * count);
+    for (std::size_t i = 0; i < count; ++i)
+        empty += "<_/>";
+    std::string out;
+    std::size_t copied = 0; // the text before this is in `out`
+    for (std::size_t at = xml.find(after, copied); at != std::string::npos; at = xml.find(after, copied)) {
+        out.append(xml, copied, at + after.size() - copied);
+        out += empty;
+        copied = at + after.size();
+    }
+    require(copied > 0, "the element to fill is there");
+    out.append(xml, copied, std::string::npos);
+    return out;
+}
+
 // The files that crashed or stalled every program that loads a cascade: XML nested past the
 // depth at which OpenCV's parser overflows its stack, and cascades past the size limits (OpenCV
-// took minutes over 100,000 stages), in both layouts.
+// took minutes over 100,000 stages), in both layouts. Then one file just past each limit in the
+// compact form, each within the fuzzer's input limit, so that the fuzzer reads them whole: a
+// sound cascade but for that limit, except where no sound form fits (20,001 weak classifiers or
+// 50,001 features take some 1.5 and 2 MB), where the elements past what fits are empty: the
+// count refuses the file before their content is read. The limit of 2,000,000 elements and
+// values takes 4 MB at the least: that file is the replay's alone.
 std::vector<std::string> cascadeLargeInputs()
 {
     namespace samples = cascade::samples;
     using Limits = cascade::CascadeLimits;
+    using XmlLimits = cascade::CascadeXmlLimits;
+    const std::string stump = compactXml(cascade::currentLayoutXml(samples::chainCascade(1, 1)));
     return {samples::nestedXml(30000),
             cascade::currentLayoutXml(samples::chainCascade(Limits::kStages + 1, 1)),
             cascade::currentLayoutXml(samples::chainCascade(10000, 1)),
             cascade::currentLayoutXml(samples::chainCascade(1, Limits::kWeakPerStage + 1)),
-            samples::olderLayoutXml(samples::chainCascade(Limits::kStages + 1, 1))};
+            samples::olderLayoutXml(samples::chainCascade(Limits::kStages + 1, 1)),
+            compactXml(samples::nestedXml(XmlLimits::kNesting + 1)),
+            compactXml(cascade::currentLayoutXml(onOneFeature(samples::chainCascade(1, Limits::kWeakPerStage + 1)))),
+            // Five stages of a stump and 4,999 empty classifiers each.
+            withEmptyElements(
+                compactXml(cascade::currentLayoutXml(
+                    onOneFeature(samples::chainCascade(Limits::kWeakClassifiers / Limits::kWeakPerStage + 1, 1)))),
+                "<weakClassifiers>", Limits::kWeakPerStage - 1),
+            withEmptyElements(stump, "<features>", Limits::kFeatures),
+            compactXml(cascade::currentLayoutXml(onOneFeature(samples::chainCascade(1, 1, Limits::kNodesPerTree + 1)))),
+            compactXml(cascade::currentLayoutXml(
+                onOneFeature(samples::chainCascade(1, Limits::kNodes / Limits::kNodesPerTree + 1, Limits::kNodesPerTree)))),
+            withEmptyElements(stump, "<opencv_storage>", XmlLimits::kValues)};
 }
 
 int cascadeDetection(const std::uint8_t* data, std::size_t size)
@@ -405,8 +491,8 @@ const std::vector<Target>& targets()
         {"udp_status", udpStatus, udpStatusSeeds},
         {"tool_options", toolOptions, toolOptionsSeeds},
         {"tool_output", toolOutput, toolOutputSeeds},
-        {"cascade_detection", cascadeDetection, cascadeSeeds, cascadeLargeInputs},
-        {"cascade_quellar", cascadeQuellar, cascadeSeeds, cascadeLargeInputs},
+        {"cascade_detection", cascadeDetection, cascadeSeeds, cascadeLargeInputs, kCascadeInputBytes},
+        {"cascade_quellar", cascadeQuellar, cascadeSeeds, cascadeLargeInputs, kCascadeInputBytes},
     };
     return all;
 }

@@ -2,6 +2,7 @@
 // both views with detection: frames per second of each and their ratio, best of three. The
 // worker must reach 0.95 of the bare loop at the default parameters (1.05, 2).
 #include "analyzer/core/AnalysisRun.h"
+#include "bench/BenchArguments.h"
 #include "detection/testing/Samples.h"
 #include "widgets/ViewArea.h"
 
@@ -149,6 +150,14 @@ Rates measure(const QString& video, double scaleFactor, int neighbours)
 
 int main(int argc, char** argv)
 {
+    const bench::Usage usage{"bench_analyzer_fps",
+                             "Times Oskarda's worker against a bare OpenCV loop on a generated 640 x 480 video of a "
+                             "drawn face, both views with detection, in a fresh temporary folder: frames per second "
+                             "and their ratio (PASS at 0.95 or more).",
+                             {}};
+    const bench::Arguments arguments = bench::readArguments(usage, argc, argv);
+    if (arguments.exitCode)
+        return *arguments.exitCode;
     QCoreApplication app(argc, argv);
     QTemporaryDir folder;
     const QString video = folder.filePath("faces.avi");

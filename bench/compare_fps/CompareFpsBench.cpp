@@ -2,6 +2,7 @@
 // face: frames per second of each and their ratio, best of five rounds. What the run adds to
 // the two detections (the copy of view B, the marks, the window's copies of both views and the
 // meter) must stay well under the detections' cost: a ratio of at least 0.95 at (1.10, 3).
+#include "bench/BenchArguments.h"
 #include "comparer/core/CompareRun.h"
 #include "detection/testing/Samples.h"
 #include "widgets/CMultiMeterChart.h"
@@ -134,6 +135,14 @@ double measure(const QString& video, const Settings& s, rtChartFramework::CMulti
 
 int main(int argc, char** argv)
 {
+    const bench::Usage usage{"bench_compare_fps",
+                             "Times Pelvane's compare run against a bare OpenCV loop on a generated 640 x 480 video "
+                             "of a drawn face, in a fresh temporary folder: frames per second and their ratio (PASS "
+                             "at 0.95 or more).",
+                             {}};
+    const bench::Arguments arguments = bench::readArguments(usage, argc, argv);
+    if (arguments.exitCode)
+        return *arguments.exitCode;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir folder;

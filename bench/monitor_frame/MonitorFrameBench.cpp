@@ -3,6 +3,7 @@
 // second of each, best of three, and their ratio; the processor must reach 0.95 of the bare
 // loop at 1280 x 720 (UDP and recording off, a sink that discards).
 #include "BestOfThree.h"
+#include "bench/BenchArguments.h"
 #include "detection/testing/Samples.h"
 #include "monitor/core/CameraFrameProcessor.h"
 #include "monitor/core/Datagrams.h"
@@ -84,6 +85,14 @@ Rates measure(const std::string& video, bool imageCapture)
 
 int main(int argc, char** argv)
 {
+    const bench::Usage usage{"bench_monitor_frame",
+                             "Times a Monitor camera's frame processing against a bare OpenCV loop on generated "
+                             "videos of a moving drawn face (1280 x 720, then 640 x 480 and 1920 x 1080), in a fresh "
+                             "temporary folder: frames per second and their ratio (PASS at 0.95 or more).",
+                             {}};
+    const bench::Arguments arguments = bench::readArguments(usage, argc, argv);
+    if (arguments.exitCode)
+        return *arguments.exitCode;
     QCoreApplication app(argc, argv);
     QTemporaryDir folder;
     const auto makeVideo = [&](cv::Size size) {

@@ -2,6 +2,7 @@
 // six of Debian's cascades at the window's defaults (1.05, 3): frames per second of each and
 // their ratio, best of three. The run must reach 0.95 of the bare loop and find exactly the
 // same detections. The rates with the recorder and with segmentation on are shown as well.
+#include "bench/BenchArguments.h"
 #include "bench/BestOfThree.h"
 #include "detection/testing/Samples.h"
 #include "multianalyzer/core/LiveSettings.h"
@@ -143,6 +144,14 @@ void printRate(const char* name, double seconds)
 
 int main(int argc, char** argv)
 {
+    const bench::Usage usage{"bench_nimbrel_fps",
+                             "Times Nimbrel's run with six of Debian's cascades against a bare OpenCV loop on a "
+                             "generated 640 x 480 video of a drawn face, in a fresh temporary folder: frames per "
+                             "second, their ratio (PASS at 0.95 or more) and the same detections.",
+                             {}};
+    const bench::Arguments arguments = bench::readArguments(usage, argc, argv);
+    if (arguments.exitCode)
+        return *arguments.exitCode;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv); // the run draws its lines with the application's fonts

@@ -1,6 +1,7 @@
 // Stillara's extraction against a bare OpenCV loop on the same video: stills per second for
 // both and their ratio, for png and jpg at a step of 1 and 10. Fails when ours is slower
 // than 0.9 of the bare loop in any case.
+#include "bench/BenchArguments.h"
 #include "detection/FrameSource.h"
 #include "stills/core/ExtractionRun.h"
 
@@ -186,6 +187,25 @@ void BM_StillsExtract(benchmark::State& state, bool png, int step, std::string n
 
 int main(int argc, char** argv)
 {
+    for (bool png : {true, false}) {
+        for (int step : {1, 10}) {
+            const std::string name = std::string("stills_extract/") + (png ? "png" : "jpg") + "/N=" + std::to_string(step);
+            benchmark::RegisterBenchmark(name.c_str(), BM_StillsExtract, png, step, name)
+                ->UseManualTime()
+                ->Iterations(kRounds)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    const bench::Usage usage{"bench_stills_extract",
+                             "Times Stillara's extraction against a bare OpenCV loop on the same generated 1280 x "
+                             "720 video, in a fresh temporary folder: stills per second and their ratio, for png and "
+                             "jpg at a step of 1 and 10.",
+                             {},
+                             true};
+    const bench::Arguments arguments = bench::readArguments(usage, argc, argv);
+    if (arguments.exitCode)
+        return *arguments.exitCode;
+
     QTemporaryDir work(QDir::tempPath() + "/vorandel-bench-XXXXXX");
     if (!work.isValid())
         return 2;
@@ -197,16 +217,6 @@ int main(int argc, char** argv)
     }
     runBare(freshFolder("warm"), false, kFrames); // brings the video into the file cache
 
-    for (bool png : {true, false}) {
-        for (int step : {1, 10}) {
-            const std::string name = std::string("stills_extract/") + (png ? "png" : "jpg") + "/N=" + std::to_string(step);
-            benchmark::RegisterBenchmark(name.c_str(), BM_StillsExtract, png, step, name)
-                ->UseManualTime()
-                ->Iterations(kRounds)
-                ->Unit(benchmark::kMillisecond);
-        }
-    }
-    benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 

@@ -49,6 +49,8 @@ void expectSilence(Work work)
     EXPECT_FALSE(said.contains("[ WARN")) << said.toStdString();
     EXPECT_FALSE(said.contains("[ERROR")) << said.toStdString();
     EXPECT_FALSE(said.contains(" @ 0x")) << said.toStdString(); // FFmpeg's "[codec @ 0x...]"
+    EXPECT_FALSE(said.contains("OpenCV: FFMPEG:")) << said.toStdString(); // the writer's own lines
+    EXPECT_TRUE(said.isEmpty()) << said.toStdString();
 }
 
 // Left to themselves, OpenCV's back ends warn in turn about a source none of them opens ...
@@ -67,5 +69,22 @@ TEST(LibraryNoise, ARecordingWhoseCodeIsRefusedSaysNothing)
         auto recording = detection::openRecording(folder.filePath("clip.mov"), {320, 240}, 25,
                                                   {detection::fourcc('A', 'Z', 'P', 'R')});
         EXPECT_TRUE(recording);
+    });
+}
+
+// OpenCV's writer says so itself when a code is not the container's own tag (AZPR and MJPG in
+// a .mov, as Nimbrel records at every Start), past every setting.
+TEST(LibraryNoise, RecordingsInEveryContainerTheSuiteWritesSayNothing)
+{
+    expectSilence([](const QTemporaryDir& folder) {
+        const int azpr = detection::fourcc('A', 'Z', 'P', 'R');
+        for (const char* name : {"nimbrel.mov", "oskarda.avi", "CAPITALS.MOV"}) {
+            auto fallback = detection::openRecording(folder.filePath(name), {640, 480}, 30, {azpr, detection::kMjpg});
+            ASSERT_TRUE(fallback) << name;
+            EXPECT_TRUE(fallback->write(cv::Mat(480, 640, CV_8UC3, cv::Scalar(10, 20, 30))));
+        }
+        auto mjpg = detection::openRecording(folder.filePath("monitor.avi"), {320, 240}, 25);
+        ASSERT_TRUE(mjpg);
+        EXPECT_TRUE(mjpg->write(cv::Mat(240, 320, CV_8UC3, cv::Scalar(10, 20, 30))));
     });
 }

@@ -154,7 +154,71 @@ TEST_F(RecorderTest, TheProgramsOwnCodeFirstThenMjpg)
         if (QFileInfo(recording->path()).suffix() == "avi") { // the AVI header keeps the code as written
             EXPECT_EQ(back.fourcc, c.expected);
         }
+        EXPECT_EQ(back.fourcc, recording->tag()); // the file holds the tag the writer was handed
     }
+}
+
+namespace {
+
+struct TagCase {
+    const char* name;
+    const char* file;
+    int code;
+    int tag;
+};
+
+class ContainerTags : public ::testing::TestWithParam<TagCase> {};
+
+} // namespace
+
+// The writer is handed the container's own tag for the code's codec, which it takes without a
+// word (AZPR, MJPG in a .mov would each print two lines on standard error).
+TEST_P(ContainerTags, TheTagTheContainerFilesTheCodecUnder)
+{
+    EXPECT_EQ(containerTag(QString::fromLatin1(GetParam().file), GetParam().code), GetParam().tag);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ContainerTags,
+    ::testing::Values(TagCase{"MjpgInMov", "/r/faces 2026-12-13 15-16-17.mov", kMjpg, fourcc('j', 'p', 'e', 'g')},
+                      TagCase{"AzprInMov", "/r/faces.mov", fourcc('A', 'Z', 'P', 'R'), fourcc('r', 'p', 'z', 'a')},
+                      TagCase{"MjpgInUpperCaseMov", "/r/FACES.MOV", kMjpg, fourcc('j', 'p', 'e', 'g')},
+                      TagCase{"MjpgInAvi", "/r/faces.avi", kMjpg, kMjpg},
+                      TagCase{"AzprInAvi", "/r/faces.avi", fourcc('A', 'Z', 'P', 'R'), fourcc('a', 'z', 'p', 'r')},
+                      TagCase{"Mpeg4InAvi", "/r/faces.avi", fourcc('F', 'M', 'P', '4'), fourcc('F', 'M', 'P', '4')},
+                      TagCase{"OtherCodeInMov", "/r/faces.mov", fourcc('X', 'X', 'X', 'X'), fourcc('X', 'X', 'X', 'X')},
+                      // Only the file name's extension counts, not a folder's.
+                      TagCase{"MovFolderNoExtension", "/r/clips.mov/faces", kMjpg, kMjpg},
+                      TagCase{"MovFolderAviFile", "/r/clips.mov/faces.avi", kMjpg, kMjpg}),
+    [](const ::testing::TestParamInfo<TagCase>& info) { return std::string(info.param.name); });
+
+// Handed the container's tag, the writer makes the very file it makes from the program's code
+// after its own fallback: the same codec, size, rate and frames, byte for byte.
+TEST_F(RecorderTest, TheContainersTagMakesTheSameFileAsTheCode)
+{
+    const auto write = [&](const QString& name, int code) {
+        cv::VideoWriter writer(QFile::encodeName(path(name)).toStdString(), cv::CAP_FFMPEG, code, 30., {640, 480});
+        EXPECT_TRUE(writer.isOpened());
+        for (int i = 0; i < 3; ++i)
+            writer.write(cv::Mat(480, 640, CV_8UC3, cv::Scalar(40 * i, 100, 200)));
+        writer.release();
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray fromCode = write("code.mov", kMjpg);
+    const QByteArray fromTag = write("tag.mov", containerTag(path("tag.mov"), kMjpg));
+    ASSERT_FALSE(fromCode.isEmpty());
+    EXPECT_EQ(fromTag, fromCode);
+
+    auto recording = openRecording(path("nimbrel.mov"), {640, 480}, 30, {fourcc('A', 'Z', 'P', 'R'), kMjpg});
+    ASSERT_TRUE(recording);
+    EXPECT_EQ(recording->fourcc(), kMjpg); // AZPR does not open with Debian's FFmpeg
+    EXPECT_EQ(recording->tag(), fourcc('j', 'p', 'e', 'g'));
+    writeFrames(*recording, {640, 480}, 3);
+    const ReadBack back = readBack(recording->path());
+    EXPECT_EQ(back.frames, 3);
+    EXPECT_EQ(back.size, cv::Size(640, 480));
+    EXPECT_EQ(back.fourcc, fourcc('j', 'p', 'e', 'g'));
 }
 
 TEST_F(RecorderTest, NoWriterLeavesNoFileAndFreesTheName)

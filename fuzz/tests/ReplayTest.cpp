@@ -3,11 +3,15 @@
 // build's tests.
 #include "fuzz/FuzzTargets.h"
 
+#include "formats/cascade/CascadeXmlReader.h"
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 namespace {
 
@@ -45,7 +49,45 @@ TEST_P(Replay, SeedsAndEveryEarlierCrashRunCleanly)
     }
 }
 
+// The fuzzer reads no more of an input than the harness's limit: a seed cut short would be
+// another file (broken XML where an oversized cascade was meant).
+TEST_P(Replay, EverySeedFitsTheHarnessWhole)
+{
+    for (const std::string& seed : GetParam().seeds())
+        EXPECT_LE(seed.size(), GetParam().maxInputBytes);
+}
+
 INSTANTIATE_TEST_SUITE_P(Harnesses, Replay, ::testing::ValuesIn(fuzz::targets()),
                          [](const ::testing::TestParamInfo<fuzz::Target>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// The cascade harnesses' corpus holds, whole within their input limit, a file past each size
+// limit of the cascade reader; the one past the count of elements and values cannot fit (4 MB
+// at the least) and is fed by the replay alone.
+TEST(CascadeCorpus, EveryLimitIsPassedByAFileTheFuzzerReadsWhole)
+{
+    for (const fuzz::Target& target : fuzz::targets()) {
+        if (std::strncmp(target.name, "cascade_", 8) != 0)
+            continue;
+        SCOPED_TRACE(target.name);
+        EXPECT_EQ(target.maxInputBytes, fuzz::kCascadeInputBytes);
+        ASSERT_NE(target.largeInputs, nullptr);
+        std::set<std::string> withinTheLimit, pastIt;
+        for (const std::string& input : target.largeInputs()) {
+            cascade::CascadeModel model;
+            std::string error;
+            EXPECT_FALSE(cascade::readCascadeText(input, model, error));
+            (input.size() <= target.maxInputBytes ? withinTheLimit : pastIt).insert(error);
+        }
+        for (const char* refusal : {"The file nests elements more than 64 levels deep.",
+                                    "The cascade has more than 1000 stages.",
+                                    "A stage has more than 5000 weak classifiers.",
+                                    "The cascade has more than 20000 weak classifiers.",
+                                    "The cascade has more than 50000 features.",
+                                    "Stage 0, tree 0 has more than 1024 nodes.",
+                                    "The cascade has more than 50000 nodes."})
+            EXPECT_EQ(withinTheLimit.count(refusal), 1u) << refusal;
+        EXPECT_EQ(pastIt.count("The file holds more than 2000000 elements and values."), 1u);
+    }
+}

@@ -85,6 +85,8 @@ TEST_P(RecorderWrites, TenFramesReadBackTheRightWayUp)
 
     cv::VideoCapture capture(recorder.path.toStdString(), cv::CAP_FFMPEG);
     ASSERT_TRUE(capture.isOpened());
+    // MJPEG under QuickTime's own tag for it, which the writer takes without a word.
+    EXPECT_EQ(int(capture.get(cv::CAP_PROP_FOURCC)), detection::fourcc('j', 'p', 'e', 'g'));
     EXPECT_DOUBLE_EQ(capture.get(cv::CAP_PROP_FPS), GetParam().readBackFps);
     int frames = 0;
     cv::Mat frame;
