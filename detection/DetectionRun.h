@@ -3,8 +3,8 @@
 // frame by frame, asks the stop question, backs off, ends or reconnects when no frame comes,
 // and keeps the bookkeeping of how the run ended. What a program does with a frame is its
 // FrameWork; what it does when no frame comes is its RunPolicy; its waits and its stop question
-// are its RunWaits. The thread lives elsewhere (a SingleRunController, or a RunSet's workers);
-// tests drive a run step by step.
+// are its RunWaits. The thread lives elsewhere (a SingleRunController, a RunSet, a camera's
+// worker); tests drive a run step by step.
 #include "detection/DetectionRules.h"
 #include "detection/FrameFeed.h"
 #include "detection/FrameSource.h"
