@@ -25,17 +25,13 @@ QString runEventText(RunEvent event, const QString& program)
 
 bool isNotice(RunEvent event) { return !runEventText(event, {}).isEmpty(); }
 
-DetectionRun::DetectionRun(FrameWork& work, RunPolicy policy, FrameSourceFactory openSource, RunWait wait,
-                           StopRequested stopRequested)
-    : m_work(work),
-      m_policy(std::move(policy)),
-      m_openSource(std::move(openSource)),
-      m_wait(std::move(wait)),
-      m_stopRequested(std::move(stopRequested))
+DetectionRun::DetectionRun(FrameWork& work, RunPolicy policy, FrameSourceFactory openSource, RunWaits& waits)
+    : m_work(work), m_policy(std::move(policy)), m_openSource(std::move(openSource)), m_waits(waits)
 {
 }
 
-// The work is not touched here: it may be going already. Its owner calls finish() first.
+// The work is not touched here: it may be gone already (a program's run holds this one). The
+// run's end is finish(), which run() calls.
 DetectionRun::~DetectionRun() = default;
 
 bool DetectionRun::end(RunEvent event, const std::string& message)
@@ -51,7 +47,7 @@ bool DetectionRun::stillRunning()
 {
     if (m_ended)
         return false;
-    if (m_stopRequested && m_stopRequested())
+    if (m_waits.stopRequested())
         return end(RunEvent::Stopped);
     return true;
 }
@@ -61,7 +57,7 @@ bool DetectionRun::start(const Source& source)
     m_started = true;
     if (m_policy.whenNoFrame == RunPolicy::WhenNoFrame::Reconnect) {
         // Opened at the first step, and again whenever it drops.
-        m_live = std::make_unique<LiveFeed>(source, m_openSource, m_policy.reconnect, m_policy.liveWaits);
+        m_live = std::make_unique<LiveFeed>(source, m_openSource, m_policy.reconnect, m_waits);
     } else {
         // A stream may take up to its open time-out; Stop meanwhile ends the run as the open returns.
         m_feed = std::make_unique<FrameFeed>(source, m_openSource);
@@ -127,7 +123,7 @@ bool DetectionRun::noFrame()
     // Back off instead of spinning; the views keep their last picture, and Stop cuts the wait short.
     if (!stillRunning())
         return false;
-    if (!m_wait(kReadBackOff))
+    if (!m_waits.sleepFor(kReadBackOff))
         return end(RunEvent::Stopped);
     return stillRunning();
 }

@@ -2,27 +2,22 @@
 // The one run of every detecting program. It opens the source through the frame feed, steps
 // frame by frame, asks the stop question, backs off, ends or reconnects when no frame comes,
 // and keeps the bookkeeping of how the run ended. What a program does with a frame is its
-// FrameWork; what it does when no frame comes is its RunPolicy. The thread lives elsewhere
-// (RunController, or a platform::WorkerSet); tests drive a run step by step.
+// FrameWork; what it does when no frame comes is its RunPolicy; its waits and its stop question
+// are its RunWaits. The thread lives elsewhere (a SingleRunController, a RunSet, a camera's
+// worker); tests drive a run step by step.
 #include "detection/DetectionRules.h"
 #include "detection/FrameFeed.h"
 #include "detection/FrameSource.h"
 #include "detection/LiveFeed.h"
+#include "detection/RunWaits.h"
 
 #include <QString>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
 
 namespace detection {
-
-// A run's pause (the back-off after a read that gave nothing, a speed or step delay): waits up
-// to the duration; false when Stop cut it short.
-using RunWait = std::function<bool(std::chrono::milliseconds)>;
-// The stop question: whether Stop has been asked for.
-using StopRequested = std::function<bool()>;
 
 // What a run tells its work along the way and at its end.
 enum class RunEvent {
@@ -53,9 +48,8 @@ struct RunPolicy {
     // Stop is asked before every read; false: only once the read is back, by the work (a frame
     // read after Stop is not shown).
     bool stopBeforeRead = true;
-    // With Reconnect: the pauses and limits, and the waits the live feed waits with.
+    // With Reconnect: the pauses and limits of the live feed (which waits with the run's waits).
     ReconnectPolicy reconnect;
-    LiveWaits liveWaits;
 };
 
 class DetectionRun;
@@ -82,8 +76,9 @@ class DetectionRun {
 public:
     static constexpr std::chrono::milliseconds kReadBackOff = FrameFeed::kReadBackOff;
 
-    DetectionRun(FrameWork& work, RunPolicy policy, FrameSourceFactory openSource, RunWait wait,
-                 StopRequested stopRequested);
+    // Every wait of the run, its work's and its live feed's, and its stop question are `waits`,
+    // which outlives the run.
+    DetectionRun(FrameWork& work, RunPolicy policy, FrameSourceFactory openSource, RunWaits& waits);
     ~DetectionRun();
     DetectionRun(const DetectionRun&) = delete;
     DetectionRun& operator=(const DetectionRun&) = delete;
@@ -102,8 +97,8 @@ public:
     // For the work.
     // The stop question: false (the run has ended, Stopped reported) when Stop came.
     bool stillRunning();
-    // A pause that Stop cuts short (false).
-    bool wait(std::chrono::milliseconds duration) { return m_wait(duration); }
+    // A pause that Stop cuts short (false); a wake ends it early (true).
+    bool wait(std::chrono::milliseconds duration) { return m_waits.sleepFor(duration); }
     // Ends the run and reports why; false, so that a work can `return run.end(...)`.
     bool end(RunEvent event, const std::string& message = {});
     bool ended() const { return m_ended; }
@@ -118,8 +113,7 @@ private:
     FrameWork& m_work;
     RunPolicy m_policy;
     FrameSourceFactory m_openSource;
-    RunWait m_wait;
-    StopRequested m_stopRequested;
+    RunWaits& m_waits;
 
     std::unique_ptr<FrameFeed> m_feed; // BackOff and End
     std::unique_ptr<LiveFeed> m_live;  // Reconnect
@@ -127,60 +121,6 @@ private:
     bool m_ended = false;
     bool m_finished = false;
     cv::Mat m_frame;
-};
-
-// A run on what Start took (the source text, the classifiers the window loaded and checked),
-// reading the program's state, detecting on a 320 x 240 view of each frame and telling the
-// operator its notices through the sink's notice(event, message): Pelvane's and Confidence's
-// runs, which go side by side on a RunSet.
-template <class SnapshotType, class StateType, class SinkType>
-class SnapshotRun : protected FrameWork {
-public:
-    using Snapshot = SnapshotType;
-    using State = StateType;
-    using Sink = SinkType;
-    static constexpr std::chrono::milliseconds kReadBackOff = DetectionRun::kReadBackOff;
-    static inline const cv::Size kViewSize{320, 240};
-
-    SnapshotRun(Snapshot snapshot, const State& state, Sink& sink, FrameSourceFactory openSource, RunWait wait,
-                StopRequested stopRequested)
-        : m_snapshot(std::move(snapshot)),
-          m_state(state),
-          m_sink(sink),
-          m_run(*this, {}, std::move(openSource), std::move(wait), std::move(stopRequested))
-    {
-    }
-    ~SnapshotRun() override { m_run.finish(); }
-    SnapshotRun(const SnapshotRun&) = delete;
-    SnapshotRun& operator=(const SnapshotRun&) = delete;
-
-    // Run start: opens the source (one notice when it does not open and no still waits).
-    void start() { m_run.start(parseSource(m_snapshot.source)); }
-    // One pass of the frame loop (one read attempt). False when the run has ended.
-    bool step() { return m_run.step(); }
-    // start, then steps until the end.
-    void run() { m_run.run(parseSource(m_snapshot.source)); }
-
-protected:
-    void report(RunEvent event, const std::string& message) override
-    {
-        if (isNotice(event))
-            m_sink.notice(event, QString::fromStdString(message));
-    }
-    // The frame as the view (four channels, 320 x 240) and its grey image; false when OpenCV
-    // refused it (the run has ended).
-    bool makeView(const cv::Mat& frame)
-    {
-        if (const Outcome made = detection::makeView(frame, kViewSize, m_view); !made)
-            return m_run.end(RunEvent::OpenCvError, made.message);
-        return true;
-    }
-
-    Snapshot m_snapshot;
-    const State& m_state;
-    Sink& m_sink;
-    ViewImages m_view;
-    DetectionRun m_run;
 };
 
 } // namespace detection

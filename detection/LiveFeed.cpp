@@ -15,8 +15,8 @@ std::chrono::milliseconds remainingUntil(std::chrono::steady_clock::time_point e
 
 } // namespace
 
-LiveFeed::LiveFeed(Source source, FrameSourceFactory open, ReconnectPolicy policy, LiveWaits waits)
-    : m_source(std::move(source)), m_open(std::move(open)), m_policy(policy), m_waits(std::move(waits))
+LiveFeed::LiveFeed(Source source, FrameSourceFactory open, ReconnectPolicy policy, RunWaits& waits)
+    : m_source(std::move(source)), m_open(std::move(open)), m_policy(policy), m_waits(waits)
 {
     m_policy.reconnect.reset();
 }
@@ -39,7 +39,7 @@ bool LiveFeed::open()
     LatestFrameReader::Options options;
     options.readRetry = m_policy.readRetry;
     options.stallLimit = m_policy.stallLimit;
-    options.onChange = m_waits.wake;
+    options.onChange = [&waits = m_waits] { waits.wake(); };
     m_reader = std::make_unique<LatestFrameReader>(std::move(source), std::move(options));
     return true;
 }
@@ -114,7 +114,7 @@ LiveFeed::Next LiveFeed::next(cv::Mat& frame)
             m_waitingSince = Clock::now();
             return Next::NoSignal;
         }
-        if (m_waits.forFrame(std::chrono::ceil<std::chrono::milliseconds>(m_policy.stallLimit - quiet))
+        if (m_waits.waitForFrame(std::chrono::ceil<std::chrono::milliseconds>(m_policy.stallLimit - quiet))
             == platform::SleepEnd::Stopped)
             return Next::Stopped;
     }

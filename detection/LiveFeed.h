@@ -5,26 +5,22 @@
 // the camera sees now, never of a queue of old frames. A source that does not open, or a
 // stream that stops delivering, is opened again after a pause that grows (1, 2, 4 ... 20 s)
 // until frames come again. A regular file is played frame by frame, in order, and not opened
-// again at its end.
+// again at its end. It waits with its run's waits: the pauses before an opening and the waits
+// for a frame are Stop's to cut short, and a frame that comes (or new settings) wakes them.
 #include "detection/BackOff.h"
 #include "detection/DetectionRules.h"
 #include "detection/FrameSource.h"
-#include "platform/Threading.h"
+#include "detection/RunWaits.h"
 
 #include <opencv2/core.hpp>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 
 namespace detection {
 
 class LatestFrameReader;
-
-// A wait of a live run: up to the duration. Stopped when Stop came; Woken when something
-// changed meanwhile (a frame arrived, the settings were replaced).
-using LiveWait = std::function<platform::SleepEnd(std::chrono::milliseconds)>;
 
 struct ReconnectPolicy {
     // The pauses between tries to open the source again.
@@ -37,12 +33,6 @@ struct ReconnectPolicy {
     std::chrono::milliseconds stallLimit = kCaptureTimeouts.read;
 };
 
-struct LiveWaits {
-    LiveWait pause;             // before the source is opened again
-    LiveWait forFrame;          // for a live stream's next frame
-    std::function<void()> wake; // ends a forFrame wait early; called from the reader's thread
-};
-
 class LiveFeed {
 public:
     enum class Next {
@@ -53,7 +43,8 @@ public:
         Stopped,   // Stop came during a wait
     };
 
-    LiveFeed(Source source, FrameSourceFactory open, ReconnectPolicy policy, LiveWaits waits);
+    // `waits` outlives the feed; the reader of a live stream wakes it from its own thread.
+    LiveFeed(Source source, FrameSourceFactory open, ReconnectPolicy policy, RunWaits& waits);
     // Stops the reader of a live stream and waits for it (at most one read's time-out).
     ~LiveFeed();
     LiveFeed(const LiveFeed&) = delete;
@@ -76,7 +67,7 @@ private:
     Source m_source;
     FrameSourceFactory m_open;
     ReconnectPolicy m_policy;
-    LiveWaits m_waits;
+    RunWaits& m_waits;
 
     bool m_live = false;
     std::unique_ptr<LatestFrameReader> m_reader; // a live source while open

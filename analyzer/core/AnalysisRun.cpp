@@ -8,7 +8,7 @@ QString failureText(RunFailure failure) { return detection::runEventText(failure
 
 QString sourceDoesNotOpenText() { return detection::runEventText(detection::RunEvent::SourceDoesNotOpen, {}); }
 
-// A frame read after Stop is not shown: the running flag is asked once the read is back,
+// A frame read after Stop is not shown: the stop question is asked once the read is back,
 // between the views and after them.
 static detection::RunPolicy analysisPolicy()
 {
@@ -17,10 +17,9 @@ static detection::RunPolicy analysisPolicy()
     return policy;
 }
 
-AnalysisRun::AnalysisRun(RunState& state, RunSink& sink, detection::FrameSourceFactory openSource, RunWait wait)
-    : m_state(state),
-      m_sink(sink),
-      m_run(*this, analysisPolicy(), std::move(openSource), std::move(wait), [&state] { return !state.running.load(); })
+AnalysisRun::AnalysisRun(RunState& state, RunSink& sink, detection::FrameSourceFactory openSource,
+                         detection::RunWaits& waits)
+    : ProgramRun(analysisPolicy(), std::move(openSource), waits), m_state(state), m_sink(sink)
 {
     m_small.view = View::Small;
     m_small.size = {320, 240};
@@ -30,14 +29,12 @@ AnalysisRun::AnalysisRun(RunState& state, RunSink& sink, detection::FrameSourceF
     m_large.layout = detection::CaptionLayout::Large;
 }
 
-AnalysisRun::~AnalysisRun() { finish(); }
-
-bool AnalysisRun::start()
+detection::Source AnalysisRun::takeSource()
 {
     // The texts are taken once: captions and recordings name the cascade that is running,
     // whatever the combo box says later.
     m_cascadePath = m_state.cascade();
-    return m_run.start(detection::parseSource(m_state.source()));
+    return detection::parseSource(m_state.source());
 }
 
 bool AnalysisRun::beginWork(detection::DetectionRun& run)
@@ -67,9 +64,7 @@ void AnalysisRun::report(detection::RunEvent event, const std::string& message)
     }
 }
 
-bool AnalysisRun::step() { return m_run.step(); }
-
-// The views, with the running flag looked at before each and after both.
+// The views, with the stop question asked before each and after both.
 bool AnalysisRun::workOn(cv::Mat& frame, detection::DetectionRun& run)
 {
     for (ViewWork* work : {&m_small, &m_large}) {
@@ -156,19 +151,11 @@ void AnalysisRun::closeRecording(ViewWork& work)
     m_sink.recordingClosed(work.view, path);
 }
 
-void AnalysisRun::finish() { m_run.finish(); }
-
 // Run end: every recording still open is closed; the run then releases the source.
 void AnalysisRun::finishWork()
 {
     for (ViewWork* work : {&m_small, &m_large})
         closeRecording(*work);
-}
-
-void AnalysisRun::run()
-{
-    m_cascadePath = m_state.cascade();
-    m_run.run(detection::parseSource(m_state.source()));
 }
 
 } // namespace oskarda

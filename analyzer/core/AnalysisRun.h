@@ -5,8 +5,8 @@
 #include "analyzer/core/Recorder.h"
 #include "analyzer/core/RunState.h"
 #include "detection/DetectionRules.h"
-#include "detection/DetectionRun.h"
 #include "detection/FrameSource.h"
+#include "detection/ProgramRun.h"
 
 #include <QString>
 
@@ -44,28 +44,14 @@ public:
 
 // The run's one pause is the back-off after a failed read. Frames follow each other without a
 // pause: the window paints on its own thread.
-using detection::RunWait;
-
-class AnalysisRun : private detection::FrameWork {
+//
+// Run start (start(), run()) takes the source and cascade texts, opens the source and loads the
+// cascade; a cascade that does not load ends the run only when a view asks for detection. Run
+// end (finish(), run()) closes every recording and releases the source.
+class AnalysisRun : public detection::ProgramRun {
 public:
-    static constexpr std::chrono::milliseconds kReadBackOff = detection::DetectionRun::kReadBackOff;
-
-    // The stop question is the state's running flag.
-    AnalysisRun(RunState& state, RunSink& sink, detection::FrameSourceFactory openSource, RunWait wait);
-    ~AnalysisRun() override;
-    AnalysisRun(const AnalysisRun&) = delete;
-    AnalysisRun& operator=(const AnalysisRun&) = delete;
-
-    // Run start: takes the source and cascade texts, opens the source and loads the cascade.
-    // A cascade that does not load ends the run only when a view asks for detection. False
-    // when Stop came while the source was opening: the run has ended then.
-    bool start();
-    // One pass of the frame loop (one read attempt). False when the run has ended.
-    bool step();
-    // Run end: closes every recording and releases the source. Safe to call more than once.
-    void finish();
-    // start, steps until the end, finish.
-    void run();
+    // The stop question is the waits' (Stop on the run's worker).
+    AnalysisRun(RunState& state, RunSink& sink, detection::FrameSourceFactory openSource, detection::RunWaits& waits);
 
     int recordingFrameRate() const { return m_recordingFps; }
     const QString& cascadePath() const { return m_cascadePath; }
@@ -81,6 +67,7 @@ private:
         bool recordingRefused = false;
     };
 
+    detection::Source takeSource() override;
     // detection::FrameWork
     bool beginWork(detection::DetectionRun& run) override;
     bool workOn(cv::Mat& frame, detection::DetectionRun& run) override;
@@ -102,7 +89,6 @@ private:
     detection::Detections m_detections;
     ViewWork m_small;
     ViewWork m_large;
-    detection::DetectionRun m_run; // last: it drives the work above
 };
 
 } // namespace oskarda

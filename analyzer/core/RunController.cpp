@@ -21,7 +21,8 @@ RunController::~RunController() { shutdown(); }
 bool RunController::start()
 {
     return m_controller.start([this](const platform::StopToken& stop) {
-        AnalysisRun run(m_state, m_sink, m_openSource, detection::waitsOf(stop));
+        detection::RunWaits waits(stop);
+        AnalysisRun run(m_state, m_sink, m_openSource, waits);
         run.run();
     });
 }

@@ -2,7 +2,7 @@
 // Oskarda's runs, one at a time on the detection run controller, and the state they read,
 // which the window writes.
 #include "analyzer/core/AnalysisRun.h"
-#include "detection/RunController.h"
+#include "detection/SingleRunController.h"
 
 #include <memory>
 
@@ -40,7 +40,7 @@ private:
     RunState& m_state;
     RunSink& m_sink;
     detection::FrameSourceFactory m_openSource;
-    detection::RunController m_controller; // last: it joins the run before the rest goes
+    detection::SingleRunController m_controller; // last: it joins the run before the rest goes
 };
 
 } // namespace oskarda

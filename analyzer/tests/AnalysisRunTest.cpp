@@ -4,6 +4,7 @@
 #include "analyzer/core/RunController.h"
 #include "detection/testing/DeadStream.h"
 #include "detection/testing/FakeFrameSource.h"
+#include "detection/testing/RunDriving.h"
 #include "detection/testing/Samples.h"
 #include "platform/testing/Wait.h"
 
@@ -23,13 +24,12 @@
 #include <cmath>
 #include <limits>
 #include <map>
-#include <set>
-#include <tuple>
 
 using namespace oskarda;
 using detection::FrameSource;
 using detection::FrameSourceFactory;
 using detection::testing::FakeFrameSource;
+using detection::testing::RecordingWaits;
 using detection::samples::drawnFace;
 using detection::samples::viewOf;
 
@@ -72,20 +72,6 @@ struct Sink : RunSink {
     std::vector<std::pair<View, QString>> refused, opened, closed;
 };
 
-// The waits the run asks for, with no clock: a back-off after the source ended stops the run
-// (as the operator's Stop would) unless told otherwise.
-struct Waits {
-    std::vector<std::chrono::milliseconds> asked;
-    std::function<bool(std::chrono::milliseconds)> onWait;
-    RunWait fn()
-    {
-        return [this](std::chrono::milliseconds d) {
-            asked.push_back(d);
-            return onWait ? onWait(d) : true;
-        };
-    }
-};
-
 class RunFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -94,47 +80,37 @@ protected:
         state.setCascade(kFaceCascade);
         state.setSource("clip.avi");
         state.setRecordFolder(m_folder.path());
-        state.running = true;
     }
     // Runs to the end; a back-off wait (the source has ended) acts as Stop.
     void runToEnd(FrameSourceFactory factory)
     {
-        waits.onWait = [this](std::chrono::milliseconds d) {
-            if (d == AnalysisRun::kReadBackOff) {
-                state.running = false;
-                return false;
-            }
-            return true;
+        waits.duringPause = [this](std::chrono::milliseconds d) {
+            if (d == AnalysisRun::kReadBackOff)
+                waits.requestStop();
         };
-        AnalysisRun run(state, sink, std::move(factory), waits.fn());
+        AnalysisRun run(state, sink, std::move(factory), waits);
         run.run();
     }
     FrameSourceFactory fake(std::vector<cv::Mat> frames, double fps = 25, bool opened = true)
     {
-        return [this, frames = std::move(frames), fps, opened](const detection::Source&) {
+        return detection::testing::sourcesMadeBy([this, frames = std::move(frames), fps, opened] {
             auto source = std::make_unique<FakeFrameSource>(FakeFrameSource::inOrder(frames), fps, opened);
             source->afterAccess = [this](long long) { ++reads; }; // outlives the source the run releases
             return source;
-        };
+        });
     }
     QStringList recordings() const { return QDir(m_folder.path()).entryList({"*.avi"}, QDir::Files, QDir::Name); }
 
     QTemporaryDir m_folder;
     RunState state;
     Sink sink;
-    Waits waits;
+    // The waits the run asks for, with no clock. Stop comes where a test says.
+    RecordingWaits waits;
     int reads = 0;
 };
 
-using Hit = std::tuple<int, int, int, int, double>;
-std::multiset<Hit> hitsOf(const detection::Detections& d)
-{
-    std::multiset<Hit> hits;
-    for (std::size_t i = 0; i < d.size(); ++i)
-        hits.emplace(d.rectangles[i].x, d.rectangles[i].y, d.rectangles[i].width, d.rectangles[i].height,
-                     d.levelWeights[i]);
-    return hits;
-}
+// The hits of a detection, in an order that compares.
+detection::samples::Hits hitsOf(const detection::Detections& d) { return detection::samples::sortedHits(d); }
 
 } // namespace
 
@@ -175,7 +151,7 @@ TEST_F(RunFixture, MarksFollowWhiteAndTheCaptionNamesTheLoadedCascade)
     state.small.detection = true;
     state.scaleFactor = 1.1;
     state.minNeighbours = 3;
-    AnalysisRun run(state, sink, fake(frames), waits.fn());
+    AnalysisRun run(state, sink, fake(frames), waits);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.step());
     state.setCascade("C:\\other\\eyes.xml"); // the combo box changes mid-run
@@ -200,7 +176,7 @@ TEST_F(RunFixture, SwitchesAreReadPerFrame)
 {
     const auto frames = movingFaces(4);
     state.large.video = true;
-    AnalysisRun run(state, sink, fake(frames), waits.fn());
+    AnalysisRun run(state, sink, fake(frames), waits);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.step());
     state.small.video = true;
@@ -210,28 +186,25 @@ TEST_F(RunFixture, SwitchesAreReadPerFrame)
     run.finish();
     EXPECT_EQ(sink.shown[View::Large].size(), 1u);
     EXPECT_EQ(sink.shown[View::Small].size(), 2u);
-    EXPECT_TRUE(waits.asked.empty()); // no pause between frames
+    EXPECT_TRUE(waits.pauses().empty()); // no pause between frames
 }
 
 TEST_F(RunFixture, NoSpinningAfterTheEndAndStopDuringTheBackOffEndsTheRun)
 {
     state.small.video = true;
     int backOffs = 0;
-    waits.onWait = [&](std::chrono::milliseconds d) {
+    waits.duringPause = [&](std::chrono::milliseconds d) {
         if (d != AnalysisRun::kReadBackOff)
-            return true;
-        if (++backOffs == 3) {
-            state.running = false; // Stop pressed during the third wait
-            return false;
-        }
-        return true;
+            return;
+        if (++backOffs == 3)
+            waits.requestStop(); // Stop pressed during the third wait
     };
-    AnalysisRun run(state, sink, fake(movingFaces(2)), waits.fn());
+    AnalysisRun run(state, sink, fake(movingFaces(2)), waits);
     run.run();
     // Two frames, then three failed reads, each followed by its back-off; none after Stop.
     EXPECT_EQ(reads, 2 + 3);
     EXPECT_EQ(backOffs, 3);
-    EXPECT_EQ(waits.asked, std::vector<std::chrono::milliseconds>(3, AnalysisRun::kReadBackOff));
+    EXPECT_EQ(waits.pauses(), std::vector<std::chrono::milliseconds>(3, AnalysisRun::kReadBackOff));
     EXPECT_EQ(sink.shown[View::Small].size(), 2u);
     EXPECT_TRUE(sink.failures.empty());
 }
@@ -239,10 +212,10 @@ TEST_F(RunFixture, NoSpinningAfterTheEndAndStopDuringTheBackOffEndsTheRun)
 TEST_F(RunFixture, StopBetweenFramesEndsWithoutAnotherRead)
 {
     state.small.video = true;
-    AnalysisRun run(state, sink, fake(movingFaces(5)), waits.fn());
+    AnalysisRun run(state, sink, fake(movingFaces(5)), waits);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.step());
-    state.running = false;
+    waits.requestStop();
     EXPECT_FALSE(run.step());
     EXPECT_EQ(reads, 2); // the frame read after Stop is not shown
     EXPECT_EQ(sink.shown[View::Small].size(), 1u);
@@ -252,14 +225,11 @@ TEST_F(RunFixture, SourceThatDoesNotOpenGivesOneNoticeAndBacksOff)
 {
     state.small.video = true;
     int backOffs = 0;
-    waits.onWait = [&](std::chrono::milliseconds) {
-        if (++backOffs == 4) {
-            state.running = false;
-            return false;
-        }
-        return true;
+    waits.duringPause = [&](std::chrono::milliseconds) {
+        if (++backOffs == 4)
+            waits.requestStop();
     };
-    AnalysisRun run(state, sink, fake(movingFaces(2), 25, false), waits.fn());
+    AnalysisRun run(state, sink, fake(movingFaces(2), 25, false), waits);
     run.run();
     EXPECT_EQ(sink.sourceNotOpened, 1);
     EXPECT_EQ(backOffs, 4);
@@ -274,17 +244,17 @@ TEST_F(RunFixture, StopWhileTheSourceOpensEndsTheRunAsTheOpenReturns)
     AnalysisRun run(state, sink,
                     [&](const detection::Source&) {
                         ++opens;
-                        state.running = false; // Stop pressed while the stream was still opening
+                        waits.requestStop(); // Stop pressed while the stream was still opening
                         return std::make_unique<FakeFrameSource>(FakeFrameSource::inOrder(movingFaces(3)));
                     },
-                    waits.fn());
+                    waits);
     EXPECT_FALSE(run.start());
     EXPECT_FALSE(run.step());
     run.finish();
     EXPECT_EQ(opens, 1);
     EXPECT_EQ(sink.sourceNotOpened, 0); // no toast for a run the operator stopped
     EXPECT_TRUE(sink.shown[View::Small].empty());
-    EXPECT_TRUE(waits.asked.empty());
+    EXPECT_TRUE(waits.pauses().empty());
 }
 
 // A stream that accepts the connection and never sends: the run's open ends within the
@@ -297,16 +267,13 @@ TEST_F(RunFixture, ADeadStreamEndsItsOpenWithinTheTimeout)
     state.setSource(stream.url());
     state.small.video = true;
     const detection::CaptureTimeouts timeouts{std::chrono::milliseconds(300), std::chrono::milliseconds(300)};
-    AnalysisRun run(state, sink, detection::captureFrameSources(timeouts), waits.fn());
+    AnalysisRun run(state, sink, detection::captureFrameSources(timeouts), waits);
     const auto began = std::chrono::steady_clock::now();
     ASSERT_TRUE(run.start());
     EXPECT_LT(std::chrono::steady_clock::now() - began, detection::testing::DeadStream::openLimit(timeouts));
     EXPECT_TRUE(stream.waitForClient(std::chrono::milliseconds(0)));
     EXPECT_EQ(sink.sourceNotOpened, 1);
-    waits.onWait = [this](std::chrono::milliseconds) {
-        state.running = false;
-        return false;
-    };
+    waits.duringPause = [this](std::chrono::milliseconds) { waits.requestStop(); };
     EXPECT_FALSE(run.step());
     run.finish();
     EXPECT_TRUE(sink.shown[View::Small].empty());
@@ -327,9 +294,9 @@ TEST_F(RunFixture, GarbageCascadeEndsTheRunOnlyWhenDetecting)
     EXPECT_EQ(sink.shown[View::Small].size(), 3u);
 
     Sink detecting;
-    state.running = true;
+    RecordingWaits detectingWaits; // the next run's: the last one's Stop is behind it
     state.small.detection = true;
-    AnalysisRun run(state, detecting, fake(movingFaces(3)), waits.fn());
+    AnalysisRun run(state, detecting, fake(movingFaces(3)), detectingWaits);
     run.run();
     ASSERT_EQ(detecting.failures, std::vector<RunFailure>{RunFailure::CascadeDoesNotLoad});
     EXPECT_FALSE(detecting.failureMessage.isEmpty());
@@ -355,7 +322,7 @@ TEST_F(RunFixture, CascadeWithAFeatureIndexOutOfRangeDoesNotLoad)
     state.small.video = true;
     state.small.detection = true;
 
-    AnalysisRun run(state, sink, fake(movingFaces(3)), waits.fn());
+    AnalysisRun run(state, sink, fake(movingFaces(3)), waits);
     run.run();
     ASSERT_EQ(sink.failures, std::vector<RunFailure>{RunFailure::CascadeDoesNotLoad});
     EXPECT_TRUE(sink.failureMessage.contains("uses feature 2000000000")) << sink.failureMessage.toStdString();
@@ -396,10 +363,9 @@ TEST_F(RunFixture, MissingRecordFolderIsReportedOnceAndNothingIsLeft)
     for (const QString& folder : {m_folder.filePath("missing"), blocker.fileName()}) {
         Sink local;
         state.setRecordFolder(folder);
-        state.running = true;
         state.small.video = true;
         state.small.recording = true;
-        AnalysisRun run(state, local, fake(movingFaces(4)), waits.fn());
+        AnalysisRun run(state, local, fake(movingFaces(4)), waits);
         ASSERT_TRUE(run.start());
         for (int i = 0; i < 4; ++i)
             ASSERT_TRUE(run.step());
@@ -482,7 +448,7 @@ TEST_F(RunFixture, RecordingOffAndOnGivesASecondFile)
 {
     state.small.video = true;
     state.small.recording = true;
-    AnalysisRun run(state, sink, fake(movingFaces(8)), waits.fn());
+    AnalysisRun run(state, sink, fake(movingFaces(8)), waits);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.step()); // opens
     ASSERT_TRUE(run.step()); // writes 1
@@ -504,10 +470,9 @@ TEST_F(RunFixture, ZeroOrNanFramesPerSecondRecordsAtThirty)
 {
     for (const double fps : {0.0, std::numeric_limits<double>::quiet_NaN()}) {
         Sink local;
-        state.running = true;
         state.large.video = true;
         state.large.recording = true;
-        AnalysisRun run(state, local, fake(movingFaces(3), fps), waits.fn());
+        AnalysisRun run(state, local, fake(movingFaces(3), fps), waits);
         ASSERT_TRUE(run.start());
         EXPECT_EQ(run.recordingFrameRate(), 30);
         ASSERT_TRUE(run.step());

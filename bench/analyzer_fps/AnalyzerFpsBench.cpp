@@ -3,6 +3,7 @@
 // worker must reach 0.95 of the bare loop at the default parameters (1.05, 2).
 #include "analyzer/core/AnalysisRun.h"
 #include "bench/BenchArguments.h"
+#include "detection/testing/RunDriving.h"
 #include "detection/testing/Samples.h"
 #include "widgets/ViewArea.h"
 
@@ -96,12 +97,12 @@ Rate workerLoop(const QString& video, double scaleFactor, int neighbours)
     state.minNeighbours = neighbours;
     state.small.video = state.large.video = true;
     state.small.detection = state.large.detection = true;
-    state.running = true;
     ConvertingSink sink;
     // The run's one wait is the back-off after a failed read: the end of the file ends the run
     // there instead of backing off until Stop.
-    oskarda::AnalysisRun run(state, sink, detection::openCaptureFrameSource,
-                             [](std::chrono::milliseconds) { return false; });
+    detection::testing::RecordingWaits waits;
+    waits.stopAt = 1;
+    oskarda::AnalysisRun run(state, sink, detection::openCaptureFrameSource, waits);
     // Opening the source and loading the cascade stay outside the timing, as in the bare loop.
     if (!run.start())
         return {};

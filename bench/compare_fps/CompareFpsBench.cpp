@@ -4,6 +4,7 @@
 // meter) must stay well under the detections' cost: a ratio of at least 0.95 at (1.10, 3).
 #include "bench/BenchArguments.h"
 #include "comparer/core/CompareRun.h"
+#include "detection/testing/RunDriving.h"
 #include "detection/testing/Samples.h"
 #include "widgets/CMultiMeterChart.h"
 #include "widgets/ViewArea.h"
@@ -101,8 +102,9 @@ double workerLoop(const QString& video, const Settings& s, rtChartFramework::CMu
     pelvane::CompareSnapshot snapshot{video, load(kCascadeA), load(kCascadeB)};
     WindowLikeSink sink(meter);
     // The end of the file ends the run instead of backing off until Stop.
-    pelvane::CompareRun run(std::move(snapshot), state, sink, detection::openCaptureFrameSource,
-                            [](std::chrono::milliseconds) { return false; }, [] { return false; });
+    detection::testing::RecordingWaits waits;
+    waits.stopAt = 1;
+    pelvane::CompareRun run(std::move(snapshot), state, sink, detection::openCaptureFrameSource, waits);
     // Opening the source stays outside the timing, as in the bare loop.
     run.start();
     const auto start = Clock::now();

@@ -4,6 +4,7 @@
 // same detections. The rates with the recorder and with segmentation on are shown as well.
 #include "bench/BenchArguments.h"
 #include "bench/BestOfThree.h"
+#include "detection/testing/RunDriving.h"
 #include "detection/testing/Samples.h"
 #include "multianalyzer/core/LiveSettings.h"
 #include "multianalyzer/core/MultiCascadeRun.h"
@@ -19,7 +20,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <tuple>
 
 namespace {
 
@@ -36,17 +36,8 @@ const char* const kCascades[nimbrel::kSlotCount] = {
 constexpr double kScaleFactor = 1.05;
 constexpr int kNeighbours = 3;
 
-using Found = std::vector<std::tuple<int, int, int, int, double>>;
-using FrameDetections = std::array<Found, nimbrel::kSlotCount>;
-
-Found sorted(const std::vector<cv::Rect>& rects, const std::vector<double>& weights)
-{
-    Found found;
-    for (std::size_t i = 0; i < rects.size(); ++i)
-        found.emplace_back(rects[i].x, rects[i].y, rects[i].width, rects[i].height, weights[i]);
-    std::sort(found.begin(), found.end());
-    return found;
-}
+using FrameDetections = std::array<detection::samples::Hits, nimbrel::kSlotCount>;
+using detection::samples::sortedHits;
 
 // read; BGR to BGRA, resize to 640 x 480, grey, and the six cascades in turn.
 std::vector<FrameDetections> bareLoop(const std::string& video)
@@ -68,7 +59,7 @@ std::vector<FrameDetections> bareLoop(const std::string& video)
         for (int k = 0; k < nimbrel::kSlotCount; ++k) {
             classifiers[std::size_t(k)].detectMultiScale(grey, rects, levels, weights, kScaleFactor, kNeighbours, 0,
                                                          cv::Size(), cv::Size(), true);
-            detections[std::size_t(k)] = sorted(rects, weights);
+            detections[std::size_t(k)] = sortedHits(rects, weights);
         }
         result.push_back(std::move(detections));
     }
@@ -89,7 +80,7 @@ public:
     {
         if (slot == 0)
             frames.emplace_back();
-        frames.back()[std::size_t(slot)] = sorted(found.rectangles, found.levelWeights);
+        frames.back()[std::size_t(slot)] = sortedHits(found);
     }
     const uchar* taken = nullptr;
     std::vector<FrameDetections> frames;
@@ -103,7 +94,6 @@ struct RunOptions {
 std::vector<FrameDetections> runCore(const std::string& video, const QString& folder, RunOptions options)
 {
     nimbrel::LiveSettings settings;
-    settings.running = true;
     settings.recorder = options.recorder;
     settings.segmentation = options.segmentation;
     nimbrel::RunTexts texts;
@@ -117,6 +107,7 @@ std::vector<FrameDetections> runCore(const std::string& video, const QString& fo
     nimbrel::SlotStatsTable stats;
     static nimbrel::SystemLoadMeasurement load;
     DroppingSink sink;
+    detection::testing::RecordingWaits waits; // frame by frame is off: the run never waits
     nimbrel::MultiCascadeRun run(
         texts, nimbrel::RunParts{settings, stats, {}, load}, sink, detection::openCaptureFrameSource,
         [folder](const QString& source, double fps) {
@@ -129,7 +120,7 @@ std::vector<FrameDetections> runCore(const std::string& video, const QString& fo
             (void)source;
             return r;
         },
-        [](std::chrono::milliseconds) { return true; });
+        waits);
     run.run();
     return sink.frames;
 }

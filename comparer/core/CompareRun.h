@@ -6,8 +6,8 @@
 // tests drive one step by step.
 #include "comparer/core/CompareState.h"
 #include "detection/DetectionRules.h"
-#include "detection/DetectionRun.h"
-#include "detection/RunController.h"
+#include "detection/ProgramRun.h"
+#include "detection/RunSet.h"
 
 #include <QString>
 
@@ -47,9 +47,6 @@ public:
     // A notice for the operator; after StillUnreadable and OpenCvError the run ends.
     virtual void notice(CompareNotice notice, const QString& openCvMessage) = 0;
 };
-
-using detection::RunWait;
-using detection::StopRequested;
 
 class CompareRun : public detection::SnapshotRun<CompareSnapshot, CompareState, CompareSink> {
 public:

@@ -1,7 +1,9 @@
 // Pelvane's compare run, step by step, with no thread and no window: against OpenCV's own
 // detector on a generated video, with fake sources where timing or failure matters.
 #include "comparer/core/CompareRun.h"
+#include "detection/testing/FaceVideoSuite.h"
 #include "detection/testing/FakeFrameSource.h"
+#include "detection/testing/RunDriving.h"
 #include "detection/testing/Samples.h"
 
 #include <QDir>
@@ -17,31 +19,19 @@
 #include <tuple>
 
 using namespace pelvane;
+using detection::samples::loadedClassifier;
+using detection::samples::sortedHits;
 using detection::testing::FakeFrameSource;
+using detection::testing::RecordingWaits;
+using detection::testing::sourcesMadeBy;
+using detection::testing::sourcesOf;
 
 namespace {
 
 const QString kHaarFace = QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/haarcascades/haarcascade_frontalface_default.xml");
 const QString kLbpFace = QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/lbpcascades/lbpcascade_frontalface.xml");
 
-using Found = std::vector<std::tuple<int, int, int, int, double>>;
-
-Found sorted(const std::vector<cv::Rect>& rects, const std::vector<double>& weights)
-{
-    Found found;
-    for (std::size_t i = 0; i < rects.size(); ++i)
-        found.emplace_back(rects[i].x, rects[i].y, rects[i].width, rects[i].height, weights[i]);
-    std::sort(found.begin(), found.end());
-    return found;
-}
-Found sorted(const detection::Detections& d) { return sorted(d.rectangles, d.levelWeights); }
-
-std::unique_ptr<cv::CascadeClassifier> loaded(const QString& path)
-{
-    auto classifier = std::make_unique<cv::CascadeClassifier>();
-    EXPECT_TRUE(detection::loadCascade(*classifier, path).loaded()) << path.toStdString();
-    return classifier;
-}
+using Found = detection::samples::Hits;
 
 // The pipeline as OpenCV was first asked: four channels, then 320 x 240, and the detector on
 // a four-channel copy (it greys the image itself).
@@ -62,9 +52,9 @@ Literal literalFrame(const cv::Mat& frame, cv::CascadeClassifier& a, double scal
     std::vector<int> levels;
     std::vector<double> weights;
     a.detectMultiScale(copy, rects, levels, weights, scaleA, neighboursA, 0, cv::Size(), cv::Size(), true);
-    literal.a = sorted(rects, weights);
+    literal.a = sortedHits(rects, weights);
     b.detectMultiScale(copy, rects, levels, weights, scaleB, neighboursB, 0, cv::Size(), cv::Size(), true);
-    literal.b = sorted(rects, weights);
+    literal.b = sortedHits(rects, weights);
     return literal;
 }
 
@@ -111,64 +101,24 @@ public:
     std::vector<CompareNotice> notices;
 };
 
-// The injected wait: records every wait and says "stopped" from the `stopAt`-th on.
-struct RecordingWait {
-    std::vector<std::chrono::milliseconds> waits;
-    std::size_t stopAt = 0; // 0: every wait is cut short
-    bool operator()(std::chrono::milliseconds duration)
-    {
-        waits.push_back(duration);
-        return stopAt != 0 && waits.size() < stopAt;
-    }
-};
-
-class CompareRunTest : public ::testing::Test {
+class CompareRunTest : public detection::testing::FaceVideoSuite<640, 480> {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_folder = new QTemporaryDir;
-        s_video = QDir(s_folder->path()).filePath("faces.avi").toStdString();
-        ASSERT_TRUE(detection::samples::writeFaceVideo(s_video, 10, cv::Size(640, 480), 25, 3));
-        cv::VideoCapture capture(s_video);
-        cv::Mat frame;
-        while (capture.read(frame))
-            s_frames.push_back(frame.clone());
-        ASSERT_EQ(s_frames.size(), 10u);
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_folder;
-        s_frames.clear();
-    }
+    // Every wait is cut short by Stop unless a test says otherwise.
+    CompareRunTest() { waits.stopAt = 1; }
 
     CompareSnapshot snapshot(const QString& source)
     {
         CompareSnapshot s;
         s.source = source;
-        s.cascadeA = loaded(kHaarFace);
-        s.cascadeB = loaded(kLbpFace);
+        s.cascadeA = loadedClassifier(kHaarFace);
+        s.cascadeB = loadedClassifier(kLbpFace);
         return s;
     }
-    static detection::FrameSourceFactory fakes(std::function<std::unique_ptr<FakeFrameSource>()> make)
-    {
-        return [make](const detection::Source&) -> std::unique_ptr<detection::FrameSource> { return make(); };
-    }
-    void runToEnd(CompareRun& run)
-    {
-        run.start();
-        for (int i = 0; i < 1000 && run.step(); ++i) {
-        }
-    }
-
-    static inline QTemporaryDir* s_folder = nullptr;
-    static inline std::string s_video;
-    static inline std::vector<cv::Mat> s_frames;
+    static void runToEnd(CompareRun& run) { detection::testing::stepToEnd(run); }
 
     CompareState state;
     RecordingSink sink;
-    RecordingWait wait;
-    bool stopRequested = false;
-    StopRequested stop = [this] { return stopRequested; };
+    RecordingWaits waits;
 };
 
 } // namespace
@@ -180,23 +130,23 @@ TEST_F(CompareRunTest, EachViewShowsExactlyWhatOpenCvFindsWithItsCascade)
     state.b.scaleFactor = 1.10;
     state.b.minNeighbours = 3;
     CompareRun run(snapshot(QString::fromStdString(s_video)), state, sink, detection::openCaptureFrameSource,
-                   std::ref(wait), stop);
+                   waits);
     runToEnd(run);
     // The end of the video: one back-off, cut short.
-    ASSERT_EQ(wait.waits.size(), 1u);
-    EXPECT_EQ(wait.waits[0], CompareRun::kReadBackOff);
+    ASSERT_EQ(waits.pauses().size(), 1u);
+    EXPECT_EQ(waits.pauses()[0], CompareRun::kReadBackOff);
     EXPECT_TRUE(sink.notices.empty());
     ASSERT_EQ(sink.frames.size(), s_frames.size());
 
-    auto haar = loaded(kHaarFace);
-    auto lbp = loaded(kLbpFace);
+    auto haar = loadedClassifier(kHaarFace);
+    auto lbp = loadedClassifier(kLbpFace);
     bool twoHitsForA = false;
     for (std::size_t k = 0; k < s_frames.size(); ++k) {
         SCOPED_TRACE(k);
         const RecordedFrame& got = sink.frames[k];
         const Literal literal = literalFrame(s_frames[k], *haar, 1.02, 1, *lbp, 1.10, 3);
-        EXPECT_EQ(sorted(got.a), literal.a);
-        EXPECT_EQ(sorted(got.b), literal.b);
+        EXPECT_EQ(sortedHits(got.a), literal.a);
+        EXPECT_EQ(sortedHits(got.b), literal.b);
         twoHitsForA = twoHitsForA || got.a.size() == 2;
         EXPECT_EQ(differingPixelsOutside(got.viewA, literal.view, markMask(literal.view.size(), got.a)), 0);
         EXPECT_EQ(differingPixelsOutside(got.viewB, literal.view, markMask(literal.view.size(), got.b)), 0);
@@ -226,19 +176,19 @@ TEST_F(CompareRunTest, ChangesMidRunCountFromTheNextFrame)
         };
         return fake;
     };
-    CompareRun run(snapshot(QStringLiteral("clip.avi")), state, sink, fakes(source), std::ref(wait), stop);
+    CompareRun run(snapshot(QStringLiteral("clip.avi")), state, sink, sourcesMadeBy(source), waits);
     runToEnd(run);
     ASSERT_EQ(sink.frames.size(), s_frames.size());
 
-    auto haar = loaded(kHaarFace);
-    auto lbp = loaded(kLbpFace);
+    auto haar = loadedClassifier(kHaarFace);
+    auto lbp = loadedClassifier(kLbpFace);
     for (std::size_t i = 0; i < s_frames.size(); ++i) {
         SCOPED_TRACE(i);
         const bool changed = static_cast<long long>(i) >= k;
         const Literal literal =
             literalFrame(s_frames[i], *haar, changed ? 1.02 : 1.10, changed ? 1 : 3, *lbp, 1.10, 3);
-        EXPECT_EQ(sorted(sink.frames[i].a), literal.a);
-        EXPECT_EQ(sorted(sink.frames[i].b), literal.b);
+        EXPECT_EQ(sortedHits(sink.frames[i].a), literal.a);
+        EXPECT_EQ(sortedHits(sink.frames[i].b), literal.b);
         const cv::Vec4b rectangle = changed ? cv::Vec4b(0, 0, 0, 0) : cv::Vec4b(255, 255, 255, 0);
         for (const cv::Rect& r : sink.frames[i].a.rectangles)
             EXPECT_EQ(sink.frames[i].viewA.at<cv::Vec4b>(r.y, r.x), rectangle);
@@ -249,20 +199,20 @@ TEST_F(CompareRunTest, ASourceThatNeverOpensGivesOneNoticeAndBacksOffUntilStop)
 {
     auto source = std::make_shared<FakeFrameSource*>(nullptr);
     CompareRun run(snapshot(QStringLiteral("rtsp://nowhere/stream")), state, sink,
-                   fakes([source] {
+                   sourcesMadeBy([source] {
                        auto fake = std::make_unique<FakeFrameSource>(FakeFrameSource::inOrder({}), 25.0, false);
                        *source = fake.get();
                        return fake;
                    }),
-                   std::ref(wait), stop);
-    wait.stopAt = 4; // three waits run their course, the fourth is cut short by Stop
+                   waits);
+    waits.stopAt = 4; // three waits run their course, the fourth is cut short by Stop
     runToEnd(run);
     ASSERT_EQ(sink.notices.size(), 1u);
     EXPECT_EQ(sink.notices[0], CompareNotice::SourceDoesNotOpen);
     EXPECT_EQ(noticeText(sink.notices[0]), "No can do! Source does not open.");
     // Every failed read is followed by its back-off; none after the wait Stop cut short.
-    ASSERT_EQ(wait.waits.size(), 4u);
-    for (auto w : wait.waits)
+    ASSERT_EQ(waits.pauses().size(), 4u);
+    for (auto w : waits.pauses())
         EXPECT_EQ(w, CompareRun::kReadBackOff);
     EXPECT_EQ((*source)->reads.load(), 4);
     EXPECT_TRUE(sink.frames.empty());
@@ -272,16 +222,16 @@ TEST_F(CompareRunTest, AStopBetweenFramesEndsTheRunBeforeTheNextRead)
 {
     auto source = std::make_shared<FakeFrameSource*>(nullptr);
     CompareRun run(snapshot(QStringLiteral("clip.avi")), state, sink,
-                   fakes([this, source] {
+                   sourcesMadeBy([source] {
                        auto fake = std::make_unique<FakeFrameSource>(FakeFrameSource::inOrder(s_frames));
                        *source = fake.get();
                        return fake;
                    }),
-                   std::ref(wait), stop);
+                   waits);
     run.start();
     EXPECT_TRUE(run.step());
     EXPECT_TRUE(run.step());
-    stopRequested = true;
+    waits.requestStop();
     EXPECT_FALSE(run.step());
     EXPECT_EQ((*source)->reads.load(), 2);
     EXPECT_EQ(sink.frames.size(), 2u);
@@ -307,10 +257,11 @@ TEST_F(CompareRunTest, StillsComeFirstFromTheirFile)
         const std::string path = QDir(folder.path()).filePath(still.name).toStdString();
         ASSERT_TRUE(cv::imwrite(path, still.image));
         RecordingSink stillSink;
-        RecordingWait stillWait;
+        RecordingWaits stillWaits;
+        stillWaits.stopAt = 1;
         CompareRun run(snapshot(QString::fromStdString(path)), state, stillSink,
-                       fakes([] { return std::make_unique<FakeFrameSource>(FakeFrameSource::inOrder({})); }),
-                       std::ref(stillWait), stop);
+                       sourcesOf(FakeFrameSource::inOrder({})),
+                       stillWaits);
         run.start();
         ASSERT_TRUE(run.step());
         EXPECT_TRUE(stillSink.notices.empty());
@@ -321,7 +272,7 @@ TEST_F(CompareRunTest, StillsComeFirstFromTheirFile)
         EXPECT_EQ(differingPixelsOutside(first.viewB, expected, markMask(expected.size(), first.b), still.tolerance), 0);
         // Then the source, which has nothing: the run backs off.
         EXPECT_FALSE(run.step());
-        EXPECT_EQ(stillWait.waits.size(), 1u);
+        EXPECT_EQ(stillWaits.pauses().size(), 1u);
     }
 }
 
@@ -345,8 +296,8 @@ TEST_F(CompareRunTest, FailuresEndTheRunWithTheirNotice)
         RecordingSink failSink;
         const cv::Mat frame = c.frame;
         CompareRun run(snapshot(c.source), state, failSink,
-                       fakes([frame] { return std::make_unique<FakeFrameSource>(FakeFrameSource::inOrder({frame})); }),
-                       std::ref(wait), stop);
+                       sourcesOf(FakeFrameSource::inOrder({frame})),
+                       waits);
         run.start();
         EXPECT_FALSE(run.step());
         EXPECT_FALSE(run.step());
@@ -363,8 +314,8 @@ TEST_F(CompareRunTest, GreyAndFourChannelFramesRunOn)
     cv::cvtColor(s_frames[0], grey, cv::COLOR_BGR2GRAY);
     cv::cvtColor(s_frames[0], bgra, cv::COLOR_BGR2BGRA);
     CompareRun run(snapshot(QStringLiteral("clip.avi")), state, sink,
-                   fakes([grey, bgra] { return std::make_unique<FakeFrameSource>(FakeFrameSource::inOrder({grey, bgra})); }),
-                   std::ref(wait), stop);
+                   sourcesOf(FakeFrameSource::inOrder({grey, bgra})),
+                   waits);
     runToEnd(run);
     EXPECT_TRUE(sink.notices.empty());
     ASSERT_EQ(sink.frames.size(), 2u);

@@ -6,8 +6,8 @@
 // drive one step by step.
 #include "confidence/core/ConfidenceState.h"
 #include "detection/DetectionRules.h"
-#include "detection/DetectionRun.h"
-#include "detection/RunController.h"
+#include "detection/ProgramRun.h"
+#include "detection/RunSet.h"
 
 #include <QString>
 
@@ -44,9 +44,6 @@ public:
 };
 
 // The run's waits are the speed delay and the back-off after a failed read.
-using detection::RunWait;
-using detection::StopRequested;
-
 // The pause after each cycle: 501 - 25 s ms for speed s (1 to 20): 476 ms to 1 ms.
 std::chrono::milliseconds speedDelay(int speed);
 

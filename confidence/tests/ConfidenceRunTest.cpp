@@ -2,7 +2,9 @@
 // OpenCV's own detector on a generated video, the marks, the speed and the failures.
 #include "confidence/core/ChartMaths.h"
 #include "confidence/core/ConfidenceRun.h"
+#include "detection/testing/FaceVideoSuite.h"
 #include "detection/testing/FakeFrameSource.h"
+#include "detection/testing/RunDriving.h"
 #include "detection/testing/Samples.h"
 
 #include <QDir>
@@ -17,20 +19,17 @@
 #include <algorithm>
 
 using namespace confidence;
+using detection::samples::loadedClassifier;
 using detection::testing::FakeFrameSource;
+using detection::testing::RecordingWaits;
+using detection::testing::sourcesMadeBy;
+using detection::testing::sourcesOf;
 
 namespace {
 
 const QString kHaarFace = QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/haarcascades/haarcascade_frontalface_default.xml");
 const QString kLbpImproved =
     QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/lbpcascades/lbpcascade_frontalface_improved.xml");
-
-std::unique_ptr<cv::CascadeClassifier> loaded(const QString& path)
-{
-    auto classifier = std::make_unique<cv::CascadeClassifier>();
-    EXPECT_TRUE(detection::loadCascade(*classifier, path).loaded()) << path.toStdString();
-    return classifier;
-}
 
 // One cycle's results as the sink saw them.
 struct Cycle {
@@ -56,16 +55,6 @@ public:
     std::vector<ConfidenceNotice> notices;
 };
 
-struct RecordingWait {
-    std::vector<std::chrono::milliseconds> waits;
-    std::size_t stopAt = 0; // the wait that Stop cuts short (1 = the first); 0: none
-    bool operator()(std::chrono::milliseconds duration)
-    {
-        waits.push_back(duration);
-        return stopAt == 0 || waits.size() < stopAt;
-    }
-};
-
 // The heights of the weights, lowest weight first.
 std::vector<float> sortedHeights(std::vector<double> weights)
 {
@@ -76,56 +65,24 @@ std::vector<float> sortedHeights(std::vector<double> weights)
     return heights;
 }
 
-class ConfidenceRunTest : public ::testing::Test {
+class ConfidenceRunTest : public detection::testing::FaceVideoSuite<320, 240> {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_folder = new QTemporaryDir;
-        s_video = QDir(s_folder->path()).filePath("faces.avi").toStdString();
-        ASSERT_TRUE(detection::samples::writeFaceVideo(s_video, 10, cv::Size(320, 240), 25, 3));
-        cv::VideoCapture capture(s_video);
-        cv::Mat frame;
-        while (capture.read(frame))
-            s_frames.push_back(frame.clone());
-        ASSERT_EQ(s_frames.size(), 10u);
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_folder;
-        s_frames.clear();
-    }
-
     ConfidenceSnapshot snapshot(const QString& source, const QString& cascade = kHaarFace)
     {
         ConfidenceSnapshot s;
         s.source = source;
-        s.cascade = loaded(cascade);
+        s.cascade = loadedClassifier(cascade);
         return s;
-    }
-    static detection::FrameSourceFactory fakes(std::function<std::unique_ptr<FakeFrameSource>()> make)
-    {
-        return [make](const detection::Source&) -> std::unique_ptr<detection::FrameSource> { return make(); };
     }
     static detection::FrameSourceFactory frames(std::vector<cv::Mat> list)
     {
-        return fakes([list] { return std::make_unique<FakeFrameSource>(FakeFrameSource::inOrder(list)); });
+        return sourcesOf(FakeFrameSource::inOrder(std::move(list)));
     }
-    static void runToEnd(ConfidenceRun& run)
-    {
-        run.start();
-        for (int i = 0; i < 1000 && run.step(); ++i) {
-        }
-    }
-
-    static inline QTemporaryDir* s_folder = nullptr;
-    static inline std::string s_video;
-    static inline std::vector<cv::Mat> s_frames;
+    static void runToEnd(ConfidenceRun& run) { detection::testing::stepToEnd(run); }
 
     ConfidenceState state;
     RecordingSink sink;
-    RecordingWait wait;
-    bool stopRequested = false;
-    StopRequested stop = [this] { return stopRequested; };
+    RecordingWaits waits;
 };
 
 } // namespace
@@ -142,17 +99,17 @@ TEST_F(ConfidenceRunTest, EveryPointIsTheWeightOpenCvReturned)
     for (const auto& c : cascades) {
         SCOPED_TRACE(c.name);
         RecordingSink cascadeSink;
-        RecordingWait cascadeWait;
-        cascadeWait.stopAt = s_frames.size() + 1; // the back-off at the end of the video
+        RecordingWaits cascadeWaits;
+        cascadeWaits.stopAt = s_frames.size() + 1; // the back-off at the end of the video
         state.scaleFactor = c.scale;
         state.minNeighbours = c.neighbours;
         ConfidenceRun run(snapshot(QString::fromStdString(s_video), c.cascade), state, cascadeSink,
-                          detection::openCaptureFrameSource, std::ref(cascadeWait), stop);
+                          detection::openCaptureFrameSource, cascadeWaits);
         runToEnd(run);
         ASSERT_EQ(cascadeSink.cycles.size(), s_frames.size());
         EXPECT_TRUE(cascadeSink.notices.empty());
 
-        auto direct = loaded(c.cascade);
+        auto direct = loadedClassifier(c.cascade);
         for (std::size_t k = 0; k < s_frames.size(); ++k) {
             SCOPED_TRACE(k);
             cv::Mat view, grey;
@@ -186,7 +143,7 @@ TEST_F(ConfidenceRunTest, TheSmallDotSitsOnTheRectanglesCorner)
     state.scaleFactor = 1.10;
     state.minNeighbours = 3;
     state.white = true;
-    ConfidenceRun run(snapshot(QStringLiteral("clip.avi")), state, sink, frames(s_frames), std::ref(wait), stop);
+    ConfidenceRun run(snapshot(QStringLiteral("clip.avi")), state, sink, frames(s_frames), waits);
     runToEnd(run);
     bool checked = false;
     for (const Cycle& cycle : sink.cycles) {
@@ -215,53 +172,53 @@ TEST_F(ConfidenceRunTest, TheSpeedSetsTheWaitOfEveryCycle)
     EXPECT_EQ(speedDelay(10), std::chrono::milliseconds(251));
 
     state.speed = 1;
-    wait.stopAt = 0;
+    waits.stopAt = 0;
     const std::vector<cv::Mat> three(s_frames.begin(), s_frames.begin() + 3);
-    ConfidenceRun run(snapshot(QStringLiteral("clip.avi")), state, sink, frames(three), std::ref(wait), stop);
+    ConfidenceRun run(snapshot(QStringLiteral("clip.avi")), state, sink, frames(three), waits);
     run.start();
     ASSERT_TRUE(run.step());
     state.speed = 20;
     ASSERT_TRUE(run.step());
-    ASSERT_EQ(wait.waits.size(), 2u);
-    EXPECT_EQ(wait.waits[0], std::chrono::milliseconds(476));
-    EXPECT_EQ(wait.waits[1], std::chrono::milliseconds(1));
+    ASSERT_EQ(waits.pauses().size(), 2u);
+    EXPECT_EQ(waits.pauses()[0], std::chrono::milliseconds(476));
+    EXPECT_EQ(waits.pauses()[1], std::chrono::milliseconds(1));
 }
 
 TEST_F(ConfidenceRunTest, AStopDuringTheSpeedWaitEndsTheRunWithoutAnotherRead)
 {
     state.speed = 1;
-    wait.stopAt = 1;
+    waits.stopAt = 1;
     auto source = std::make_shared<FakeFrameSource*>(nullptr);
     ConfidenceRun run(snapshot(QStringLiteral("clip.avi")), state, sink,
-                      fakes([this, source] {
+                      sourcesMadeBy([source] {
                           auto fake = std::make_unique<FakeFrameSource>(FakeFrameSource::inOrder(s_frames));
                           *source = fake.get();
                           return fake;
                       }),
-                      std::ref(wait), stop);
+                      waits);
     runToEnd(run);
-    ASSERT_EQ(wait.waits.size(), 1u);
-    EXPECT_EQ(wait.waits[0], std::chrono::milliseconds(476));
+    ASSERT_EQ(waits.pauses().size(), 1u);
+    EXPECT_EQ(waits.pauses()[0], std::chrono::milliseconds(476));
     EXPECT_EQ((*source)->reads.load(), 1);
     EXPECT_EQ(sink.cycles.size(), 1u);
 }
 
 TEST_F(ConfidenceRunTest, ASourceThatNeverOpensGivesOneNoticeAndBacksOff)
 {
-    wait.stopAt = 3;
+    waits.stopAt = 3;
     auto source = std::make_shared<FakeFrameSource*>(nullptr);
     ConfidenceRun run(snapshot(QStringLiteral("7")), state, sink,
-                      fakes([source] {
+                      sourcesMadeBy([source] {
                           auto fake = std::make_unique<FakeFrameSource>(FakeFrameSource::inOrder({}), 25.0, false);
                           *source = fake.get();
                           return fake;
                       }),
-                      std::ref(wait), stop);
+                      waits);
     runToEnd(run);
     ASSERT_EQ(sink.notices.size(), 1u);
     EXPECT_EQ(noticeText(sink.notices[0]), "No can do! Source does not open.");
-    ASSERT_EQ(wait.waits.size(), 3u);
-    for (auto w : wait.waits)
+    ASSERT_EQ(waits.pauses().size(), 3u);
+    for (auto w : waits.pauses())
         EXPECT_EQ(w, ConfidenceRun::kReadBackOff);
     EXPECT_EQ((*source)->reads.load(), 3);
     EXPECT_TRUE(sink.cycles.empty());
@@ -291,9 +248,9 @@ TEST_F(ConfidenceRunTest, StillsAndOddFrames)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RecordingSink caseSink;
-        RecordingWait caseWait;
-        caseWait.stopAt = 5; // the back-off at the end, cut short
-        ConfidenceRun run(snapshot(c.source), state, caseSink, frames(c.frames), std::ref(caseWait), stop);
+        RecordingWaits caseWaits;
+        caseWaits.stopAt = 5; // the back-off at the end, cut short
+        ConfidenceRun run(snapshot(c.source), state, caseSink, frames(c.frames), caseWaits);
         runToEnd(run);
         EXPECT_EQ(int(caseSink.cycles.size()), c.cycles);
         EXPECT_EQ(caseSink.notices, c.notices);

@@ -33,6 +33,18 @@ bool FakeFrameSource::grab()
     return got;
 }
 
+FrameSourceFactory sourcesOf(FakeFrameSource::FrameAt frameAt, double framesPerSecond, bool opened)
+{
+    return [frameAt = std::move(frameAt), framesPerSecond, opened](const Source&) -> std::unique_ptr<FrameSource> {
+        return std::make_unique<FakeFrameSource>(frameAt, framesPerSecond, opened);
+    };
+}
+
+FrameSourceFactory sourcesMadeBy(std::function<std::unique_ptr<FakeFrameSource>()> make)
+{
+    return [make = std::move(make)](const Source&) -> std::unique_ptr<FrameSource> { return make(); };
+}
+
 namespace {
 // Sources of these frames, each access counted in `counter`.
 FrameSourceFactory countingSources(std::shared_ptr<std::atomic<long long>> counter, FakeFrameSource::FrameAt frameAt,

@@ -37,6 +37,11 @@ private:
     bool m_opened;
 };
 
+// Sources of these frames (a new one at every opening, each from its first access).
+FrameSourceFactory sourcesOf(FakeFrameSource::FrameAt frameAt, double framesPerSecond = 25.0, bool opened = true);
+// Sources that `make` makes, whatever the source names: a test that keeps a hand on each.
+FrameSourceFactory sourcesMadeBy(std::function<std::unique_ptr<FakeFrameSource>()> make);
+
 // A factory of sources that never end: the drawn face moving back and forth. Every read or
 // grab of every source it made counts in `reads`, from any thread.
 struct EndlessFaces {

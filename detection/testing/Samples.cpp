@@ -5,6 +5,9 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <functional>
 
 namespace detection::samples {
@@ -66,6 +69,35 @@ bool writeGreyLevelVideo(const QString& path, int frames, int width, int height)
     const bool written = writeVideo(QFile::encodeName(path).toStdString(), frames, {width, height}, 25,
                                     [&](int k) { return cv::Mat(height, width, CV_8UC3, cv::Scalar::all(20 * k)); });
     return written && QFile::exists(path);
+}
+
+std::vector<cv::Mat> framesOf(const std::string& video)
+{
+    std::vector<cv::Mat> frames;
+    cv::VideoCapture capture(video);
+    cv::Mat frame;
+    while (capture.read(frame))
+        frames.push_back(frame.clone());
+    return frames;
+}
+
+Hits sortedHits(const std::vector<cv::Rect>& rectangles, const std::vector<double>& levelWeights)
+{
+    Hits hits;
+    for (std::size_t i = 0; i < rectangles.size(); ++i)
+        hits.emplace_back(rectangles[i].x, rectangles[i].y, rectangles[i].width, rectangles[i].height,
+                          levelWeights[i]);
+    std::sort(hits.begin(), hits.end());
+    return hits;
+}
+
+Hits sortedHits(const Detections& found) { return sortedHits(found.rectangles, found.levelWeights); }
+
+std::unique_ptr<cv::CascadeClassifier> loadedClassifier(const QString& path)
+{
+    auto classifier = std::make_unique<cv::CascadeClassifier>();
+    EXPECT_TRUE(loadCascade(*classifier, path).loaded()) << path.toStdString();
+    return classifier;
 }
 
 } // namespace detection::samples

@@ -3,7 +3,6 @@
 #include "detection/DetectionRules.h"
 #include "detection/DetectionRun.h"
 #include "detection/FrameSource.h"
-#include "detection/RunController.h"
 #include "monitor/core/CVideo.h"
 #include "monitor/core/Datagrams.h"
 #include "monitor/core/MonitorLog.h"
@@ -153,18 +152,16 @@ void CameraThreadProc(CVideo& video, const platform::StopToken& stop)
     const CameraRunParts& parts = video.runParts();
     // Every wait of the run is the stop token's, so Stop cuts it short; a new frame and new
     // settings (CVideo::setRecord) end it early.
-    const CameraWait stopTokenWait = [stop](std::chrono::milliseconds duration) { return stop.waitFor(duration); };
+    std::unique_ptr<detection::RunWaits> waits = parts.waits ? parts.waits(stop) : nullptr;
+    if (!waits)
+        waits = std::make_unique<detection::RunWaits>(stop);
     detection::RunPolicy policy;
     policy.whenNoFrame = detection::RunPolicy::WhenNoFrame::Reconnect;
     policy.reconnect = parts.feed;
-    policy.liveWaits.pause = parts.pause ? parts.pause : stopTokenWait;
-    policy.liveWaits.forFrame = stopTokenWait;
-    policy.liveWaits.wake = [stop] { stop.sleeper().wake(); };
 
     // Whatever OpenCV or the library throws ends this camera alone.
     CameraWork work(video, first);
-    detection::DetectionRun run(work, std::move(policy), parts.openSource, detection::waitsOf(stop),
-                                detection::stopQuestionOf(stop));
+    detection::DetectionRun run(work, std::move(policy), parts.openSource, *waits);
     run.run(detection::parseConnectionString(first.connectionString()));
 }
 

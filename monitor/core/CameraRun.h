@@ -5,6 +5,7 @@
 // waiting. It runs on its camera's worker (CVideo).
 #include "detection/FrameSource.h"
 #include "detection/LiveFeed.h"
+#include "detection/RunWaits.h"
 #include "monitor/core/CameraFrameProcessor.h"
 #include "monitor/core/DatagramTargets.h"
 
@@ -22,10 +23,6 @@ namespace monitor {
 // How long a camera waits for its stream to open and for each frame: a stream that accepts
 // the connection and never sends holds Stop and closing no longer than that.
 inline constexpr detection::CaptureTimeouts kCameraTimeouts{std::chrono::seconds(10), std::chrono::seconds(5)};
-
-// A wait of a camera's run: up to the duration. Stopped when Stop came; Woken when something
-// changed meanwhile (a frame arrived, the settings were replaced).
-using CameraWait = detection::LiveWait;
 
 // A camera's reconnecting: the pane says "No signal" once no frame came for the read time-out.
 inline detection::ReconnectPolicy cameraReconnectPolicy()
@@ -65,8 +62,8 @@ struct CameraRunParts {
     RecorderFactory recorders = openRecording;
     Clock clock = [] { return QDateTime::currentDateTime(); };
     detection::ReconnectPolicy feed = cameraReconnectPolicy();
-    // The pauses before the stream is opened again. Empty: the stop token's own wait.
-    CameraWait pause;
+    // Makes the run's waits on the worker's stop token. Empty: the stop token's own waits.
+    detection::RunWaitsFactory waits;
     // Empty: the real senders to the targets.
     std::function<std::unique_ptr<DatagramSink>(const DatagramTargets&)> makeSenders;
 };

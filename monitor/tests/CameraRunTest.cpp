@@ -9,6 +9,7 @@
 #include "detection/testing/DeadStream.h"
 #include "detection/testing/FakeFrameSource.h"
 #include "detection/testing/LiveStreams.h"
+#include "detection/testing/RunDriving.h"
 #include "monitor/core/CVideo.h"
 #include "monitor/core/CameraRun.h"
 #include "platform/Threading.h"
@@ -33,6 +34,7 @@
 using monitor::CameraRecord;
 using monitor::CVideo;
 using monitor::PaneStatus;
+using detection::testing::sourcesOf; // a camera whose stream the test makes, frame by frame
 using platform::testing::scaled;
 using platform::testing::waitUntil;
 using namespace std::chrono_literals;
@@ -107,14 +109,6 @@ private:
     std::shared_ptr<std::atomic<long long>> m_newestRead;
 };
 
-// A camera whose stream is made by the test, frame by frame (an empty image: no frame).
-detection::FrameSourceFactory fakeStream(detection::testing::FakeFrameSource::FrameAt frameAt)
-{
-    return [frameAt](const detection::Source&) {
-        return std::make_unique<detection::testing::FakeFrameSource>(frameAt);
-    };
-}
-
 // Connection strings the fakes stand behind: a stream address is live, an existing regular
 // file is played in order.
 const QString kLiveStream = QStringLiteral("rtsp://127.0.0.1:1/live");
@@ -127,24 +121,12 @@ QString regularFile(const QTemporaryDir& folder, const QString& name = QStringLi
     return path;
 }
 
-// A pause that takes no time and keeps what it was asked to wait.
+// Pauses that take no time and keep what they were asked to wait; the camera's waits for a
+// frame are its worker's own.
 struct RecordedPauses {
-    std::shared_ptr<std::mutex> lock = std::make_shared<std::mutex>();
-    std::shared_ptr<std::vector<std::chrono::milliseconds>> asked =
-        std::make_shared<std::vector<std::chrono::milliseconds>>();
-    monitor::CameraWait wait() const
-    {
-        return [lock = lock, asked = asked](std::chrono::milliseconds duration) {
-            std::lock_guard guard(*lock);
-            asked->push_back(duration);
-            return platform::SleepEnd::Elapsed;
-        };
-    }
-    std::vector<std::chrono::milliseconds> list() const
-    {
-        std::lock_guard guard(*lock);
-        return *asked;
-    }
+    detection::testing::RecordingWaits kept;
+    detection::RunWaitsFactory waits() const { return kept.onEachWorker(); }
+    std::vector<std::chrono::milliseconds> list() const { return kept.pauses(); }
 };
 
 CameraRecord cameraRecord(int number, const QString& connection, const QString& cascade = monitor_testing::shortFaceCascade())
@@ -341,7 +323,7 @@ TEST(CameraRun, AFilePlaysEveryFrameInOrderAndEndsAtItsEnd)
     for (int k = 0; k < 30; ++k)
         frames.push_back(detection::testing::stampedFrame(k));
     std::atomic<int> opened{0};
-    const auto inOrder = fakeStream(detection::testing::FakeFrameSource::inOrder(frames));
+    const auto inOrder = sourcesOf(detection::testing::FakeFrameSource::inOrder(frames));
     video.runParts().openSource = [&](const detection::Source& source) {
         ++opened;
         return inOrder(source);
@@ -370,7 +352,7 @@ TEST(CameraRun, ADroppedStreamIsOpenedAgainWithGrowingPauses)
     RecordingViews& views = run.views;
     CVideo& video = run.video;
     RecordedPauses pauses;
-    video.runParts().pause = pauses.wait();
+    video.runParts().waits = pauses.waits();
     video.runParts().feed.readRetry = detection::BackOff(1ms, 2ms);
     ASSERT_TRUE(video.start());
     ASSERT_TRUE(waitUntil([&] { return camera.made->load() == 5 && *camera.delivered >= 4 + 3 + 10; },
@@ -392,7 +374,7 @@ TEST(CameraRun, ACameraThatIsDownTriesAgainUpToEveryTwentySeconds)
     RecordingViews& views = run.views;
     CVideo& video = run.video;
     RecordedPauses pauses;
-    video.runParts().pause = pauses.wait();
+    video.runParts().waits = pauses.waits();
     ASSERT_TRUE(video.start());
     ASSERT_TRUE(waitUntil([&] { return pauses.list().size() >= 8; }, "eight pauses"));
     video.stopAndJoin();
@@ -481,7 +463,7 @@ TEST(CameraRun, ACascadeThatDoesNotLoadEndsOnlyThisCameraVisibly)
         CVideo video(cameraRecord(3, QStringLiteral("fake"), cascade));
         RecordingViews views;
         video.setViewSink(&views);
-        video.runParts().openSource = fakeStream([](long long) { return detection::samples::drawnFace(); });
+        video.runParts().openSource = sourcesOf([](long long) { return detection::samples::drawnFace(); });
         ASSERT_TRUE(video.start());
         ASSERT_TRUE(waitUntil([&] { return !video.running(); }, "the camera ends"));
         video.stopAndJoin();
@@ -501,7 +483,7 @@ TEST(CameraRun, AnOpenCvErrorMidRecordingStopsTheCameraAndFinishesTheFile)
     CVideo video(record);
     RecordingViews views;
     video.setViewSink(&views);
-    video.runParts().openSource = fakeStream([](long long access) {
+    video.runParts().openSource = sourcesOf([](long long access) {
         if (access >= 6)
             CV_Error(cv::Error::StsError, "the stream broke");
         return detection::samples::drawnFace();

@@ -42,9 +42,9 @@ QString noticeText(const RunNotice& notice)
         return QStringLiteral("No can do! Cascade %1 does not load.")
             .arg(QLatin1String(kSlotWords[notice.slot >= 0 && notice.slot < kSlotCount ? notice.slot : 0]));
     case RunNotice::Kind::StillUnreadable:
-        return QStringLiteral("No can do! Still image cannot be read.");
+        return detection::runEventText(detection::RunEvent::StillUnreadable, {});
     case RunNotice::Kind::OpenCvError:
-        return QStringLiteral("No can do! Nimbrel stopped on an OpenCV error.");
+        return detection::runEventText(detection::RunEvent::OpenCvError, QStringLiteral("Nimbrel"));
     case RunNotice::Kind::CannotRecord:
         return detection::cannotRecordText(notice.folder);
     }
@@ -79,24 +79,13 @@ static detection::RunPolicy multiCascadePolicy()
 }
 
 MultiCascadeRun::MultiCascadeRun(RunTexts texts, RunParts parts, RunSink& sink,
-                                 detection::FrameSourceFactory openSource, RecorderFactory openRecorder, RunWait wait)
-    : m_texts(std::move(texts)), m_parts(parts), m_sink(sink), m_openRecorder(std::move(openRecorder)),
-      m_font(platform::pointFont(QStringLiteral("Segoe UI"), 8)),
-      // Stop (or closing) clears the running flag: asked before every frame, every slot and in every wait.
-      m_run(*this, multiCascadePolicy(), std::move(openSource), std::move(wait),
-            [&settings = parts.settings] { return !settings.running.load(); })
+                                 detection::FrameSourceFactory openSource, RecorderFactory openRecorder,
+                                 detection::RunWaits& waits)
+    : ProgramRun(multiCascadePolicy(), std::move(openSource), waits),
+      m_texts(std::move(texts)), m_parts(parts), m_sink(sink), m_openRecorder(std::move(openRecorder)),
+      m_font(platform::pointFont(QStringLiteral("Segoe UI"), 8))
 {
 }
-
-MultiCascadeRun::~MultiCascadeRun() { finish(); }
-
-void MultiCascadeRun::start() { m_run.start(detection::parseSource(m_texts.source)); }
-
-bool MultiCascadeRun::step() { return m_run.step(); }
-
-void MultiCascadeRun::finish() { m_run.finish(); }
-
-void MultiCascadeRun::run() { m_run.run(detection::parseSource(m_texts.source)); }
 
 bool MultiCascadeRun::beginWork(detection::DetectionRun& run)
 {

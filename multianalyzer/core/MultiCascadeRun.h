@@ -6,8 +6,8 @@
 // the frame handed on and recorded and, frame by frame, the next step awaited. The source's
 // end ends the run. The thread lives in the run controller; tests drive a run step by step.
 #include "detection/DetectionRules.h"
-#include "detection/DetectionRun.h"
 #include "detection/FrameSource.h"
+#include "detection/ProgramRun.h"
 #include "multianalyzer/core/ColourTable.h"
 #include "multianalyzer/core/OverlayLine.h"
 #include "multianalyzer/core/RunTexts.h"
@@ -102,9 +102,6 @@ public:
     virtual void detectionsFound(int /*slot*/, const detection::Detections& /*found*/) {}
 };
 
-// The frame-by-frame wait; a frame advance or the end of frame-by-frame ends it early by
-// waking it (true).
-using detection::RunWait;
 // Opens the run's recording for the source text at the source's frame rate.
 using RecorderFactory = std::function<SourceRecorder(const QString& sourceText, double framesPerSecond)>;
 // The program's: CreateRecorder in the product data folder, stamped with the time of the call.
@@ -119,7 +116,10 @@ struct RunParts {
     SystemLoadMeasurement& load;                // the run's own, kept from run to run
 };
 
-class MultiCascadeRun : private detection::FrameWork {
+// Run start (start(), run()) opens the source, loads every slot's cascade and opens the
+// recording; a step is one frame, and a run that ended has sent its notice. Run end (finish(),
+// run()) closes the recording (removed when it got no frame) and releases the source.
+class MultiCascadeRun : public detection::ProgramRun {
 public:
     static constexpr int kWidth = 640;
     static constexpr int kHeight = 480;
@@ -128,21 +128,10 @@ public:
     // The longest single frame-by-frame wait before the flags are looked at again.
     static constexpr std::chrono::milliseconds kStepWait{500};
 
+    // Stop is the waits' (Stop on the run's worker): asked before every frame, every slot and
+    // in the frame-by-frame wait, which a frame advance or the end of frame-by-frame wakes.
     MultiCascadeRun(RunTexts texts, RunParts parts, RunSink& sink, detection::FrameSourceFactory openSource,
-                    RecorderFactory openRecorder, RunWait wait);
-    ~MultiCascadeRun() override;
-    MultiCascadeRun(const MultiCascadeRun&) = delete;
-    MultiCascadeRun& operator=(const MultiCascadeRun&) = delete;
-
-    // Run start: opens the source, loads every slot's cascade and opens the recording.
-    void start();
-    // One frame. False when the run has ended (its notice has been sent).
-    bool step();
-    // Run end: closes the recording (removed when it got no frame) and releases the source.
-    // Safe to call more than once.
-    void finish();
-    // start, steps until the end, finish.
-    void run();
+                    RecorderFactory openRecorder, detection::RunWaits& waits);
 
     // What start found, for tests.
     bool cascadeLoaded(int slot) const { return m_slots[std::size_t(slot)].loaded; }
@@ -156,6 +145,7 @@ private:
         detection::Detections found;
     };
 
+    detection::Source takeSource() override { return detection::parseSource(m_texts.source); }
     // detection::FrameWork
     bool beginWork(detection::DetectionRun& run) override;
     bool workOn(cv::Mat& frame, detection::DetectionRun& run) override;
@@ -192,7 +182,6 @@ private:
     cv::Mat m_forRecording;
     std::vector<DetectionLine> m_lines;
     OverlayLines m_overlay;
-    detection::DetectionRun m_run; // last: it drives the work above
 };
 
 } // namespace nimbrel

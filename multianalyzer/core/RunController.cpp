@@ -26,8 +26,9 @@ RunWork multiCascadeWork(RunController& runs, detection::FrameSourceFactory open
 {
     return [&runs, openSource = std::move(openSource), openRecorder = std::move(openRecorder)](
                const RunTexts& texts, const platform::StopToken& stop) {
+        detection::RunWaits waits(stop);
         MultiCascadeRun run(texts, RunParts{runs.liveSettings(), runs.slotStats(), runs.charts(), runs.runLoad()},
-                            runs.sink(), openSource, openRecorder, detection::waitsOf(stop));
+                            runs.sink(), openSource, openRecorder, waits);
         run.run();
     };
 }

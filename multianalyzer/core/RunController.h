@@ -2,7 +2,7 @@
 // Nimbrel's runs, one at a time, and what they work on that outlives them: the live settings
 // the window writes, the slot statistics, the runs' own load measurement and the strip charts
 // (the window's, reached as ValueCharts). The window keeps only what it shows.
-#include "detection/RunController.h"
+#include "detection/SingleRunController.h"
 #include "multianalyzer/core/LiveSettings.h"
 #include "multianalyzer/core/MultiCascadeRun.h"
 #include "multianalyzer/core/RunTexts.h"
@@ -64,7 +64,7 @@ private:
     std::array<ValueChart*, kSlotCount> m_charts{};
     RunSink& m_sink;
     RunWork m_work;
-    detection::RunController m_controller; // last: the run ends before what it uses goes
+    detection::SingleRunController m_controller; // last: the run ends before what it uses goes
 };
 
 // The program's run work: a multi-cascade run on the controller's live settings, statistics,

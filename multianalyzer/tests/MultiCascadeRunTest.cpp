@@ -6,6 +6,7 @@
 #include "multianalyzer/core/ValueChart.h"
 #include "detection/testing/Samples.h"
 #include "detection/testing/FakeFrameSource.h"
+#include "detection/testing/RunDriving.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,23 +34,14 @@ using detection::testing::FakeFrameSource;
 const QString kAlt2 = QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/haarcascades/haarcascade_frontalface_alt2.xml");
 const QString kEye = QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/haarcascades/haarcascade_eye.xml");
 
-using Found = std::vector<std::tuple<int, int, int, int, double>>; // x, y, w, h, weight
+using Found = detection::samples::Hits; // x, y, w, h, weight
+using detection::samples::sortedHits;
 
 void writeText(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-Found sorted(const detection::Detections& d)
-{
-    Found found;
-    for (std::size_t i = 0; i < d.size(); ++i)
-        found.emplace_back(d.rectangles[i].x, d.rectangles[i].y, d.rectangles[i].width, d.rectangles[i].height,
-                           d.levelWeights[i]);
-    std::sort(found.begin(), found.end());
-    return found;
 }
 
 class Chart : public ValueChart {
@@ -92,7 +84,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        settings.running = true;
         for (std::size_t k = 0; k < charts.size(); ++k)
             chartPointers[k] = &charts[k];
     }
@@ -111,12 +102,7 @@ protected:
                             RecorderFactory recorder = noRecorder())
     {
         return MultiCascadeRun(texts, RunParts{settings, stats, chartPointers, load}, sink, std::move(source),
-                               std::move(recorder), [this](std::chrono::milliseconds) {
-                                   ++waits;
-                                   if (duringWait)
-                                       duringWait();
-                                   return !stopInWait;
-                               });
+                               std::move(recorder), waits);
     }
 
     static RecorderFactory noRecorder()
@@ -137,9 +123,7 @@ protected:
 
     static detection::FrameSourceFactory fakeFrames(std::vector<cv::Mat> frames, bool opened = true)
     {
-        return [frames, opened](const detection::Source&) {
-            return std::make_unique<FakeFrameSource>(FakeFrameSource::inOrder(frames), 25.0, opened);
-        };
+        return detection::testing::sourcesOf(FakeFrameSource::inOrder(std::move(frames)), 25.0, opened);
     }
 
     QTemporaryDir folder;
@@ -149,9 +133,9 @@ protected:
     std::array<ValueChart*, kSlotCount> chartPointers{};
     SystemLoadMeasurement load;
     Sink sink;
-    int waits = 0;
-    bool stopInWait = false;
-    std::function<void()> duringWait;
+    // The run's waits, with no clock: Stop, or a change of settings, comes during a wait where a
+    // test says.
+    detection::testing::RecordingWaits waits;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -217,7 +201,7 @@ TEST_F(RunFixture, DetectionsEqualOpenCvsAndEverythingFollowsFromThem)
     Keeping keeping;
     keeping.shown = &shown;
     MultiCascadeRun run(texts, RunParts{settings, stats, chartPointers, load}, keeping,
-                        detection::openCaptureFrameSource, noRecorder(), [](auto) { return true; });
+                        detection::openCaptureFrameSource, noRecorder(), waits);
     run.run();
 
     const QJsonArray reference = pythonDetections(
@@ -233,8 +217,8 @@ TEST_F(RunFixture, DetectionsEqualOpenCvsAndEverythingFollowsFromThem)
     for (int f = 0; f < 8; ++f) {
         const auto& ours = keeping.detections[std::size_t(f)];
         const QJsonArray theirs = reference[f].toArray();
-        expectSame(sorted(ours.at(0)), fromJson(theirs[0].toArray()), "frame " + std::to_string(f) + " slot 0");
-        expectSame(sorted(ours.at(2)), fromJson(theirs[1].toArray()), "frame " + std::to_string(f) + " slot 2");
+        expectSame(sortedHits(ours.at(0)), fromJson(theirs[0].toArray()), "frame " + std::to_string(f) + " slot 0");
+        expectSame(sortedHits(ours.at(2)), fromJson(theirs[1].toArray()), "frame " + std::to_string(f) + " slot 2");
 
         // The frame's lines: slot 0's in the detector's order, then slot 2's.
         OverlayLines expected;
@@ -315,7 +299,7 @@ TEST_F(RunFixture, TwoSlotsWithTheSameCascadeMarkEveryDetectionTwice)
     EXPECT_EQ(stats.copy(0).high, stats.copy(1).high);
     EXPECT_EQ(charts[0].values, charts[1].values);
     for (const auto& frame : sink.detections)
-        EXPECT_EQ(sorted(frame.at(0)), sorted(frame.at(1)));
+        EXPECT_EQ(sortedHits(frame.at(0)), sortedHits(frame.at(1)));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -459,18 +443,19 @@ TEST_F(RunFixture, SegmentationChangesThePictureButNotTheDetections)
     MultiCascadeRun plain = makeRun({"clip.avi", {kAlt2, {}, {}, {}, {}, {}}}, fakeFrames({face}));
     plain.run();
     ASSERT_EQ(sink.detections.size(), 1u);
-    const Found unsegmented = sorted(sink.detections[0].at(0));
+    const Found unsegmented = sortedHits(sink.detections[0].at(0));
     ASSERT_FALSE(unsegmented.empty());
     const cv::Mat plainFrame = sink.lastFrame.clone();
 
     Sink segmentedSink;
+    detection::testing::RecordingWaits segmentedWaits;
     settings.segmentation = true;
     MultiCascadeRun segmented(RunTexts{"clip.avi", {kAlt2, {}, {}, {}, {}, {}}},
                               RunParts{settings, stats, chartPointers, load}, segmentedSink, fakeFrames({face}),
-                              noRecorder(), [](auto) { return true; });
+                              noRecorder(), segmentedWaits);
     segmented.run();
     ASSERT_EQ(segmentedSink.detections.size(), 1u);
-    EXPECT_EQ(sorted(segmentedSink.detections[0].at(0)), unsegmented);
+    EXPECT_EQ(sortedHits(segmentedSink.detections[0].at(0)), unsegmented);
     // The grey background is the background marker's region: black once segmented.
     EXPECT_EQ(plainFrame.at<cv::Vec4b>(240, 600), cv::Vec4b(128, 128, 128, 255));
     const cv::Vec4b background = segmentedSink.lastFrame.at<cv::Vec4b>(240, 600);
@@ -577,17 +562,17 @@ TEST_F(RunFixture, FrameByFrameReadsTheNextFrameOnlyAfterAnAdvance)
     MultiCascadeRun run = makeRun({"clip.avi", {}}, fakeFrames({frame, frame, frame}));
     run.start();
     int waitsBeforeAdvance = 0;
-    duringWait = [&] {
+    waits.duringPause = [&](std::chrono::milliseconds) {
         if (++waitsBeforeAdvance == 3)
             settings.frameAdvance = true;
     };
     ASSERT_TRUE(run.step());
     EXPECT_EQ(settings.frameCounter.load(), 1);
-    EXPECT_EQ(waits, 3) << "the run waited until the advance";
+    EXPECT_EQ(waits.pauses().size(), 3u) << "the run waited until the advance";
     EXPECT_FALSE(settings.frameAdvance.load()) << "the run takes the advance";
 
     // Stop during the next wait: the run ends without another read.
-    duringWait = [&] { settings.running = false; };
+    waits.duringPause = [&](std::chrono::milliseconds) { waits.requestStop(); };
     EXPECT_FALSE(run.step());
     EXPECT_EQ(settings.frameCounter.load(), 2);
     EXPECT_EQ(sink.notices.back().kind, RunNotice::Kind::EndOfSource);
@@ -599,22 +584,22 @@ TEST_F(RunFixture, AWaitCutShortByStopEndsTheRun)
 {
     const cv::Mat frame(240, 320, CV_8UC3, cv::Scalar(5, 5, 5));
     settings.frameByFrame = true;
-    stopInWait = true;
+    waits.stopAt = 1; // every wait is cut short by Stop
     MultiCascadeRun run = makeRun({"clip.avi", {}}, fakeFrames({frame, frame}));
     run.run();
     EXPECT_EQ(settings.frameCounter.load(), 1);
-    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(waits.pauses().size(), 1u);
 }
 
 TEST_F(RunFixture, TurningFrameByFrameOffLetsTheVideoRunOn)
 {
     const cv::Mat frame(240, 320, CV_8UC3, cv::Scalar(5, 5, 5));
     settings.frameByFrame = true;
-    duringWait = [&] { settings.frameByFrame = false; };
+    waits.duringPause = [&](std::chrono::milliseconds) { settings.frameByFrame = false; };
     MultiCascadeRun run = makeRun({"clip.avi", {}}, fakeFrames({frame, frame, frame}));
     run.run();
     EXPECT_EQ(settings.frameCounter.load(), 3);
-    EXPECT_EQ(waits, 1);
+    EXPECT_EQ(waits.pauses().size(), 1u);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -643,13 +628,13 @@ TEST_P(StopBetweenSlots, EndsTheRunAfterTheSlotInWhichStopWasAsked)
         auto fake = std::make_unique<FakeFrameSource>(FakeFrameSource::inOrder({face, face}));
         fake->afterAccess = [&](long long) {
             if (c.askedDuring < 0)
-                settings.running = false;
+                waits.requestStop();
         };
         return fake;
     };
     sink.afterSlot = [&](int slot) {
         if (slot == c.askedDuring)
-            settings.running = false;
+            waits.requestStop();
     };
     MultiCascadeRun run = makeRun(texts, source);
     run.run();

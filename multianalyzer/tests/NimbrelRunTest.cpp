@@ -46,17 +46,12 @@ cv::Mat faceFrame(long long k)
 }
 
 // Face frames without end: a run on it lasts until Stop or closing.
-detection::FrameSourceFactory endlessFaces()
-{
-    return [](const detection::Source&) { return std::make_unique<FakeFrameSource>(faceFrame); };
-}
+detection::FrameSourceFactory endlessFaces() { return detection::testing::sourcesOf(faceFrame); }
 
 // `count` face frames, then the end of the source.
 detection::FrameSourceFactory faces(long long count)
 {
-    return [count](const detection::Source&) {
-        return std::make_unique<FakeFrameSource>([count](long long k) { return k < count ? faceFrame(k) : cv::Mat(); });
-    };
+    return detection::testing::sourcesOf([count](long long k) { return k < count ? faceFrame(k) : cv::Mat(); });
 }
 
 int pixelsOf(const QImage& image, QRgb colour, const QRect& area)

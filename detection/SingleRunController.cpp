@@ -1,22 +1,12 @@
-#include "detection/RunController.h"
+#include "detection/SingleRunController.h"
 
 namespace detection {
 
-RunWait waitsOf(const platform::StopToken& stop)
-{
-    return [stop](std::chrono::milliseconds duration) { return stop.sleepFor(duration); };
-}
+SingleRunController::SingleRunController(std::atomic<bool>& running) : m_running(running) {}
 
-StopRequested stopQuestionOf(const platform::StopToken& stop)
-{
-    return [stop] { return stop.stopRequested(); };
-}
+SingleRunController::~SingleRunController() { shutdown(); }
 
-RunController::RunController(std::atomic<bool>& running) : m_running(running) {}
-
-RunController::~RunController() { shutdown(); }
-
-bool RunController::finishLast()
+bool SingleRunController::finishLast()
 {
     if (m_starting || m_shutDown)
         return false;
@@ -24,15 +14,15 @@ bool RunController::finishLast()
         return true;
     m_starting = true;
     m_cancelled = false;
-    // A stopped run may still be in its frame: it must see the flag clear, and end, before the
-    // flag is set again for the next one.
+    // A stopped run may still be in its frame: the flag stays clear until it has ended, and is
+    // set again only for the next one.
     m_running = false;
     m_worker.stopAndJoin();
     m_starting = false;
     return !m_shutDown && !m_cancelled;
 }
 
-bool RunController::start(platform::Worker::Work work, platform::Worker::Finished finished)
+bool SingleRunController::start(platform::Worker::Work work, platform::Worker::Finished finished)
 {
     if (!finishLast())
         return false;
@@ -43,7 +33,7 @@ bool RunController::start(platform::Worker::Work work, platform::Worker::Finishe
     return started;
 }
 
-void RunController::stop()
+void SingleRunController::stop()
 {
     if (m_starting)
         m_cancelled = true; // the Start waiting for the last run starts nothing
@@ -51,7 +41,7 @@ void RunController::stop()
     m_worker.requestStop();
 }
 
-void RunController::shutdown()
+void SingleRunController::shutdown()
 {
     m_shutDown = true;
     m_running = false;
