@@ -4,8 +4,8 @@
 // of Quellar's scan against OpenCV's own detector with the trained cascade.
 // Run by hand: build/bench/quellar_bench [folder to keep the set in]
 #include "tools/common/ToolProtocol.h"
-#include "tools/quellar/CascadeXml.h"
 #include "formats/cascade/CascadeXmlReader.h"
+#include "formats/cascade/CascadeXmlWriter.h"
 #include "tools/common/testing/ChildProcess.h"
 #include "tools/quellar/NegativeMiner.h"
 #include "tools/synth/Synth.h"
@@ -210,7 +210,7 @@ int main(int argc, char** argv)
 
     // The positions the detector visits, counted with a cascade that accepts them all.
     const std::string everything = folder + "/everything.xml";
-    quellar::writeCascade(acceptEverything(), everything, error);
+    cascade::writeCascade(acceptEverything(), everything, error);
     cv::CascadeClassifier counter;
     counter.load(everything);
     counter.detectMultiScale(images[0], objects, 1.1, 0);

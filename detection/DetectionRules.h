@@ -1,8 +1,8 @@
 #pragma once
 // The rules every detecting program of the suite shares: how the operator's source text is
-// read, how a frame becomes a view, how a cascade is loaded and run on it, how detections and
-// the caption are drawn, and how a cascade file's training parameters are read. Captures are
-// opened in FrameSource.h, recordings written in Recorder.h.
+// read, how a frame becomes a view, how a cascade is loaded and run on it, and how detections
+// and the caption are drawn. Captures are opened in FrameSource.h, recordings written in
+// Recorder.h.
 //
 // Plain functions on OpenCV and QtCore text: no windows, threads or shared state, so any
 // worker thread may call them. No OpenCV exception leaves this module: every call that
@@ -13,7 +13,6 @@
 #include <opencv2/objdetect.hpp>
 #include <opencv2/videoio.hpp>
 
-#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -220,32 +219,5 @@ enum class CaptionLayout {
 // The black band and the white caption text (Hershey plain, scale 0.75) at the bottom of
 // the view.
 Outcome drawCaption(cv::Mat& view, const std::string& caption, CaptionLayout layout);
-
-// ---------------------------------------------------------------------------------------
-// Cascade training parameters
-
-namespace CascadeFile {
-inline constexpr std::size_t kTagCount = 14;
-// The parameter tags in display order (exact, case-sensitive names).
-inline constexpr std::array<const char*, kTagCount> kTags = {
-    "stageType",     "featureType",  "height",   "width",        "boostType",
-    "minHitRate",    "maxFalseAlarm", "weightTrimRate", "maxDepth", "maxWeakCount",
-    "maxCatCount",   "featSize",     "mode",     "stageNum",
-};
-// How much of a cascade file is searched.
-inline constexpr qint64 kTextLimit = 65536;
-} // namespace CascadeFile
-
-// The beginning of a cascade file as text: at most 64 KiB, cut at the first zero byte,
-// decoded as UTF-8 (invalid bytes become replacement characters). The file is opened
-// read-only; one that cannot be read gives an empty text.
-QString readCascadeText(const QString& cascadePath);
-
-// The text between the first "<tag>" and the first "</tag>", unchanged; empty when either is
-// missing or the closing tag comes before the end of the opening one.
-QString ExtractTagValue(const QString& tag, const QString& cascadeText);
-
-// The 14 parameter values of a cascade text, in the order of CascadeFile::kTags.
-std::array<QString, CascadeFile::kTagCount> CascadeParameters(const QString& cascadeText);
 
 } // namespace detection
