@@ -7,7 +7,7 @@
 // name holds this]]
 #include "BestOfThree.h"
 
-#include "detection/DetectionRules.h"
+#include "detection/Detection.h"
 #include "formats/cascade/CascadeValidation.h"
 #include "formats/cascade/CascadeXmlReader.h"
 #include "formats/cascade/CascadeXmlWriter.h"

@@ -4,10 +4,11 @@
 // and keeps the bookkeeping of how the run ended. What a program does with a frame is its
 // FrameWork; what it does when no frame comes is its RunPolicy. The thread lives elsewhere
 // (RunController, or a platform::WorkerSet); tests drive a run step by step.
-#include "detection/DetectionRules.h"
+#include "detection/Detection.h"
 #include "detection/FrameFeed.h"
 #include "detection/FrameSource.h"
 #include "detection/LiveFeed.h"
+#include "detection/SourceRule.h"
 
 #include <QString>
 

@@ -7,8 +7,8 @@
 // until frames come again. A regular file is played frame by frame, in order, and not opened
 // again at its end.
 #include "detection/BackOff.h"
-#include "detection/DetectionRules.h"
 #include "detection/FrameSource.h"
+#include "detection/SourceRule.h"
 #include "platform/Threading.h"
 
 #include <opencv2/core.hpp>

@@ -3,7 +3,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/FuzzTargets.h"
 
-#include "detection/DetectionRules.h"
+#include "detection/Detection.h"
 #include "formats/cascade/CascadeParameters.h"
 #include "formats/cascade/CascadeValidation.h"
 #include "formats/cascade/CascadeXmlReader.h"

@@ -1,9 +1,10 @@
 #include "monitor/core/CameraThread.h"
 
-#include "detection/DetectionRules.h"
+#include "detection/Detection.h"
 #include "detection/DetectionRun.h"
 #include "detection/FrameSource.h"
 #include "detection/RunController.h"
+#include "detection/SourceRule.h"
 #include "monitor/core/CVideo.h"
 #include "monitor/core/Datagrams.h"
 #include "monitor/core/MonitorLog.h"
