@@ -7,7 +7,7 @@
 #include "BestOfThree.h"
 #include "bench/BenchArguments.h"
 
-#include "detection/DetectionRules.h"
+#include "detection/Detection.h"
 #include "formats/cascade/CascadeValidation.h"
 #include "formats/cascade/CascadeXmlReader.h"
 #include "formats/cascade/CascadeXmlWriter.h"

@@ -5,8 +5,8 @@
 // Run by hand: build/bench/quellar_bench [folder] (--help says more).
 #include "bench/BenchArguments.h"
 #include "tools/common/ToolProtocol.h"
-#include "tools/quellar/CascadeXml.h"
 #include "formats/cascade/CascadeXmlReader.h"
+#include "formats/cascade/CascadeXmlWriter.h"
 #include "tools/common/testing/ChildProcess.h"
 #include "tools/quellar/NegativeMiner.h"
 #include "tools/synth/Synth.h"
@@ -224,7 +224,7 @@ int main(int argc, char** argv)
 
     // The positions the detector visits, counted with a cascade that accepts them all.
     const std::string everything = folder + "/everything.xml";
-    quellar::writeCascade(acceptEverything(), everything, error);
+    cascade::writeCascade(acceptEverything(), everything, error);
     cv::CascadeClassifier counter;
     counter.load(everything);
     counter.detectMultiScale(images[0], objects, 1.1, 0);

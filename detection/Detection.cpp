@@ -1,5 +1,5 @@
 // Cascade rule and detection call.
-#include "detection/DetectionRules.h"
+#include "detection/Detection.h"
 
 #include "formats/cascade/CascadeXmlReader.h"
 

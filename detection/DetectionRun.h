@@ -5,11 +5,12 @@
 // FrameWork; what it does when no frame comes is its RunPolicy; its waits and its stop question
 // are its RunWaits. The thread lives elsewhere (a SingleRunController, a RunSet, a camera's
 // worker); tests drive a run step by step.
-#include "detection/DetectionRules.h"
+#include "detection/Detection.h"
 #include "detection/FrameFeed.h"
 #include "detection/FrameSource.h"
 #include "detection/LiveFeed.h"
 #include "detection/RunWaits.h"
+#include "detection/SourceRule.h"
 
 #include <QString>
 

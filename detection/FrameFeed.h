@@ -2,8 +2,8 @@
 // The frames of one worker run, as every detecting worker takes them: a ".png" source gives
 // its still first, read from the file, and then whatever the frame source gives; both are
 // opened through the one look at what the source names.
-#include "detection/DetectionRules.h"
 #include "detection/FrameSource.h"
+#include "detection/SourceRule.h"
 
 #include <chrono>
 #include <memory>

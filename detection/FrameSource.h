@@ -2,7 +2,7 @@
 // Where the detecting programs' frames come from: an OpenCV capture opened from the
 // operator's source text, with time-outs, so that a stream that never answers holds Stop,
 // Start and closing no longer than that. Tests hand the programs fakes through the factory.
-#include "detection/DetectionRules.h"
+#include "detection/SourceRule.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>

@@ -9,8 +9,8 @@
 // none is. So the dropping needs a thread that may block, and that thread must own the
 // capture alone (a capture is not to be shared between threads).
 #include "detection/BackOff.h"
-#include "detection/DetectionRules.h"
 #include "detection/FrameSource.h"
+#include "detection/SourceRule.h"
 
 #include <opencv2/core.hpp>
 

@@ -8,9 +8,10 @@
 // again at its end. It waits with its run's waits: the pauses before an opening and the waits
 // for a frame are Stop's to cut short, and a frame that comes (or new settings) wakes them.
 #include "detection/BackOff.h"
-#include "detection/DetectionRules.h"
 #include "detection/FrameSource.h"
 #include "detection/RunWaits.h"
+#include "detection/SourceRule.h"
+#include "platform/Threading.h"
 
 #include <opencv2/core.hpp>
 

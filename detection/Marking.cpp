@@ -1,5 +1,5 @@
 // Marking and caption rules.
-#include "detection/DetectionRules.h"
+#include "detection/Marking.h"
 
 #include "platform/Paths.h"
 

@@ -2,7 +2,8 @@
 // A program's run as one object: its work on the frames and the detection run that drives it.
 // The program's run class says what it opens and what it does with a frame; start, step, run
 // and finish are the same for every one of them.
-#include "detection/DetectionRules.h"
+#include "detection/Detection.h"
+#include "detection/SourceRule.h"
 #include "detection/DetectionRun.h"
 #include "detection/FrameSource.h"
 #include "detection/RunWaits.h"

@@ -1,5 +1,5 @@
 // Source rule: from the operator's text to an open capture, a still and a frame rate.
-#include "detection/DetectionRules.h"
+#include "detection/SourceRule.h"
 
 #include "formats/ImageFile.h"
 #include "platform/CNumbers.h"

@@ -3,7 +3,8 @@
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/FuzzTargets.h"
 
-#include "detection/DetectionRules.h"
+#include "detection/Detection.h"
+#include "formats/cascade/CascadeParameters.h"
 #include "formats/cascade/CascadeValidation.h"
 #include "formats/cascade/CascadeXmlReader.h"
 #include "formats/cascade/CascadeXmlWriter.h"
@@ -14,7 +15,6 @@
 #include "selector/core/ProjectFile.h"
 #include "formats/PositiveList.h"
 #include "tools/common/ToolOptions.h"
-#include "tools/quellar/CascadeXml.h"
 #include "tools/quellar/TrainingInputs.h"
 #include "tools/quellar/TrainingOptions.h"
 #include "tools/vestrel/Vestrel.h"
@@ -320,7 +320,7 @@ std::vector<std::string> cascadeSeeds()
     model.stages = {{-0.5f, {cascade::makeStump(0, 0.125f, -0.8f, 0.6f)}},
                     {-0.4f, {cascade::makeStump(1, -0.1f, 0.3f, -0.7f), cascade::makeStump(0, 0.2f, 0.5f, -0.5f)}}};
     std::string error;
-    const std::string haar = quellar::cascadeXmlText(model, error);
+    const std::string haar = cascade::cascadeXmlText(model, error);
     require(!haar.empty(), "seed cascade");
     model.featureType = cascade::FeatureType::Lbp;
     model.haarFeatures.clear();
@@ -330,7 +330,7 @@ std::vector<std::string> cascadeSeeds()
     model.stages = {{-0.5f, {cascade::makeLbpStump(0, subset, -0.8f, 0.6f)}},
                     {-0.4f, {cascade::makeLbpStump(1, subset, 0.3f, -0.7f)}}};
     model.parameters.mode = "BASIC";
-    const std::string lbp = quellar::cascadeXmlText(model, error);
+    const std::string lbp = cascade::cascadeXmlText(model, error);
     require(!lbp.empty(), "seed cascade");
     // The older layout, as the old training tools wrote it: a tree of two nodes and stumps.
     cascade::CascadeModel older = cascade::samples::chainCascade(2, 2, 1);
@@ -454,7 +454,7 @@ int cascadeDetection(const std::uint8_t* data, std::size_t size)
         const detection::Outcome outcome = detection::detectObjects(classifier, grey, 1.3, 1, detections);
         require(outcome.ok() || outcome.status == detection::Outcome::Status::Failed, "detection ends in order");
     }
-    detection::CascadeParameters(detection::readCascadeText(path));
+    cascade::CascadeParameters(cascade::readParameterTagText(path));
     return 0;
 }
 
@@ -468,7 +468,7 @@ int cascadeQuellar(const std::uint8_t* data, std::size_t size)
     }
     // A cascade that reads is sound: written out and read back it is the same cascade.
     if (model.stages.size() >= 2) {
-        const std::string text = quellar::cascadeXmlText(model, error);
+        const std::string text = cascade::cascadeXmlText(model, error);
         if (!text.empty()) {
             cascade::CascadeModel again;
             require(cascade::readCascadeText(text, again, error), "our own text reads back");

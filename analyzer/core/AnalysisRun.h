@@ -4,9 +4,12 @@
 // and hand the views on. The thread and the window live elsewhere; tests drive it step by step.
 #include "analyzer/core/Recorder.h"
 #include "analyzer/core/RunState.h"
-#include "detection/DetectionRules.h"
+#include "detection/Detection.h"
+#include "detection/DetectionRun.h"
 #include "detection/FrameSource.h"
+#include "detection/Marking.h"
 #include "detection/ProgramRun.h"
+#include "detection/SourceRule.h"
 
 #include <QString>
 

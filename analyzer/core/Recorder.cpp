@@ -1,6 +1,6 @@
 #include "analyzer/core/Recorder.h"
 
-#include "detection/DetectionRules.h"
+#include "detection/Marking.h"
 
 namespace oskarda {
 

@@ -422,7 +422,7 @@ TEST_F(OskardaWindow, CascadeDetailsTwice)
     click(1011);
     click(1011);
     ASSERT_EQ(dialog->cascadeDetails().size(), 2u);
-    const auto expected = detection::CascadeParameters(detection::readCascadeText(kLbpImproved));
+    const auto expected = cascade::CascadeParameters(cascade::readParameterTagText(kLbpImproved));
     EXPECT_EQ(expected[0], "BOOST");
     EXPECT_EQ(expected[13], "19");
     for (CCascadeDetails* details : dialog->cascadeDetails()) {

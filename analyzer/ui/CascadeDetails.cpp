@@ -10,7 +10,7 @@
 
 CCascadeDetails::CCascadeDetails(const QString& cascadePath, QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      m_cascadeText(detection::readCascadeText(cascadePath)),
+      m_cascadeText(cascade::readParameterTagText(cascadePath)),
       m_font(QStringLiteral("Segoe UI"))
 {
     setWindowTitle(QStringLiteral("Cascade Details"));
@@ -23,9 +23,9 @@ CCascadeDetails::CCascadeDetails(const QString& cascadePath, QWidget* owner)
     connect(ok, &QPushButton::clicked, this, &QDialog::hide);
 }
 
-std::array<QString, detection::CascadeFile::kTagCount> CCascadeDetails::values() const
+std::array<QString, cascade::CascadeFile::kTagCount> CCascadeDetails::values() const
 {
-    return detection::CascadeParameters(m_cascadeText);
+    return cascade::CascadeParameters(m_cascadeText);
 }
 
 void CCascadeDetails::paintEvent(QPaintEvent*)
@@ -35,9 +35,9 @@ void CCascadeDetails::paintEvent(QPaintEvent*)
     painter.setPen(Qt::black);
     // The values are cut out anew on every paint, as the text never changes.
     const auto shown = values();
-    for (std::size_t i = 0; i < detection::CascadeFile::kTagCount; ++i) {
+    for (std::size_t i = 0; i < cascade::CascadeFile::kTagCount; ++i) {
         const int y = 15 + 15 * int(i);
-        platform::drawTextTopLeft(painter, QPointF(10, y), QString::fromLatin1(detection::CascadeFile::kTags[i]));
+        platform::drawTextTopLeft(painter, QPointF(10, y), QString::fromLatin1(cascade::CascadeFile::kTags[i]));
         platform::drawTextTopLeft(painter, QPointF(120, y), shown[i]);
     }
 }

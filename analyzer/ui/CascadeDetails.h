@@ -1,7 +1,7 @@
 #pragma once
 // A modeless window with the 14 training parameters of one cascade file, read once when
 // the window is made. OK, Esc and the window manager's close hide it.
-#include "detection/DetectionRules.h"
+#include "formats/cascade/CascadeParameters.h"
 
 #include <QDialog>
 #include <QFont>
@@ -12,7 +12,7 @@ public:
     CCascadeDetails(const QString& cascadePath, QWidget* owner);
 
     // The value shown beside each tag, in display order.
-    std::array<QString, detection::CascadeFile::kTagCount> values() const;
+    std::array<QString, cascade::CascadeFile::kTagCount> values() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

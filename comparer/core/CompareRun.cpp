@@ -1,5 +1,7 @@
 #include "comparer/core/CompareRun.h"
 
+#include "detection/Marking.h"
+
 namespace pelvane {
 
 QString noticeText(CompareNotice notice) { return detection::runEventText(notice, QStringLiteral("Compare")); }

@@ -5,7 +5,8 @@
 // views and both counts go to the sink. The runs go side by side on Pelvane's CompareRuns;
 // tests drive one step by step.
 #include "comparer/core/CompareState.h"
-#include "detection/DetectionRules.h"
+#include "detection/Detection.h"
+#include "detection/DetectionRun.h"
 #include "detection/ProgramRun.h"
 #include "detection/RunSet.h"
 

@@ -1,6 +1,7 @@
 // Pelvane's compare run, step by step, with no thread and no window: against OpenCV's own
 // detector on a generated video, with fake sources where timing or failure matters.
 #include "comparer/core/CompareRun.h"
+#include "detection/Marking.h"
 #include "detection/testing/FaceVideoSuite.h"
 #include "detection/testing/FakeFrameSource.h"
 #include "detection/testing/RunDriving.h"

@@ -1,5 +1,7 @@
 #include "confidence/core/ConfidenceRun.h"
 
+#include "detection/Marking.h"
+
 #include <algorithm>
 
 namespace confidence {

@@ -5,7 +5,8 @@
 // the run waits as long as the speed says. The runs go side by side on ConfidenceRuns; tests
 // drive one step by step.
 #include "confidence/core/ConfidenceState.h"
-#include "detection/DetectionRules.h"
+#include "detection/Detection.h"
+#include "detection/DetectionRun.h"
 #include "detection/ProgramRun.h"
 #include "detection/RunSet.h"
 

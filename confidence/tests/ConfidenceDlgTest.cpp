@@ -188,7 +188,7 @@ TEST_F(ConfidenceWindow, ParametersOfThePickedCascade)
 {
     hook.fileAnswers = {kLbpImproved};
     click("1004");
-    const auto expected = detection::CascadeParameters(detection::readCascadeText(kLbpImproved));
+    const auto expected = cascade::CascadeParameters(cascade::readParameterTagText(kLbpImproved));
     EXPECT_EQ(dialog->parameters(), expected);
     EXPECT_EQ(expected[0], "BOOST");
     EXPECT_EQ(expected[1], "LBP");
@@ -209,7 +209,7 @@ TEST_F(ConfidenceWindow, ParametersOfThePickedCascade)
     for (const QString& value : dialog->parameters())
         filled += value.isEmpty() ? 0 : 1;
     EXPECT_EQ(filled, 7);
-    EXPECT_EQ(dialog->parameters(), detection::CascadeParameters(detection::readCascadeText(kHaarFace)));
+    EXPECT_EQ(dialog->parameters(), cascade::CascadeParameters(cascade::readParameterTagText(kHaarFace)));
     EXPECT_EQ(dialog->parameters()[4], ""); // boostType: "GAB" is gone from its place
     EXPECT_FALSE(darkRightOf(grabbed(), QPoint(341, 28 + 39 * 4)));
 }

@@ -2,6 +2,7 @@
 // OpenCV's own detector on a generated video, the marks, the speed and the failures.
 #include "confidence/core/ChartMaths.h"
 #include "confidence/core/ConfidenceRun.h"
+#include "detection/Marking.h"
 #include "detection/testing/FaceVideoSuite.h"
 #include "detection/testing/FakeFrameSource.h"
 #include "detection/testing/RunDriving.h"

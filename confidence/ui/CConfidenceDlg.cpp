@@ -116,10 +116,10 @@ void CConfidenceDlg::createTemplateControls()
     connect(platform::makeButton(this, 1, QStringLiteral("OK"), dluRect(354, 246, 50, 14), platform::ButtonRole::Default),
             &QPushButton::clicked, this, &CConfidenceDlg::accept);
 
-    for (std::size_t i = 0; i < detection::CascadeFile::kTagCount; ++i) {
+    for (std::size_t i = 0; i < cascade::CascadeFile::kTagCount; ++i) {
         const int column = i < 7 ? 228 : 318;
         const int row = 6 + 24 * int(i % 7);
-        platform::makeLabel(this, QString::fromLatin1(detection::CascadeFile::kTags[i]), dluRect(column, row, 1, 8));
+        platform::makeLabel(this, QString::fromLatin1(cascade::CascadeFile::kTags[i]), dluRect(column, row, 1, 8));
     }
 
     const auto slider = [this](int id, QRect rect, int position) {
@@ -257,7 +257,7 @@ void CConfidenceDlg::paintEvent(QPaintEvent* event)
 void CConfidenceDlg::readCascadeParameters()
 {
     // Read-only, at most 64 KiB; a missing or unreadable file shows 14 empty values.
-    m_parameters = detection::CascadeParameters(detection::readCascadeText(m_cascadePath));
+    m_parameters = cascade::CascadeParameters(cascade::readParameterTagText(m_cascadePath));
     update(kParameterArea);
 }
 

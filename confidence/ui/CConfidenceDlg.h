@@ -4,7 +4,7 @@
 // and a strip chart of every detection's weight under the view. Each Start runs one more
 // worker; Stop stops them all.
 #include "confidence/core/ConfidenceRun.h"
-#include "detection/DetectionRules.h"
+#include "formats/cascade/CascadeParameters.h"
 
 #include <QDialog>
 
@@ -25,7 +25,7 @@ class CConfidenceChart;
 class CConfidenceDlg : public QDialog {
     Q_OBJECT
 public:
-    using Parameters = std::array<QString, detection::CascadeFile::kTagCount>;
+    using Parameters = std::array<QString, cascade::CascadeFile::kTagCount>;
 
     explicit CConfidenceDlg(QWidget* parent = nullptr);
     ~CConfidenceDlg() override;

@@ -3,7 +3,9 @@
 // find, its views, and small MJPG videos of it or of plain grey levels; and what their tests
 // compare: the frames of a video as read back, detections as sorted lists, a loaded
 // classifier. Never a camera.
-#include "detection/DetectionRules.h"
+#include "detection/Detection.h"
+#include "detection/Marking.h"
+#include "detection/SourceRule.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // The cascade-file tests' check of detection's load against the file's own reader.
 #include "formats/cascade/testing/CascadeTestFiles.h"
 
-#include "detection/DetectionRules.h"
+#include "detection/Detection.h"
 
 #include <gtest/gtest.h>
 

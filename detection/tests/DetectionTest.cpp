@@ -1,5 +1,6 @@
 // The detection call against OpenCV itself, on Debian's cascades and the drawn face.
-#include "detection/DetectionRules.h"
+#include "detection/Detection.h"
+#include "detection/Marking.h"
 #include "detection/testing/Samples.h"
 
 #include <QDir>

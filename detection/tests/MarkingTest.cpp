@@ -1,5 +1,5 @@
 // Marks and captions, checked on the pixels of blank views.
-#include "detection/DetectionRules.h"
+#include "detection/Marking.h"
 
 #include <opencv2/imgproc.hpp>
 

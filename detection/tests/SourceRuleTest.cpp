@@ -1,6 +1,6 @@
 // Source rule: parsing, frame rate, stills and captures of generated files.
-#include "detection/DetectionRules.h"
 #include "detection/FrameSource.h"
+#include "detection/SourceRule.h"
 #include "detection/testing/Samples.h"
 
 #include <QDir>

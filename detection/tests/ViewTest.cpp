@@ -1,5 +1,5 @@
 // Making a view of a frame: scaled, four channels, and its grey copy.
-#include "detection/DetectionRules.h"
+#include "detection/Detection.h"
 #include "detection/testing/Samples.h"
 
 #include <opencv2/imgproc.hpp>

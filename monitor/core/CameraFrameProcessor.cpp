@@ -1,5 +1,6 @@
 #include "monitor/core/CameraFrameProcessor.h"
 
+#include "detection/Marking.h"
 #include "detection/Recorder.h"
 #include "monitor/core/Datagrams.h"
 #include "monitor/core/MonitorLog.h"

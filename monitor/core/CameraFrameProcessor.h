@@ -2,7 +2,8 @@
 // One camera's work on one frame: detect on the full frame, mark, send the datagrams, record
 // the view with its caption, and make the 320 x 240 view its pane shows. Plain code on one
 // frame at a time; the thread, the capture and the window live elsewhere.
-#include "detection/DetectionRules.h"
+#include "detection/Detection.h"
+#include "detection/SourceRule.h"
 #include "monitor/core/CameraRecord.h"
 
 #include <QDateTime>

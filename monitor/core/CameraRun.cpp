@@ -1,8 +1,9 @@
 #include "monitor/core/CameraRun.h"
 
-#include "detection/DetectionRules.h"
+#include "detection/Detection.h"
 #include "detection/DetectionRun.h"
 #include "detection/FrameSource.h"
+#include "detection/SourceRule.h"
 #include "monitor/core/CVideo.h"
 #include "monitor/core/Datagrams.h"
 #include "monitor/core/MonitorLog.h"

@@ -3,7 +3,7 @@
 // camera ends, and stopping.
 #include "MonitorTestSupport.h"
 #include "TestReceiver.h"
-#include "detection/DetectionRules.h"
+#include "detection/SourceRule.h"
 #include "detection/FrameSource.h"
 #include "detection/testing/Samples.h"
 #include "detection/testing/DeadStream.h"

@@ -1,6 +1,6 @@
 // One camera frame: detection on the full frame, marks that stay visible in the view, the
 // datagrams, the snapshot, and the recording with its caption.
-#include "detection/DetectionRules.h"
+#include "detection/Marking.h"
 #include "detection/testing/Samples.h"
 #include "monitor/core/CameraFrameProcessor.h"
 #include "monitor/core/Datagrams.h"

@@ -2,7 +2,7 @@
 // silences OpenCV and FFmpeg before the first open, and asks FFmpeg alone for a URL). "--loud"
 // first opens them as a bare OpenCV capture would, every back end in turn with OpenCV's warnings
 // on, so the test can show that its check does see a password when one is printed.
-#include "detection/DetectionRules.h"
+#include "detection/SourceRule.h"
 #include "monitor/core/CameraRun.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,5 @@
 #include "monitor/ui/CSkervaneDlg.h"
 
-#include "detection/DetectionRules.h"
 #include "foundation/Toast.h"
 #include "monitor/core/Panes.h"
 #include "monitor/ui/CCamera.h"

@@ -1,5 +1,6 @@
 #include "multianalyzer/core/MultiCascadeRun.h"
 
+#include "detection/Marking.h"
 #include "multianalyzer/core/LiveSettings.h"
 #include "multianalyzer/core/Segmentation.h"
 #include "multianalyzer/core/SlotStats.h"

@@ -5,7 +5,8 @@
 // detection counted, marked, charted and listed, the lines and the performance line drawn,
 // the frame handed on and recorded and, frame by frame, the next step awaited. The source's
 // end ends the run. The thread lives in the run controller; tests drive a run step by step.
-#include "detection/DetectionRules.h"
+#include "detection/Detection.h"
+#include "detection/DetectionRun.h"
 #include "detection/FrameSource.h"
 #include "detection/ProgramRun.h"
 #include "multianalyzer/core/ColourTable.h"

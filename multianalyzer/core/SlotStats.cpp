@@ -1,6 +1,6 @@
 #include "multianalyzer/core/SlotStats.h"
 
-#include "detection/DetectionRules.h"
+#include "detection/Marking.h"
 
 namespace nimbrel {
 

@@ -1,6 +1,7 @@
 #include "multianalyzer/core/SourceRecorder.h"
 
-#include "detection/DetectionRules.h"
+#include "detection/Marking.h"
+#include "detection/SourceRule.h"
 #include "platform/Paths.h"
 #include "platform/TimeStamp.h"
 

@@ -6,6 +6,7 @@
 #include "multianalyzer/core/ValueChart.h"
 #include "detection/testing/Samples.h"
 #include "detection/testing/FakeFrameSource.h"
+#include "detection/Marking.h"
 #include "detection/testing/RunDriving.h"
 
 #include <QDir>

@@ -62,7 +62,7 @@ struct StageBoost::GrowNode {
     bool split = false;
     int feature = -1;
     float threshold = 0.f;
-    LbpSubset subset{};
+    cascade::LbpSubset subset{};
     int child[2] = {-1, -1};
 };
 
@@ -150,7 +150,7 @@ struct BestSplit {
     double score = -std::numeric_limits<double>::infinity();
     int feature = -1;
     float threshold = 0.f;
-    LbpSubset subset{};
+    cascade::LbpSubset subset{};
     bool valid() const { return feature >= 0; }
 };
 
@@ -341,9 +341,9 @@ void searchLbp(const FeatureTable& table, BoostType type, int threads, const std
                     if (score > mine[a].score) {
                         mine[a].score = score;
                         mine[a].feature = static_cast<int>(f);
-                        mine[a].subset = LbpSubset{};
+                        mine[a].subset = cascade::LbpSubset{};
                         for (std::size_t k = 0; k < cut; ++k)
-                            subsetAdd(mine[a].subset, present[k]);
+                            cascade::subsetAdd(mine[a].subset, present[k]);
                     }
                 }
             }
@@ -354,11 +354,11 @@ void searchLbp(const FeatureTable& table, BoostType type, int threads, const std
 
 } // namespace
 
-bool StageBoost::addWeakTree(WeakTree& tree)
+bool StageBoost::addWeakTree(cascade::WeakTree& tree)
 {
     normalise();
     const std::size_t n = samples_.size();
-    const bool haar = samples_.type() == FeatureType::Haar;
+    const bool haar = samples_.type() == cascade::FeatureType::Haar;
     std::vector<std::uint8_t> trimmed;
     trimByWeight(weights_, samples_, settings_.weightTrimRate, trimmed);
     std::vector<double> responses;
@@ -424,7 +424,7 @@ bool StageBoost::addWeakTree(WeakTree& tree)
             for (std::size_t i = 0; i < n; ++i) {
                 if (nodeOf[i] != id)
                     continue;
-                const bool goesLeft = haar ? values[i] < node.threshold : subsetHas(node.subset, codes[i]);
+                const bool goesLeft = haar ? values[i] < node.threshold : cascade::subsetHas(node.subset, codes[i]);
                 const int child = node.child[goesLeft ? 0 : 1];
                 nodeOf[i] = child;
                 if (trimmed[i])
@@ -446,12 +446,12 @@ bool StageBoost::addWeakTree(WeakTree& tree)
     const double treeError = totalWeight > 0 ? errorWeight / totalWeight : 0.5;
 
     // Internal nodes in breadth-first order; leaves numbered as they are met.
-    tree = WeakTree{};
+    tree = cascade::WeakTree{};
     std::vector<int> order{0};
     std::vector<float> leafOfNode(nodes.size(), 0.f);
     for (std::size_t k = 0; k < order.size(); ++k) {
         const GrowNode& node = nodes[order[k]];
-        TreeNode out;
+        cascade::TreeNode out;
         out.featureIndex = node.feature;
         out.threshold = node.threshold;
         out.subset = node.subset;

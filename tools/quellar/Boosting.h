@@ -12,9 +12,6 @@
 
 namespace quellar {
 
-// The cascade file's model is the one Brix Quellar trains.
-using namespace cascade;
-
 struct LearnerSettings {
     BoostType boostType = BoostType::Gentle;
     int maxDepth = 1;
@@ -64,7 +61,7 @@ public:
 
     // Fits the next weak tree to the current weights, adds its leaves to the stage sums and
     // updates the weights. False (and nothing changed) when no feature splits the samples.
-    bool addWeakTree(WeakTree& tree);
+    bool addWeakTree(cascade::WeakTree& tree);
 
     const std::vector<double>& stageSums() const { return sums_; }
     const std::vector<double>& weights() const { return weights_; }

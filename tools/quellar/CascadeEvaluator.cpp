@@ -4,25 +4,26 @@
 
 namespace quellar {
 
-CascadeEvaluator::CascadeEvaluator(const CascadeModel& model, int integralStep)
-    : haar_(model.featureType == FeatureType::Haar), width_(model.width), height_(model.height), step_(integralStep)
+CascadeEvaluator::CascadeEvaluator(const cascade::CascadeModel& model, int integralStep)
+    : haar_(model.featureType == cascade::FeatureType::Haar), width_(model.width), height_(model.height),
+      step_(integralStep)
 {
-    CV_Assert(validateCascade(model, StageRule::MayBeEmpty).empty());
+    CV_Assert(cascade::validateCascade(model, cascade::StageRule::MayBeEmpty).empty());
     if (haar_) {
         haarFeatures_.reserve(model.haarFeatures.size());
-        for (const HaarFeature& f : model.haarFeatures)
+        for (const cascade::HaarFeature& f : model.haarFeatures)
             haarFeatures_.push_back(prepareHaarFeature(f, step_));
     } else {
         lbpFeatures_.reserve(model.lbpFeatures.size());
-        for (const LbpFeature& f : model.lbpFeatures)
+        for (const cascade::LbpFeature& f : model.lbpFeatures)
             lbpFeatures_.push_back(prepareLbpFeature(f, step_));
     }
-    for (const Stage& stage : model.stages) {
+    for (const cascade::Stage& stage : model.stages) {
         FlatStage flat{effectiveStageThreshold(stage.threshold), static_cast<int>(trees_.size()),
                        static_cast<int>(stage.trees.size())};
-        for (const WeakTree& tree : stage.trees) {
+        for (const cascade::WeakTree& tree : stage.trees) {
             trees_.push_back(Tree{static_cast<int>(nodes_.size()), static_cast<int>(leaves_.size())});
-            for (const TreeNode& n : tree.nodes)
+            for (const cascade::TreeNode& n : tree.nodes)
                 nodes_.push_back(Node{n.left, n.right, n.featureIndex, n.threshold, n.subset});
             leaves_.insert(leaves_.end(), tree.leaves.begin(), tree.leaves.end());
         }
@@ -45,7 +46,7 @@ float CascadeEvaluator::treeValue(const Tree& tree, const std::int32_t* sum, con
         do {
             const Node& node = nodes[index];
             const int code = lbpCode(lbpFeatures_[node.feature], sum);
-            index = subsetHas(node.subset, code) ? node.left : node.right;
+            index = cascade::subsetHas(node.subset, code) ? node.left : node.right;
         } while (index > 0);
     }
     return leaves_[tree.firstLeaf - index];
@@ -84,9 +85,9 @@ WindowResult CascadeEvaluator::evaluate(const IntegralImage& integral, int x0, i
     return result;
 }
 
-WindowResult evaluateWindow(const CascadeModel& model, const cv::Mat& grey, int x0, int y0)
+WindowResult evaluateWindow(const cascade::CascadeModel& model, const cv::Mat& grey, int x0, int y0)
 {
-    const IntegralImage integral(grey, model.featureType == FeatureType::Haar);
+    const IntegralImage integral(grey, model.featureType == cascade::FeatureType::Haar);
     const CascadeEvaluator evaluator(model, integral.step());
     return evaluator.evaluate(integral, x0, y0);
 }

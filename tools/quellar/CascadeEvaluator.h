@@ -12,9 +12,6 @@
 
 namespace quellar {
 
-// The cascade file's model is the one Brix Quellar trains.
-using namespace cascade;
-
 struct WindowResult {
     bool accepted = false;
     int stagesPassed = 0;     // 0 for a Haar window refused by the variance rule
@@ -34,7 +31,7 @@ class CascadeEvaluator {
 public:
     // The model must pass validateCascade; a model without stages accepts every window
     // (but a Haar window failing the variance rule).
-    CascadeEvaluator(const CascadeModel& model, int integralStep);
+    CascadeEvaluator(const cascade::CascadeModel& model, int integralStep);
 
     int step() const { return step_; }
     int windowWidth() const { return width_; }
@@ -54,7 +51,7 @@ private:
     struct Node {
         int left, right, feature;
         float threshold;
-        LbpSubset subset;
+        cascade::LbpSubset subset;
     };
     struct Tree {
         int firstNode, firstLeaf;
@@ -77,6 +74,6 @@ private:
 };
 
 // Convenience for one grey image: integral images, evaluator and the window at (x0, y0).
-WindowResult evaluateWindow(const CascadeModel& model, const cv::Mat& grey, int x0, int y0);
+WindowResult evaluateWindow(const cascade::CascadeModel& model, const cv::Mat& grey, int x0, int y0);
 
 } // namespace quellar

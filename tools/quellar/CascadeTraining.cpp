@@ -1,5 +1,7 @@
 #include "tools/quellar/CascadeTraining.h"
 
+#include "formats/cascade/CascadeXmlWriter.h"
+
 #include "platform/AtomicFile.h"
 #include "platform/SystemLoad.h"
 
@@ -7,7 +9,6 @@
 #include "tools/common/ToolOptions.h"
 #include "tools/common/ToolProtocol.h"
 #include "tools/quellar/CascadeEvaluator.h"
-#include "tools/quellar/CascadeXml.h"
 #include "tools/quellar/FeaturePool.h"
 #include "tools/quellar/NegativeMiner.h"
 #include "tools/quellar/Parallel.h"
@@ -83,7 +84,7 @@ private:
     int finish();
 
     bool takePositives(SampleSet& samples, std::size_t& read);
-    int addStage(const Stage& poolStage);
+    int addStage(const cascade::Stage& poolStage);
 
     const std::function<void(const std::string&)>& line_;
     TrainingOptions options_;
@@ -93,7 +94,7 @@ private:
     std::unique_ptr<NegativeMiner> miner_;
     FeatureTableMemory tableMemory_; // handed from each stage's table to the next
     StageSettings settings_;
-    CascadeModel cascade_;
+    cascade::CascadeModel cascade_;
     std::map<int, int> modelFeatureOf_; // pool index -> cascade feature index
     std::string cascadePath_;
     std::string endReason_;
@@ -148,7 +149,7 @@ int Training::checkDataFolder(bool makeMissing)
 bool Training::takePositives(SampleSet& samples, std::size_t& read)
 {
     const CascadeEvaluator evaluator(cascade_, options_.width + 1);
-    const bool haar = options_.featureType == FeatureType::Haar;
+    const bool haar = options_.featureType == cascade::FeatureType::Haar;
     const auto wanted = static_cast<std::size_t>(options_.numPos);
     read = 0;
     for (std::size_t i = 0; i < positives_.size() && samples.positiveCount() < wanted; ++i) {
@@ -267,8 +268,9 @@ int Training::checkPoolFits()
 
 void Training::startCascade()
 {
-    pool_ = options_.featureType == FeatureType::Haar ? FeaturePool::haar(options_.width, options_.height, options_.mode)
-                                                      : FeaturePool::lbp(options_.width, options_.height);
+    pool_ = options_.featureType == cascade::FeatureType::Haar
+                ? FeaturePool::haar(options_.width, options_.height, options_.mode)
+                : FeaturePool::lbp(options_.width, options_.height);
     say("Feature pool: " + formatInteger(static_cast<long long>(pool_->size())) + " features.");
     cascade_.featureType = options_.featureType;
     cascade_.width = options_.width;
@@ -398,15 +400,15 @@ int Training::finish()
     return toolcommon::kExitSuccess;
 }
 
-int Training::addStage(const Stage& poolStage)
+int Training::addStage(const cascade::Stage& poolStage)
 {
     // The pool's features that the stage uses join the cascade's own list.
-    Stage stage = poolStage;
-    for (WeakTree& tree : stage.trees)
-        for (TreeNode& node : tree.nodes) {
+    cascade::Stage stage = poolStage;
+    for (cascade::WeakTree& tree : stage.trees)
+        for (cascade::TreeNode& node : tree.nodes) {
             const auto [it, isNew] = modelFeatureOf_.try_emplace(node.featureIndex, static_cast<int>(cascade_.featureCount()));
             if (isNew) {
-                if (pool_->type() == FeatureType::Haar)
+                if (pool_->type() == cascade::FeatureType::Haar)
                     cascade_.haarFeatures.push_back(pool_->haarFeature(static_cast<std::size_t>(node.featureIndex)));
                 else
                     cascade_.lbpFeatures.push_back(pool_->lbpFeature(static_cast<std::size_t>(node.featureIndex)));
@@ -419,7 +421,7 @@ int Training::addStage(const Stage& poolStage)
         formatInteger(static_cast<long long>(cascade_.stages.back().trees.size())) + " weak classifiers");
     if (count >= 2) {
         std::string error;
-        if (!writeCascade(cascade_, cascadePath_, error))
+        if (!cascade::writeCascade(cascade_, cascadePath_, error))
             return fail(error);
         say("Cascade written: " + cascadePath_ + " (" + formatInteger(count) + " stages)");
     }

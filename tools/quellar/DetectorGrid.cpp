@@ -53,11 +53,11 @@ cv::Rect detectorRect(const GridLevel& level, cv::Point origin, cv::Size window,
     return rect & cv::Rect(cv::Point(0, 0), image);
 }
 
-LevelScan::LevelScan(const CascadeModel& cascade, const cv::Mat& levelImage, const GridLevel& level)
+LevelScan::LevelScan(const cascade::CascadeModel& cascade, const cv::Mat& levelImage, const GridLevel& level)
     : level_(level),
       pixels_(levelImage),
       window_(cascade.width, cascade.height),
-      integral_(levelImage, cascade.featureType == FeatureType::Haar),
+      integral_(levelImage, cascade.featureType == cascade::FeatureType::Haar),
       evaluator_(cascade, integral_.step())
 {
 }
@@ -86,7 +86,7 @@ cv::Mat LevelScan::window(int column, int row) const
     return pixels_(cv::Rect(level_.origin(column, row), window_));
 }
 
-ImageScan scanImage(const CascadeModel& cascade, const cv::Mat& grey)
+ImageScan scanImage(const cascade::CascadeModel& cascade, const cv::Mat& grey)
 {
     ImageScan scan;
     const cv::Size window(cascade.width, cascade.height);

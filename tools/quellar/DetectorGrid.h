@@ -41,7 +41,7 @@ cv::Rect detectorRect(const GridLevel& level, cv::Point origin, cv::Size window,
 // One level of one image made ready for a cascade. Read-only once made.
 class LevelScan {
 public:
-    LevelScan(const CascadeModel& cascade, const cv::Mat& levelImage, const GridLevel& level);
+    LevelScan(const cascade::CascadeModel& cascade, const cv::Mat& levelImage, const GridLevel& level);
 
     // Whether the detector reports the window at this grid position: the cascade accepts it and
     // the detector visits it. After a window that fails the first stage (not one refused as
@@ -71,6 +71,6 @@ struct ImageScan {
     std::uint64_t positions = 0;
     std::vector<ReportedWindow> reported;
 };
-ImageScan scanImage(const CascadeModel& cascade, const cv::Mat& grey);
+ImageScan scanImage(const cascade::CascadeModel& cascade, const cv::Mat& grey);
 
 } // namespace quellar

@@ -63,10 +63,10 @@ std::size_t positions(int xFirst, int xEnd, int yEnd)
 
 } // namespace
 
-std::size_t FeaturePool::count(FeatureType type, int width, int height, HaarMode mode)
+std::size_t FeaturePool::count(cascade::FeatureType type, int width, int height, HaarMode mode)
 {
     std::size_t total = 0;
-    if (type == FeatureType::Haar)
+    if (type == cascade::FeatureType::Haar)
         forEachHaarBlock(width, height, mode,
                          [&](int, int, int, int xFirst, int xEnd, int yEnd) { total += positions(xFirst, xEnd, yEnd); });
     else
@@ -82,8 +82,8 @@ std::size_t FeaturePool::bytesFor(std::size_t features)
 FeaturePool FeaturePool::haar(int width, int height, HaarMode mode)
 {
     FeaturePool pool;
-    pool.type_ = FeatureType::Haar;
-    pool.entries_.reserve(count(FeatureType::Haar, width, height, mode));
+    pool.type_ = cascade::FeatureType::Haar;
+    pool.entries_.reserve(count(cascade::FeatureType::Haar, width, height, mode));
     forEachHaarBlock(width, height, mode, [&](int shape, int dx, int dy, int xFirst, int xEnd, int yEnd) {
         for (int y = 0; y <= yEnd; ++y)
             for (int x = xFirst; x <= xEnd; ++x)
@@ -97,8 +97,8 @@ FeaturePool FeaturePool::haar(int width, int height, HaarMode mode)
 FeaturePool FeaturePool::lbp(int width, int height)
 {
     FeaturePool pool;
-    pool.type_ = FeatureType::Lbp;
-    pool.entries_.reserve(count(FeatureType::Lbp, width, height, HaarMode::Basic));
+    pool.type_ = cascade::FeatureType::Lbp;
+    pool.entries_.reserve(count(cascade::FeatureType::Lbp, width, height, HaarMode::Basic));
     forEachLbpBlock(width, height, [&](int w, int h, int xEnd, int yEnd) {
         for (int y = 0; y <= yEnd; ++y)
             for (int x = 0; x <= xEnd; ++x)
@@ -108,30 +108,30 @@ FeaturePool FeaturePool::lbp(int width, int height)
     return pool;
 }
 
-HaarFeature FeaturePool::haarFeature(std::size_t index) const
+cascade::HaarFeature FeaturePool::haarFeature(std::size_t index) const
 {
     const Entry& e = entries_[index];
     const Shape& s = kShapes[e.shape];
     const int x = e.x, y = e.y, dx = e.dx, dy = e.dy;
-    HaarFeature f;
+    cascade::HaarFeature f;
     f.tilted = s.tilted;
-    f.rects.push_back(HaarRect{x, y, dx * s.nx, dy * s.ny, -1.f});
+    f.rects.push_back(cascade::HaarRect{x, y, dx * s.nx, dy * s.ny, -1.f});
     if (s.tilted) {
         // Cell (i, j) is the tilted rectangle (x + i*dx - j*dy, y + i*dx + j*dy, dx, dy).
-        f.rects.push_back(HaarRect{x + s.partX * dx - s.partY * dy, y + s.partX * dx + s.partY * dy, s.partW * dx,
-                                   s.partH * dy, s.weight});
+        f.rects.push_back(cascade::HaarRect{x + s.partX * dx - s.partY * dy, y + s.partX * dx + s.partY * dy,
+                                            s.partW * dx, s.partH * dy, s.weight});
     } else {
-        f.rects.push_back(HaarRect{x + s.partX * dx, y + s.partY * dy, s.partW * dx, s.partH * dy, s.weight});
+        f.rects.push_back(cascade::HaarRect{x + s.partX * dx, y + s.partY * dy, s.partW * dx, s.partH * dy, s.weight});
         if (s.secondDiagonalCell)
-            f.rects.push_back(HaarRect{x + dx, y + dy, dx, dy, s.weight});
+            f.rects.push_back(cascade::HaarRect{x + dx, y + dy, dx, dy, s.weight});
     }
     return f;
 }
 
-LbpFeature FeaturePool::lbpFeature(std::size_t index) const
+cascade::LbpFeature FeaturePool::lbpFeature(std::size_t index) const
 {
     const Entry& e = entries_[index];
-    return LbpFeature{e.x, e.y, e.dx, e.dy};
+    return cascade::LbpFeature{e.x, e.y, e.dx, e.dy};
 }
 
 } // namespace quellar

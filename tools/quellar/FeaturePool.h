@@ -10,9 +10,6 @@
 
 namespace quellar {
 
-// The cascade file's model is the one Brix Quellar trains.
-using namespace cascade;
-
 // Haar pool: Haar-like features made of cells of dx x dy pixels at every size and position
 // that fits. Each has the whole feature area with weight -1 first, then its weighted part.
 // BASIC: 2x1, 1x2 (one cell +2), 3x1, 1x3 (middle +3), 2x2 (diagonal cells +2 each). CORE
@@ -25,13 +22,13 @@ public:
     static FeaturePool lbp(int width, int height);
     // The size of the pool haar() or lbp() would make, and the memory it takes, without making
     // it: large windows give pools no machine can hold.
-    static std::size_t count(FeatureType type, int width, int height, HaarMode mode);
+    static std::size_t count(cascade::FeatureType type, int width, int height, HaarMode mode);
     static std::size_t bytesFor(std::size_t features);
 
-    FeatureType type() const { return type_; }
+    cascade::FeatureType type() const { return type_; }
     std::size_t size() const { return entries_.size(); }
-    HaarFeature haarFeature(std::size_t index) const;
-    LbpFeature lbpFeature(std::size_t index) const;
+    cascade::HaarFeature haarFeature(std::size_t index) const;
+    cascade::LbpFeature lbpFeature(std::size_t index) const;
 
 private:
     struct Entry {
@@ -39,7 +36,7 @@ private:
         std::uint8_t shape;
     };
 
-    FeatureType type_ = FeatureType::Haar;
+    cascade::FeatureType type_ = cascade::FeatureType::Haar;
     std::vector<Entry> entries_;
 };
 

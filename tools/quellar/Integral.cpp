@@ -18,13 +18,13 @@ void IntegralImage::compute(const cv::Mat& grey, bool withSquaresAndTilted)
     }
 }
 
-PreparedHaarFeature prepareHaarFeature(const HaarFeature& feature, int step)
+PreparedHaarFeature prepareHaarFeature(const cascade::HaarFeature& feature, int step)
 {
     PreparedHaarFeature prepared;
     prepared.tilted = feature.tilted;
     prepared.rectCount = static_cast<int>(feature.rects.size());
     for (int i = 0; i < prepared.rectCount && i < 3; ++i) {
-        const HaarRect& r = feature.rects[i];
+        const cascade::HaarRect& r = feature.rects[i];
         const auto at = [step](int x, int y) { return y * step + x; };
         CornerOffsets& c = prepared.corners[i];
         if (feature.tilted) {
@@ -43,7 +43,7 @@ PreparedHaarFeature prepareHaarFeature(const HaarFeature& feature, int step)
     return prepared;
 }
 
-PreparedLbpFeature prepareLbpFeature(const LbpFeature& feature, int step)
+PreparedLbpFeature prepareLbpFeature(const cascade::LbpFeature& feature, int step)
 {
     PreparedLbpFeature prepared;
     for (int j = 0; j < 4; ++j)

@@ -12,9 +12,6 @@
 
 namespace quellar {
 
-// The cascade file's model is the one Brix Quellar trains.
-using namespace cascade;
-
 // The integral images cv::integral makes: sum and tilted as 32-bit integers (read with
 // wrapping unsigned arithmetic, so a rectangle's sum stays right on any image), the sum of
 // squares as doubles. All three have the same size and so the same step in elements.
@@ -59,7 +56,7 @@ struct PreparedHaarFeature {
     bool tilted = false;
 };
 
-PreparedHaarFeature prepareHaarFeature(const HaarFeature& feature, int step);
+PreparedHaarFeature prepareHaarFeature(const cascade::HaarFeature& feature, int step);
 
 // The window's variance normaliser, as the detector computes it over the window's interior
 // (one pixel in from each side). False when the window is rejected before any stage: its
@@ -89,7 +86,7 @@ struct PreparedLbpFeature {
     int grid[16];
 };
 
-PreparedLbpFeature prepareLbpFeature(const LbpFeature& feature, int step);
+PreparedLbpFeature prepareLbpFeature(const cascade::LbpFeature& feature, int step);
 
 // The 8-bit code: each outer block whose sum is at least the centre block's sets its bit,
 // clockwise from top-left (128) to middle-left (1).

@@ -9,7 +9,7 @@
 
 namespace quellar {
 
-ScanCounts scanAllWindows(const CascadeModel& cascade, const std::vector<cv::Mat>& greys, int threads)
+ScanCounts scanAllWindows(const cascade::CascadeModel& cascade, const std::vector<cv::Mat>& greys, int threads)
 {
     std::vector<ScanCounts> perChunk(static_cast<std::size_t>(std::max(1, threads)));
     parallelBlocks(greys.size(), 1, threads, [&](std::size_t begin, std::size_t end, int chunk) {
@@ -83,7 +83,7 @@ std::uint64_t NegativeMiner::allocate(std::uint64_t count, std::uint64_t left)
     return given;
 }
 
-void NegativeMiner::visit(const CascadeModel& cascade, std::size_t image, const cv::Mat& pixels,
+void NegativeMiner::visit(const cascade::CascadeModel& cascade, std::size_t image, const cv::Mat& pixels,
                           std::vector<Found>& found, std::uint64_t& tried)
 {
     for (std::size_t l = 0; l < levels_[image].size(); ++l) {
@@ -114,7 +114,7 @@ void NegativeMiner::visit(const CascadeModel& cascade, std::size_t image, const 
     }
 }
 
-MiningResult NegativeMiner::mine(const CascadeModel& cascade, std::size_t wanted, double breakValue,
+MiningResult NegativeMiner::mine(const cascade::CascadeModel& cascade, std::size_t wanted, double breakValue,
                                  SampleSet& samples, double expectedRate)
 {
     MiningResult result;

@@ -15,16 +15,13 @@
 
 namespace quellar {
 
-// The cascade file's model is the one Brix Quellar trains.
-using namespace cascade;
-
 // Every grid position of the images run through the cascade, the images shared among
 // `threads` threads: what a full scan costs, and how many windows the detector reports.
 struct ScanCounts {
     std::uint64_t windows = 0;
     std::uint64_t accepted = 0;
 };
-ScanCounts scanAllWindows(const CascadeModel& cascade, const std::vector<cv::Mat>& greys, int threads);
+ScanCounts scanAllWindows(const cascade::CascadeModel& cascade, const std::vector<cv::Mat>& greys, int threads);
 
 struct MiningResult {
     std::size_t kept = 0;        // added to the samples: at most the wanted count
@@ -50,7 +47,7 @@ public:
     // so far. Mining stops after the pass in which the wanted count was reached (a surplus is
     // thinned out evenly), every position was tried, or more than wanted / breakValue
     // positions were tried (never for a break value of 0).
-    MiningResult mine(const CascadeModel& cascade, std::size_t wanted, double breakValue, SampleSet& samples,
+    MiningResult mine(const cascade::CascadeModel& cascade, std::size_t wanted, double breakValue, SampleSet& samples,
                       double expectedRate = 0.);
 
     std::uint64_t positions() const { return positions_; }
@@ -71,8 +68,8 @@ private:
         cv::Mat window;
     };
 
-    void visit(const CascadeModel& cascade, std::size_t image, const cv::Mat& pixels, std::vector<Found>& found,
-               std::uint64_t& tried);
+    void visit(const cascade::CascadeModel& cascade, std::size_t image, const cv::Mat& pixels,
+               std::vector<Found>& found, std::uint64_t& tried);
     // Shares out `count` positions over the levels in proportion to what each has left; returns
     // how many were given.
     std::uint64_t allocate(std::uint64_t count, std::uint64_t left);

@@ -104,7 +104,7 @@ LargeAllocation& LargeAllocation::operator=(LargeAllocation&& other) noexcept
     return *this;
 }
 
-SampleSet::SampleSet(int width, int height, FeatureType type)
+SampleSet::SampleSet(int width, int height, cascade::FeatureType type)
     : width_(width), height_(height), type_(type), area_(static_cast<std::size_t>(width + 1) * (height + 1))
 {
 }
@@ -112,7 +112,7 @@ SampleSet::SampleSet(int width, int height, FeatureType type)
 void SampleSet::reserve(std::size_t count)
 {
     sums_.reserve(count * area_);
-    if (type_ == FeatureType::Haar)
+    if (type_ == cascade::FeatureType::Haar)
         tilted_.reserve(count * area_);
     norms_.reserve(count);
     positive_.reserve(count);
@@ -121,7 +121,7 @@ void SampleSet::reserve(std::size_t count)
 bool SampleSet::add(const cv::Mat& grey, bool positive)
 {
     CV_Assert(grey.type() == CV_8UC1 && grey.cols == width_ && grey.rows == height_);
-    const bool haar = type_ == FeatureType::Haar;
+    const bool haar = type_ == cascade::FeatureType::Haar;
     const IntegralImage integral(grey, haar);
     float norm = 1.f;
     if (haar && !haarNormFactor(integral, 0, 0, width_, height_, norm))
@@ -142,13 +142,13 @@ bool SampleSet::add(const cv::Mat& grey, bool positive)
     return true;
 }
 
-CachePlan planCaches(FeatureType type, std::size_t features, std::size_t samples, std::size_t valueCapBytes,
+CachePlan planCaches(cascade::FeatureType type, std::size_t features, std::size_t samples, std::size_t valueCapBytes,
                      std::size_t orderCapBytes)
 {
     CachePlan plan;
     if (samples == 0 || features == 0)
         return plan;
-    const bool haar = type == FeatureType::Haar;
+    const bool haar = type == cascade::FeatureType::Haar;
     const std::size_t valueRow = samples * (haar ? sizeof(float) : sizeof(std::uint8_t));
     plan.valueFeatures = std::min(features, valueCapBytes / valueRow);
     plan.valueBytes = plan.valueFeatures * valueRow;
@@ -176,7 +176,7 @@ FeatureTable::FeatureTable(const FeaturePool& pool, const SampleSet& samples, co
     if (n == 0)
         return;
     FeatureTableMemory& buffers = memory ? *memory : ownMemory_;
-    if (pool.type() == FeatureType::Haar) {
+    if (pool.type() == cascade::FeatureType::Haar) {
         haarCache_ = buffers.values.take(plan_.valueFeatures * n);
         if (plan_.orderIndexBytes == 2)
             smallOrders_ = buffers.smallOrders.take(plan_.orderFeatures * n);

@@ -14,7 +14,7 @@ namespace quellar {
 
 class SampleSet {
 public:
-    SampleSet(int width, int height, FeatureType type);
+    SampleSet(int width, int height, cascade::FeatureType type);
 
     // A w x h 8-bit window. Haar samples must pass the variance rule (every sample the
     // cascade accepted does); false otherwise, and the sample is not added.
@@ -27,7 +27,7 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     int step() const { return width_ + 1; }
-    FeatureType type() const { return type_; }
+    cascade::FeatureType type() const { return type_; }
 
     const std::int32_t* sumAt(std::size_t i) const { return sums_.data() + i * area_; }
     const std::int32_t* tiltedAt(std::size_t i) const { return tilted_.data() + i * area_; }
@@ -35,7 +35,7 @@ public:
 
 private:
     int width_, height_;
-    FeatureType type_;
+    cascade::FeatureType type_;
     std::size_t area_; // (w + 1) * (h + 1)
     std::size_t positives_ = 0;
     std::vector<std::int32_t> sums_;
@@ -57,7 +57,7 @@ struct CachePlan {
     std::size_t orderBytes = 0;
     std::size_t orderIndexBytes = 4; // 2 while a stage has at most 65,535 samples
 };
-CachePlan planCaches(FeatureType type, std::size_t features, std::size_t samples, std::size_t valueCapBytes,
+CachePlan planCaches(cascade::FeatureType type, std::size_t features, std::size_t samples, std::size_t valueCapBytes,
                      std::size_t orderCapBytes);
 
 // Memory for a large table, left uninitialised, in pages as large as the system gives: a

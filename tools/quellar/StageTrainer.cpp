@@ -34,7 +34,7 @@ StageOutcome trainStage(const SampleSet& samples, const FeatureTable& table, con
     std::vector<double> positiveSums;
     positiveSums.reserve(positives);
     for (int weak = 0; weak < settings.maxWeakCount; ++weak) {
-        WeakTree tree;
+        cascade::WeakTree tree;
         if (!boost.addWeakTree(tree)) {
             outcome.noSplit = true;
             break;

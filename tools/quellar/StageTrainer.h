@@ -27,7 +27,7 @@ struct StageRow {
 };
 
 struct StageOutcome {
-    Stage stage; // trees refer to pool feature indices
+    cascade::Stage stage; // trees refer to pool feature indices
     std::vector<StageRow> rows;
     bool noSplit = false; // training stopped because no feature split the samples
     double falseAlarm() const { return rows.empty() ? 1. : rows.back().falseAlarm; }

@@ -62,9 +62,9 @@ cv::Mat PositiveSamples::record(std::size_t i) const
                    const_cast<std::uint8_t*>(pixels_.data() + i * static_cast<std::size_t>(width_) * height_));
 }
 
-std::size_t PositiveSamples::usableCount(FeatureType type) const
+std::size_t PositiveSamples::usableCount(cascade::FeatureType type) const
 {
-    if (type != FeatureType::Haar)
+    if (type != cascade::FeatureType::Haar)
         return count_;
     std::size_t usable = 0;
     for (std::size_t i = 0; i < count_; ++i) {

@@ -15,9 +15,6 @@
 
 namespace quellar {
 
-// The cascade file's model is the one Brix Quellar trains.
-using namespace cascade;
-
 // Every whole record of a .vec file as a w x h 8-bit image (low byte of each value).
 class PositiveSamples {
 public:
@@ -29,7 +26,7 @@ public:
     cv::Mat record(std::size_t i) const; // a view into the loaded bytes
     // Records that can ever pass a cascade: for Haar, those whose interior varies by more
     // than 10 grey levels.
-    std::size_t usableCount(FeatureType type) const;
+    std::size_t usableCount(cascade::FeatureType type) const;
 
 private:
     int width_ = 0, height_ = 0;

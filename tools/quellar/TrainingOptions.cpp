@@ -36,9 +36,9 @@ const char* haarModeWord(HaarMode mode)
     return protocol::kModeAll;
 }
 
-TrainingParameters TrainingOptions::cascadeParameters() const
+cascade::TrainingParameters TrainingOptions::cascadeParameters() const
 {
-    TrainingParameters p;
+    cascade::TrainingParameters p;
     p.boostType = boostTypeWord(boostType);
     p.minHitRate = minHitRate;
     p.maxFalseAlarm = maxFalseAlarmRate;
@@ -194,8 +194,8 @@ OptionsResult parseTrainingOptions(const std::vector<std::string>& arguments)
                                                                    {protocol::kBoostReal, BoostType::Real},
                                                                    {protocol::kBoostLogit, BoostType::Logit}};
     read.word(option::kBoostType, o.boostType, protocol::kBoostGentle, boostWords);
-    static const std::pair<const char*, FeatureType> featureWords[] = {{protocol::kFeatureHaar, FeatureType::Haar},
-                                                                       {protocol::kFeatureLbp, FeatureType::Lbp}};
+    static const std::pair<const char*, cascade::FeatureType> featureWords[] = {
+        {protocol::kFeatureHaar, cascade::FeatureType::Haar}, {protocol::kFeatureLbp, cascade::FeatureType::Lbp}};
     read.word(option::kFeatureType, o.featureType, protocol::kFeatureHaar, featureWords);
     read.real(option::kMinHitRate, o.minHitRate, 0, true, 1, false);
     read.real(option::kMaxFalseAlarmRate, o.maxFalseAlarmRate, 0, true, 1, true);
@@ -246,7 +246,7 @@ std::vector<std::string> usageLines()
             {"-w <width>", "sample width in pixels, 3 to 999" + byDefault(formatInteger(d.width))},
             {"-h <height>", "sample height in pixels, 3 to 999" + byDefault(formatInteger(d.height))},
             {"-featureType <" + words(protocol::kFeatureTypeWords) + ">",
-             "the kind of features" + byDefault(featureTypeWord(d.featureType))},
+             "the kind of features" + byDefault(cascade::featureTypeWord(d.featureType))},
             {"-mode <" + words(protocol::kModeWords) + ">",
              "the set of Haar features" + byDefault(haarModeWord(d.mode))},
             {"-bt <" + words(protocol::kBoostTypeWords) + ">",
@@ -284,8 +284,9 @@ std::vector<std::string> effectiveSettingsLines(const TrainingOptions& o)
         "Positives per stage: " + formatInteger(o.numPos),
         "Negatives per stage: " + formatInteger(o.numNeg),
         "Stages: " + formatInteger(o.numStages),
-        "Feature type: " + std::string(featureTypeWord(o.featureType)) +
-            (o.featureType == FeatureType::Haar ? std::string(", mode ") + haarModeWord(o.mode) : std::string()),
+        "Feature type: " + std::string(cascade::featureTypeWord(o.featureType)) +
+            (o.featureType == cascade::FeatureType::Haar ? std::string(", mode ") + haarModeWord(o.mode)
+                                                         : std::string()),
         "Boost type: " + std::string(boostTypeWord(o.boostType)) + ", maximum depth " + formatInteger(o.maxDepth) +
             ", at most " + formatInteger(o.maxWeakCount) + " weak classifiers per stage",
         "Minimum hit rate: " + formatReal(o.minHitRate, 9) + ", maximum false alarm rate: " +

@@ -9,9 +9,6 @@
 
 namespace quellar {
 
-// The cascade file's model is the one Brix Quellar trains.
-using namespace cascade;
-
 enum class BoostType { Gentle, Discrete, Real, Logit };
 enum class HaarMode { Basic, Core, All };
 
@@ -30,7 +27,7 @@ struct TrainingOptions {
     double weightTrimRate = 0.95;
     int maxDepth = 1;
     BoostType boostType = BoostType::Gentle;
-    FeatureType featureType = FeatureType::Haar;
+    cascade::FeatureType featureType = cascade::FeatureType::Haar;
     double minHitRate = 0.999;
     double maxFalseAlarmRate = 0.3;
     int width = 24;
@@ -42,7 +39,7 @@ struct TrainingOptions {
     int numThreads = 0; // 0: every hardware thread
 
     // The parameters written into the cascade file.
-    TrainingParameters cascadeParameters() const;
+    cascade::TrainingParameters cascadeParameters() const;
 };
 
 struct OptionsResult {

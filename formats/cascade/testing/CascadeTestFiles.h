@@ -1,6 +1,8 @@
 #pragma once
-// Helpers of the cascade-file tests: files in a temporary folder, text surgery, and cascades in
-// the older layout made from Debian's own (opencv-data, which scripts/bootstrap installs).
+// Helpers of the cascade-file tests: files in a temporary folder, text surgery, cascades in the
+// older layout made from Debian's own (opencv-data, which scripts/bootstrap installs), and the
+// training parameters as the analyzers read them.
+#include "formats/cascade/CascadeParameters.h"
 #include "formats/cascade/CascadeXmlReader.h"
 #include "formats/cascade/testing/CascadeSamples.h"
 
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 namespace cascade::testfiles {
@@ -37,6 +40,17 @@ inline std::string replaced(std::string text, const std::string& from, const std
     if (at != std::string::npos)
         text.replace(at, from.size(), to);
     return text;
+}
+
+// The 14 training parameters of a cascade file, read the way the analyzers read them, by tag
+// name.
+inline std::map<std::string, std::string> analyzerParameters(const std::string& cascadePath)
+{
+    const auto values = CascadeParameters(readParameterTagText(QString::fromStdString(cascadePath)));
+    std::map<std::string, std::string> byTag;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        byTag[CascadeFile::kTags[i]] = values[i].toStdString();
+    return byTag;
 }
 
 // A Debian cascade by its file name, from the lbpcascades or the haarcascades folder.

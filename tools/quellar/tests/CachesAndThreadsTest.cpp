@@ -13,6 +13,7 @@
 #include <new>
 #include <regex>
 
+using namespace cascade;
 using namespace quellar;
 using namespace quellar::testing;
 

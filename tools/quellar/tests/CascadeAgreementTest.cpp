@@ -3,9 +3,9 @@
 #include "TestImages.h"
 
 #include "tools/quellar/CascadeEvaluator.h"
-#include "tools/quellar/CascadeXml.h"
 
 #include "formats/cascade/CascadeXmlReader.h"
+#include "formats/cascade/CascadeXmlWriter.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -15,6 +15,7 @@
 #include <cmath>
 #include <tuple>
 
+using namespace cascade;
 using namespace quellar;
 using namespace quellar::testing;
 

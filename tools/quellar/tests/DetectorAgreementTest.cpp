@@ -4,10 +4,10 @@
 // is the detector's rate of reporting windows on the training negatives.
 #include "TrainingFixture.h"
 
-#include "tools/quellar/CascadeXml.h"
 #include "tools/quellar/DetectorGrid.h"
 
 #include "formats/cascade/CascadeXmlReader.h"
+#include "formats/cascade/CascadeXmlWriter.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -16,6 +16,7 @@
 #include <map>
 #include <tuple>
 
+using namespace cascade;
 using namespace quellar;
 using namespace quellar::testing;
 

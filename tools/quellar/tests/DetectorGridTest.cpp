@@ -3,9 +3,10 @@
 // for the same seed whatever the thread count.
 #include "TestImages.h"
 
-#include "tools/quellar/CascadeXml.h"
 #include "tools/quellar/DetectorGrid.h"
 #include "tools/quellar/NegativeMiner.h"
+
+#include "formats/cascade/CascadeXmlWriter.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -15,6 +16,7 @@
 #include <set>
 #include <tuple>
 
+using namespace cascade;
 using namespace quellar;
 using namespace quellar::testing;
 

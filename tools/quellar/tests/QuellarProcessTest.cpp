@@ -2,10 +2,10 @@
 // in the data folder, its errors, an interrupted run, and the cascades it trains.
 #include "TrainingFixture.h"
 
-#include "tools/quellar/CascadeXml.h"
 #include "tools/quellar/CascadeTraining.h"
 #include "formats/VecFile.h"
 #include "formats/cascade/CascadeXmlReader.h"
+#include "formats/cascade/testing/CascadeTestFiles.h"
 #include "platform/testing/Wait.h"
 #include "tools/common/ToolProtocol.h"
 #include "tools/common/testing/ChildProcess.h"
@@ -21,9 +21,11 @@
 
 #include <sys/stat.h>
 
+using namespace cascade;
 using namespace quellar;
 using namespace quellar::testing;
 using namespace toolcommon::testing;
+using cascade::testfiles::analyzerParameters;
 namespace fs = std::filesystem;
 
 namespace {

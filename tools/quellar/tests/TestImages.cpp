@@ -1,6 +1,5 @@
 #include "TestImages.h"
 
-#include "detection/DetectionRules.h"
 #include "tools/quellar/CascadeEvaluator.h"
 #include "tools/synth/Synth.h"
 
@@ -149,15 +148,6 @@ void writeTextFile(const std::string& path, const std::string& text)
     out << text;
     if (!out)
         throw std::runtime_error("cannot write " + path);
-}
-
-std::map<std::string, std::string> analyzerParameters(const std::string& cascadePath)
-{
-    const auto values = detection::CascadeParameters(detection::readCascadeText(QString::fromStdString(cascadePath)));
-    std::map<std::string, std::string> byTag;
-    for (std::size_t i = 0; i < values.size(); ++i)
-        byTag[detection::CascadeFile::kTags[i]] = values[i].toStdString();
-    return byTag;
 }
 
 std::string debianCascade(const std::string& fileName)

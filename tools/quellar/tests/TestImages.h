@@ -5,7 +5,6 @@
 
 #include <opencv2/core.hpp>
 
-#include <map>
 #include <string>
 
 namespace quellar::testing {
@@ -24,10 +23,6 @@ std::string cutAfterStage(const std::string& cascadeText, int k);
 
 std::string readTextFile(const std::string& path);
 void writeTextFile(const std::string& path, const std::string& text);
-
-// The 14 training parameters of a cascade file, read the way the analyzers read them, by
-// tag name.
-std::map<std::string, std::string> analyzerParameters(const std::string& cascadePath);
 
 // The Debian cascade of that file name (haarcascades or lbpcascades folder).
 std::string debianCascade(const std::string& fileName);

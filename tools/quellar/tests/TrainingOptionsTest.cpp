@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+using namespace cascade;
 using namespace quellar;
 
 namespace {

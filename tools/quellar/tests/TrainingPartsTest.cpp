@@ -23,6 +23,7 @@
 #include <cmath>
 #include <fstream>
 
+using namespace cascade;
 using namespace quellar;
 using namespace quellar::testing;
 

@@ -1,12 +1,13 @@
 // The cascade file Brix Quellar writes: what it writes and reads back, what the writer refuses
 // and leaves behind, and the 14 parameter tags the analyzers read from the top of the file. The
-// reader's own refusals are tested with the file's format.
-#include "TestImages.h"
-
-#include "tools/quellar/CascadeXml.h"
+// reader's own refusals are tested in CascadeXmlTest.cpp.
+#include "formats/cascade/CascadeXmlWriter.h"
 
 #include "formats/cascade/CascadeValidation.h"
 #include "formats/cascade/CascadeXmlReader.h"
+#include "formats/cascade/testing/CascadeTestFiles.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -17,11 +18,18 @@
 #include <functional>
 #include <limits>
 
-using namespace quellar;
-using namespace quellar::testing;
+using namespace cascade;
+using cascade::testfiles::analyzerParameters;
+using cascade::testfiles::readFile;
+using cascade::testfiles::writeFile;
 namespace fs = std::filesystem;
 
 namespace {
+
+std::string fileIn(const QTemporaryDir& folder, const std::string& name)
+{
+    return folder.filePath(QString::fromStdString(name)).toStdString();
+}
 
 HaarFeature twoRects(int x, int y, int w, int h)
 {
@@ -112,15 +120,15 @@ TEST(CascadeWriter, WritesOnlyUsedFeaturesInOrderOfFirstUse)
 
 TEST(CascadeWriter, TheFourteenTagsCarryTheModelsValuesInTheFirst64KiB)
 {
-    TempFolder folder;
-    const std::string path = folder.file("cascade.xml");
+    QTemporaryDir folder;
+    const std::string path = fileIn(folder, "cascade.xml");
     std::string error;
     CascadeModel model = soundHaarModel();
     // Enough stages that the file is far longer than 64 KiB.
     for (int i = 0; i < 400; ++i)
         model.stages.push_back(model.stages[0]);
     ASSERT_TRUE(writeCascade(model, path, error)) << error;
-    const std::string text = readTextFile(path);
+    const std::string text = readFile(path);
     ASSERT_GT(text.size(), 65536u);
     EXPECT_EQ(text.rfind("<?xml version=\"1.0\"?>\n<opencv_storage>\n<cascade>", 0), 0u) << "no leading comment";
     const auto parameters = analyzerParameters(path);
@@ -180,15 +188,14 @@ class WriterRefusal : public ::testing::TestWithParam<WriterCase> {};
 TEST_P(WriterRefusal, LeavesTheTargetAndNoTemporaryFile)
 {
     const WriterCase c = GetParam();
-    TempFolder folder;
-    const std::string path = folder.file("cascade.xml");
-    writeTextFile(path, "earlier cascade");
+    QTemporaryDir folder;
+    const std::string path = writeFile(folder, "cascade.xml", "earlier cascade");
     CascadeModel model = soundHaarModel();
     c.spoil(model);
     std::string error;
     EXPECT_FALSE(writeCascade(model, path, error));
     EXPECT_NE(error.find(c.reasonContains), std::string::npos) << error;
-    EXPECT_EQ(readTextFile(path), "earlier cascade");
+    EXPECT_EQ(readFile(path), "earlier cascade");
     EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(path).parent_path()), fs::directory_iterator()), 1);
 }
 
@@ -233,35 +240,34 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CascadeWriter, AFileWhereTheFolderShouldBeIsRefused)
 {
-    TempFolder folder;
-    writeTextFile(folder.file("notafolder"), "x");
+    QTemporaryDir folder;
+    writeFile(folder, "notafolder", "x");
     std::string error;
-    EXPECT_FALSE(writeCascade(soundHaarModel(), folder.file("notafolder/cascade.xml"), error));
+    EXPECT_FALSE(writeCascade(soundHaarModel(), fileIn(folder, "notafolder/cascade.xml"), error));
     EXPECT_FALSE(error.empty());
-    EXPECT_EQ(readTextFile(folder.file("notafolder")), "x");
+    EXPECT_EQ(readFile(fileIn(folder, "notafolder")), "x");
 }
 
 TEST(CascadeWriter, ATargetThatIsNoRegularFileIsRefusedAndKept)
 {
-    TempFolder folder;
-    fs::create_directory(folder.file("cascade.xml"));
-    ASSERT_EQ(::mkfifo(folder.file("pipe.xml").c_str(), 0600), 0);
+    QTemporaryDir folder;
+    fs::create_directory(fileIn(folder, "cascade.xml"));
+    ASSERT_EQ(::mkfifo(fileIn(folder, "pipe.xml").c_str(), 0600), 0);
     std::string error;
-    EXPECT_FALSE(writeCascade(soundHaarModel(), folder.file("cascade.xml"), error));
-    EXPECT_EQ(error, "Cannot write " + folder.file("cascade.xml") + ": it is a folder.");
-    EXPECT_FALSE(writeCascade(soundHaarModel(), folder.file("pipe.xml"), error));
-    EXPECT_EQ(error, "Cannot write " + folder.file("pipe.xml") + ": it is not a regular file.");
-    EXPECT_TRUE(fs::is_directory(folder.file("cascade.xml")));
-    EXPECT_TRUE(fs::is_fifo(folder.file("pipe.xml")));
+    EXPECT_FALSE(writeCascade(soundHaarModel(), fileIn(folder, "cascade.xml"), error));
+    EXPECT_EQ(error, "Cannot write " + fileIn(folder, "cascade.xml") + ": it is a folder.");
+    EXPECT_FALSE(writeCascade(soundHaarModel(), fileIn(folder, "pipe.xml"), error));
+    EXPECT_EQ(error, "Cannot write " + fileIn(folder, "pipe.xml") + ": it is not a regular file.");
+    EXPECT_TRUE(fs::is_directory(fileIn(folder, "cascade.xml")));
+    EXPECT_TRUE(fs::is_fifo(fileIn(folder, "pipe.xml")));
 }
 
 TEST(CascadeWriter, ReplacesAnEarlierCascadeWhole)
 {
-    TempFolder folder;
-    const std::string path = folder.file("cascade.xml");
-    writeTextFile(path, "earlier cascade");
+    QTemporaryDir folder;
+    const std::string path = writeFile(folder, "cascade.xml", "earlier cascade");
     std::string error;
     ASSERT_TRUE(writeCascade(soundHaarModel(), path, error)) << error;
-    EXPECT_EQ(readTextFile(path), soundText());
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(readFile(path), soundText());
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path().toStdString()), fs::directory_iterator()), 1);
 }

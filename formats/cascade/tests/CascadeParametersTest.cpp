@@ -1,5 +1,5 @@
 // The training parameters read from the text of cascade files.
-#include "detection/DetectionRules.h"
+#include "formats/cascade/CascadeParameters.h"
 
 #include <QFile>
 #include <QStringList>
@@ -9,7 +9,7 @@
 
 #include <sys/stat.h>
 
-using namespace detection;
+using namespace cascade;
 
 namespace {
 QString debianCascade(const char* relative)
@@ -19,7 +19,7 @@ QString debianCascade(const char* relative)
 QStringList parametersOf(const QString& path)
 {
     QStringList values;
-    for (const QString& v : CascadeParameters(readCascadeText(path)))
+    for (const QString& v : CascadeParameters(readParameterTagText(path)))
         values << v;
     return values;
 }
@@ -73,7 +73,7 @@ TEST(CascadeFile, OnlyTheFirst64KiBAreRead)
 {
     const QString path = debianCascade("haarcascades/haarcascade_frontalface_default.xml");
     ASSERT_GT(QFile(path).size(), 900 * 1024);
-    EXPECT_EQ(readCascadeText(path).toUtf8().size(), CascadeFile::kTextLimit);
+    EXPECT_EQ(readParameterTagText(path).toUtf8().size(), CascadeFile::kTextLimit);
 }
 
 class CascadeTextFile : public ::testing::Test {
@@ -92,12 +92,12 @@ protected:
 
 TEST_F(CascadeTextFile, MissingEmptyAndFolderGiveEmptyText)
 {
-    EXPECT_TRUE(readCascadeText(m_folder.filePath("missing.xml")).isEmpty());
-    EXPECT_TRUE(readCascadeText(write("")).isEmpty());
-    EXPECT_TRUE(readCascadeText(m_folder.path()).isEmpty());
+    EXPECT_TRUE(readParameterTagText(m_folder.filePath("missing.xml")).isEmpty());
+    EXPECT_TRUE(readParameterTagText(write("")).isEmpty());
+    EXPECT_TRUE(readParameterTagText(m_folder.path()).isEmpty());
     // A named pipe gives an empty text at once instead of waiting for a writer.
     ASSERT_EQ(::mkfifo(QFile::encodeName(m_folder.filePath("pipe.xml")).constData(), 0600), 0);
-    EXPECT_TRUE(readCascadeText(m_folder.filePath("pipe.xml")).isEmpty());
+    EXPECT_TRUE(readParameterTagText(m_folder.filePath("pipe.xml")).isEmpty());
     EXPECT_EQ(parametersOf(m_folder.filePath("missing.xml")), QStringList(QList<QString>(14, QString())));
 }
 
@@ -107,7 +107,7 @@ TEST_F(CascadeTextFile, ExactlyTheLimitWithoutAZeroByte)
     bytes.append(QByteArray(CascadeFile::kTextLimit - bytes.size() - 13, 'a'));
     bytes.append("<mode>X</mode"); // the closing tag would end one byte beyond the limit
     ASSERT_EQ(bytes.size(), CascadeFile::kTextLimit);
-    const QString text = readCascadeText(write(bytes));
+    const QString text = readParameterTagText(write(bytes));
     EXPECT_EQ(text.size(), CascadeFile::kTextLimit);
     EXPECT_EQ(ExtractTagValue("stageType", text), "BOOST");
     EXPECT_EQ(ExtractTagValue("mode", text), "");
@@ -118,7 +118,7 @@ TEST_F(CascadeTextFile, TagClosingBeyondTheLimitIsEmpty)
     QByteArray bytes = "<height>24</height><width>";
     bytes.append(QByteArray(CascadeFile::kTextLimit, ' '));
     bytes.append("24</width>");
-    const auto values = CascadeParameters(readCascadeText(write(bytes)));
+    const auto values = CascadeParameters(readParameterTagText(write(bytes)));
     EXPECT_EQ(values[2], "24");
     EXPECT_EQ(values[3], "");
 }
@@ -126,7 +126,7 @@ TEST_F(CascadeTextFile, TagClosingBeyondTheLimitIsEmpty)
 TEST_F(CascadeTextFile, TextEndsAtTheFirstZeroByte)
 {
     const QByteArray bytes("<height>24</height>\0<width>24</width>", 38);
-    const QString text = readCascadeText(write(bytes));
+    const QString text = readParameterTagText(write(bytes));
     EXPECT_EQ(text, "<height>24</height>");
     EXPECT_EQ(ExtractTagValue("width", text), "");
 }
@@ -134,7 +134,7 @@ TEST_F(CascadeTextFile, TextEndsAtTheFirstZeroByte)
 TEST_F(CascadeTextFile, InvalidUtf8BecomesReplacementCharacters)
 {
     const QByteArray bytes("<mode>\xff\xfe" "ALL</mode><featSize>\xc3\xa4</featSize>");
-    const QString text = readCascadeText(write(bytes));
+    const QString text = readParameterTagText(write(bytes));
     EXPECT_EQ(ExtractTagValue("mode", text), QString(QChar(0xfffd)) + QChar(0xfffd) + "ALL");
     EXPECT_EQ(ExtractTagValue("featSize", text), QString(QChar(0xe4)));
 }

@@ -1,5 +1,4 @@
-// The training parameters at the top of a cascade file, cut out of its text.
-#include "detection/DetectionRules.h"
+#include "formats/cascade/CascadeParameters.h"
 
 #include "platform/RegularFile.h"
 
@@ -7,9 +6,9 @@
 
 #include <unistd.h>
 
-namespace detection {
+namespace cascade {
 
-QString readCascadeText(const QString& cascadePath)
+QString readParameterTagText(const QString& cascadePath)
 {
     // Read-only: read-only copies and root-owned cascades must show their values too. Never a
     // pipe or a device: opening one could wait for ever.
@@ -56,4 +55,4 @@ std::array<QString, CascadeFile::kTagCount> CascadeParameters(const QString& cas
     return values;
 }
 
-} // namespace detection
+} // namespace cascade

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Checks the 14 training parameters read by the detection rules against Python's own XML
+"""Checks the 14 training parameters cut out of a cascade file's text against Python's own XML
 parser, for every cascade file in the given folders.
 
-usage: cascade_params_check.py <detection_cascade_params_dump> <folder>...
+usage: cascade_params_check.py <formats_cascade_params_dump> <folder>...
 """
 import json
 import os
