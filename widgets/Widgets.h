@@ -1,7 +1,7 @@
 #pragma once
 // The shared drawn widgets: hover help (CTooltip, ButtonHoverProc), the chart palette, the
 // progress bar, the legend, the needle meter in both forms, the two-band meter and the
-// locked picture of widgets that workers draw.
+// hand-over of workers' pictures and the strip charts' scroll.
 #include "widgets/ButtonHoverProc.h"
 #include "widgets/ButtonImages.h"
 #include "widgets/CLegend.h"
@@ -10,7 +10,8 @@
 #include "widgets/CProgressBar.h"
 #include "widgets/CTooltip.h"
 #include "widgets/GdiPlusText.h"
-#include "widgets/LockedImage.h"
+#include "widgets/ImageScroll.h"
+#include "widgets/PictureHandOver.h"
 #include "widgets/MeterGeometry.h"
 #include "widgets/MultiMeterGeometry.h"
 #include "widgets/Palette.h"
