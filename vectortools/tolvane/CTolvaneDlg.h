@@ -58,8 +58,11 @@ private:
     // worker has its own stop token; clearing the flag stops them all.
     bool m_running = false;
     bool m_closing = false;
-    platform::WorkerSet m_workers;
 
     pictureHandOver::NewestPicture<tolvane::SampleViews> m_views;
     std::atomic<int> m_viewsShown{0};
+
+    // Declared last, so it goes first: the workers are joined before the views they hand
+    // over go, even without close().
+    platform::WorkerSet m_workers;
 };
