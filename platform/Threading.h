@@ -19,17 +19,6 @@ void postTo(QObject* target, F&& call)
     QMetaObject::invokeMethod(target, std::forward<F>(call), Qt::QueuedConnection);
 }
 
-// Runs `call` on the thread of `target` and waits for it (SendMessage). Runs directly when
-// already on that thread. Never use it while that thread may be waiting for the caller.
-template <class F>
-void callAndWait(QObject* target, F&& call)
-{
-    if (QThread::currentThread() == target->thread())
-        call();
-    else
-        QMetaObject::invokeMethod(target, std::forward<F>(call), Qt::BlockingQueuedConnection);
-}
-
 // How a StopSleeper wait ended.
 enum class SleepEnd {
     Elapsed, // the whole duration passed
