@@ -54,15 +54,6 @@ int recordingFrameRate(double capturedFps)
     return static_cast<int>(truncated);
 }
 
-int recordingFrameRate(cv::VideoCapture& capture)
-{
-    try {
-        return recordingFrameRate(capture.get(cv::CAP_PROP_FPS));
-    } catch (const cv::Exception&) {
-        return recordingFrameRate(0.0);
-    }
-}
-
 bool isUrl(const Source& source) { return !source.isCamera && source.path.find("://") != std::string::npos; }
 
 SourceFile::SourceFile(Kind kind, int fd, std::string captureName)

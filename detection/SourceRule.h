@@ -77,8 +77,6 @@ Source parseConnectionString(const QString& connectionString);
 // The frame rate recordings use, from a CAP_PROP_FPS value: truncated to an integer; a
 // value that is not finite or truncates to 0 or less gives 30, one above 240 gives 240.
 int recordingFrameRate(double capturedFps);
-// The same rule on the capture's CAP_PROP_FPS (30 when the property cannot be read).
-int recordingFrameRate(cv::VideoCapture& capture);
 
 // Loads a ".png" still as an 8-bit, three-channel BGR image, whatever its depth, channels or
 // alpha. The still must be a regular file: anything else is refused at once, never read. On

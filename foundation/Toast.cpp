@@ -2,7 +2,6 @@
 
 #include "platform/Startup.h"
 #include "platform/TextDraw.h"
-#include "platform/Threading.h"
 #include "platform/UiHooks.h"
 
 #include <QApplication>
@@ -58,16 +57,6 @@ void Toast::Show(const QString& text, double seconds, QWidget* askingWindow)
 {
     Toast toast(text, seconds, askingWindow);
     toast.DoModal();
-}
-
-void Toast::ShowFromWorker(const QString& text, double seconds)
-{
-    if (platform::UiHook* hook = platform::uiHook()) {
-        hook->toast(text, static_cast<int>(std::lround(seconds * 1000.0)));
-        return;
-    }
-    QObject* target = platform::mainWindow() ? static_cast<QObject*>(platform::mainWindow()) : qApp;
-    platform::postTo(target, [text, seconds] { Show(text, seconds); });
 }
 
 void Toast::paintEvent(QPaintEvent*)

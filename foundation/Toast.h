@@ -18,8 +18,6 @@ public:
 
     // Builds a toast and shows it: the usual one-line way to tell the operator something.
     static void Show(const QString& text, double seconds, QWidget* askingWindow = nullptr);
-    // For worker threads: the user-interface thread shows the toast; the worker goes on.
-    static void ShowFromWorker(const QString& text, double seconds);
 
     // Text extent in "Helvetica" 10 pt, plus 40 x 30 pixels.
     static QSize WindowSizeFor(const QString& text);

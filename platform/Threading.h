@@ -1,6 +1,9 @@
 #pragma once
-// How workers talk to windows: they never touch a widget; they post calls to the
-// user-interface thread, or wait for one only when that thread cannot be waiting for them.
+// How workers talk to windows. A worker calls no widget's own functions (Qt allows those on
+// the user-interface thread only): it hands a picture to a holder that keeps it under its own
+// lock and asks the widget for a repaint (widgets/PictureHandOver.h), or posts a call to the
+// user-interface thread. Either reaches the window only while it lives: its owner joins the
+// workers before it goes. Waits that Stop must cut short go through a StopSleeper.
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
@@ -17,17 +20,6 @@ template <class F>
 void postTo(QObject* target, F&& call)
 {
     QMetaObject::invokeMethod(target, std::forward<F>(call), Qt::QueuedConnection);
-}
-
-// Runs `call` on the thread of `target` and waits for it (SendMessage). Runs directly when
-// already on that thread. Never use it while that thread may be waiting for the caller.
-template <class F>
-void callAndWait(QObject* target, F&& call)
-{
-    if (QThread::currentThread() == target->thread())
-        call();
-    else
-        QMetaObject::invokeMethod(target, std::forward<F>(call), Qt::BlockingQueuedConnection);
 }
 
 // How a StopSleeper wait ended.

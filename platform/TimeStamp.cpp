@@ -8,6 +8,4 @@ QString fileTimeStamp(const QDateTime& localTime)
     return QLatin1Char(' ') + localTime.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
 }
 
-QString fileTimeStampNow() { return fileTimeStamp(QDateTime::currentDateTime()); }
-
 } // namespace platform

@@ -7,7 +7,5 @@ namespace platform {
 
 // " %Y-%m-%d %H-%M-%S" of the given local time, with its leading blank: " 2026-12-13 15-16-17".
 QString fileTimeStamp(const QDateTime& localTime);
-// The same for now.
-QString fileTimeStampNow();
 
 } // namespace platform

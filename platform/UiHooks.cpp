@@ -19,13 +19,6 @@ QString askOpenFileName(QWidget* parent, const QString& caption, const QString& 
     return QFileDialog::getOpenFileName(parent, caption, folder, filter);
 }
 
-QString askSaveFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter)
-{
-    if (UiHook* hook = uiHook())
-        return hook->saveFileName(caption, folder, filter);
-    return QFileDialog::getSaveFileName(parent, caption, folder, filter);
-}
-
 QString askExistingFolder(QWidget* parent, const QString& caption, const QString& folder)
 {
     if (UiHook* hook = uiHook())

@@ -18,7 +18,6 @@ public:
     virtual void toast(const QString& text, int durationMs) = 0;
     // The chosen path, or an empty string for Cancel.
     virtual QString openFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
-    virtual QString saveFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
     virtual QString existingFolder(const QString& caption, const QString& folder) = 0;
     virtual QMessageBox::StandardButton messageBox(QMessageBox::Icon icon, const QString& title,
                                                    const QString& text,
@@ -48,8 +47,6 @@ inline constexpr const char* kVideoFileFilter = "Videos (*.avi *.mpg *.mov);;All
 
 // The dialogs, through the hook when one is installed.
 QString askOpenFileName(QWidget* parent, const QString& caption, const QString& folder = {},
-                        const QString& filter = {});
-QString askSaveFileName(QWidget* parent, const QString& caption, const QString& folder = {},
                         const QString& filter = {});
 QString askExistingFolder(QWidget* parent, const QString& caption, const QString& folder = {});
 // The pointer's position on the screen (QCursor::pos() unless a hook answers).

@@ -169,12 +169,6 @@ void WorkerSet::requestStopAll()
         worker->requestStop();
 }
 
-void WorkerSet::wakeAll()
-{
-    for (auto& worker : m_workers)
-        worker->wake();
-}
-
 void WorkerSet::stopAndJoinAll()
 {
     if (m_joining)

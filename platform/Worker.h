@@ -114,7 +114,6 @@ public:
     // while the set is joining.
     bool start(Worker::Work work, Worker::Finished finished = {});
     void requestStopAll();
-    void wakeAll();
     // Stops every worker, then waits for all of them with events flowing; their notices
     // are delivered before this returns.
     void stopAndJoinAll();

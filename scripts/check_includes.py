@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Checks the one include rule of the tree: no program folder includes another program's
-folder, and the shared folders include no program folder and nothing of tools/. The rule
+folder, the shared folders include no program folder and nothing of tools/, and they include
+one another only downwards, in their order. The rule
 holds for the build's link lines as well: a library or executable of one program links no library that another program's
 folder defines, so a dependency cannot come back through CMake once its #includes are gone.
 
@@ -8,7 +9,10 @@ Usage: check_includes.py SOURCE_DIR   (exit 0: the rule holds; 1: each breach pr
 
 Programs may include (and link) the shared folders (platform/, foundation/, widgets/,
 formats/, detection/) and tools/common/ (the tools' protocol); the shared folders lie below the
-tools' protocol, which takes the cascade file's words from formats/cascade/. Test code (a
+tools' protocol, which takes the cascade file's words from formats/cascade/. The shared folders
+keep an order: platform/ (the OS layer) includes none of the others; foundation/ and formats/
+sit on platform/; widgets/ on platform/ and foundation/; detection/ (plain C++ on OpenCV and Qt
+Core, no windows) on platform/ and formats/. Test code (a
 tests/ or testing/ folder) may also include tools/synth/, the generator of test data. bench/
 measures every program and fuzz/ feeds every program's readers: both may include anything.
 
@@ -21,6 +25,16 @@ import re
 import sys
 
 SHARED = {"platform", "foundation", "widgets", "formats", "detection"}
+# The shared folders each shared folder may use: platform < foundation < widgets, and
+# platform < formats < detection.
+SHARED_BELOW = {
+    "platform": set(),
+    "foundation": {"platform"},
+    "widgets": {"platform", "foundation"},
+    "formats": {"platform"},
+    "detection": {"platform", "formats"},
+}
+SHARED_ORDER = "platform/ < foundation/ < widgets/, platform/ < formats/ < detection/"
 TOOLS_SHARED = {"tools/common"}
 TEST_DATA = "tools/synth"
 FREE = {"bench", "fuzz"}
@@ -50,8 +64,10 @@ def is_test_code(parts):
 
 def may_use(source, target, parts):
     """Whether code of `source` (its path split in `parts`) may include or link `target`."""
-    if target == source or target in SHARED:
+    if target == source:
         return True
+    if target in SHARED:
+        return source not in SHARED or target in SHARED_BELOW[source]
     if target in TOOLS_SHARED:
         return source not in SHARED
     return target == TEST_DATA and is_test_code(parts)
@@ -173,8 +189,9 @@ def main():
     for line in found:
         print(line)
     if found:
-        print("%d include(s) or link(s) break the rule: move what two programs share to %s or tools/common/."
-              % (len(found), ", ".join(sorted(s + "/" for s in SHARED))))
+        print("%d include(s) or link(s) break the rule: move what two programs share to %s or tools/common/, "
+              "and keep the shared folders in their order (%s)."
+              % (len(found), ", ".join(sorted(s + "/" for s in SHARED)), SHARED_ORDER))
         return 1
     return 0
 

@@ -36,18 +36,6 @@ CLegend::CLegend(const platform::WinRect& rect, const QStringList& names, QWidge
 
 CLegend::~CLegend() = default;
 
-void CLegend::setOrientation(int orientation)
-{
-    m_orientation = orientation;
-    update();
-}
-
-void CLegend::setMarker(int marker)
-{
-    m_marker = marker;
-    update();
-}
-
 QFont CLegend::textFont() const
 {
     QFont font("Segoe UI");

@@ -34,9 +34,7 @@ public:
 
     int count() const { return m_count; }
     int orientation() const { return m_orientation; }
-    void setOrientation(int orientation);
     int marker() const { return m_marker; }
-    void setMarker(int marker);
     const QStringList& names() const { return m_names; }
     // "Segoe UI" of the legend's font size in pixels.
     QFont textFont() const;

@@ -10,8 +10,7 @@ namespace rtChartFramework {
 
 CMultiMeterChart::CMultiMeterChart(const QPoint& anchor, QWidget* parent)
     : QWidget(parent),
-      m_repaint(this),
-      m_picture(QSize(MultiMeter::kWidth, MultiMeter::kHeight), QColor::fromRgba(kWhite), [this] { m_repaint.request(); })
+      m_picture(this, pictureHandOver::filledImage(QSize(MultiMeter::kWidth, MultiMeter::kHeight), QColor::fromRgba(kWhite)))
 {
     for (int series = 0; series < MultiMeter::kSeriesCount; ++series)
         m_bands[std::size_t(series)] = *multiMeterBand(series);
@@ -35,7 +34,7 @@ QFont CMultiMeterChart::labelFont()
 
 void CMultiMeterChart::drawScale()
 {
-    m_picture.draw([](QImage& image) {
+    m_picture.change([](QImage& image) {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.translate(0.5, 0.5); // pixel centres on whole coordinates
@@ -49,7 +48,7 @@ int CMultiMeterChart::SetValue(int series, double value)
     if (series < 0 || series >= MultiMeter::kSeriesCount || !angle)
         return 0;
     const MultiMeterPolygons polygons = multiMeterPolygons(m_bands[std::size_t(series)], *angle);
-    m_picture.draw([&](QImage& image) {
+    m_picture.change([&](QImage& image) {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.translate(0.5, 0.5);

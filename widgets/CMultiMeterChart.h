@@ -3,7 +3,6 @@
 // its own radius, that grows clockwise from the left end as its value rises. SetValue may be
 // called from any thread: it draws into the meter's locked picture and asks for one repaint,
 // and the picture keeps both bands through every repaint.
-#include "widgets/LockedImage.h"
 #include "widgets/MultiMeterGeometry.h"
 #include "widgets/PictureHandOver.h"
 
@@ -37,8 +36,7 @@ protected:
 private:
     void drawScale();
 
-    pictureHandOver::RepaintGate m_repaint;
-    LockedImage m_picture;
+    pictureHandOver::NewestPicture<QImage> m_picture;
     std::array<MultiMeterBand, MultiMeter::kSeriesCount> m_bands;
 };
 

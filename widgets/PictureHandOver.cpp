@@ -24,6 +24,9 @@ void RepaintGate::request()
 {
     if (m_pending.exchange(true))
         return;
+    // The owners' rule (see the header) keeps the widget from going between this check and
+    // the post while a worker may request: the check itself only sees a widget that went
+    // before the request was made.
     QWidget* widget = m_widget.data();
     if (!widget)
         return;
@@ -58,6 +61,13 @@ void RepaintGate::repaintNow()
         widget->update();
     else
         widget->update(m_options.area);
+}
+
+QImage filledImage(const QSize& size, const QColor& fill)
+{
+    QImage image(size, kBackingFormat);
+    image.fill(fill);
+    return image;
 }
 
 } // namespace pictureHandOver

@@ -124,24 +124,16 @@ TEST_F(OskardaWindow, ControlTable)
         EXPECT_EQ(combo->width(), rect.width()) << id;
         EXPECT_EQ(RecentCombo::typingLimit(combo), 509) << id;
     }
-    const struct {
-        const char* text;
-        QRect rect;
-    } labels[] = {
-        {"Scale Factor", platform::dluRect(12, 248, 40, 8)},  {"Neighbors", platform::dluRect(126, 248, 33, 8)},
-        {"Cascade", platform::dluRect(12, 258, 28, 8)},       {"Source", platform::dluRect(12, 282, 23, 8)},
-        {"Record Directory", platform::dluRect(12, 306, 55, 8)}, {"ROI Color", platform::dluRect(288, 306, 32, 8)},
-    };
-    for (const auto& l : labels) {
-        QLabel* found = nullptr;
-        for (QLabel* label : dialog->findChildren<QLabel*>())
-            if (label->text() == l.text)
-                found = label;
-        ASSERT_NE(found, nullptr) << l.text;
-        EXPECT_EQ(found->pos(), l.rect.topLeft()) << l.text;
-        EXPECT_GE(found->width(), l.rect.width()) << l.text;
-        EXPECT_GE(found->width(), found->fontMetrics().horizontalAdvance(l.text)) << l.text; // no text is cut
-    }
+    // Each label at its place, at least its template width and as wide as its text.
+    std::vector<platform::testing::ExpectedLabel> labels;
+    for (const auto& [text, rect] : {std::pair{"Scale Factor", platform::dluRect(12, 248, 40, 8)},
+                                     std::pair{"Neighbors", platform::dluRect(126, 248, 33, 8)},
+                                     std::pair{"Cascade", platform::dluRect(12, 258, 28, 8)},
+                                     std::pair{"Source", platform::dluRect(12, 282, 23, 8)},
+                                     std::pair{"Record Directory", platform::dluRect(12, 306, 55, 8)},
+                                     std::pair{"ROI Color", platform::dluRect(288, 306, 32, 8)}})
+        labels.push_back({text, rect.topLeft(), rect.width()});
+    ASSERT_NO_FATAL_FAILURE(platform::testing::expectLabels(*dialog, labels));
     // The meters: "1024" and "1024-2", 160 x 123 from their run-time rectangles, beneath the rest.
     auto* scaleMeter = control<rtChartFramework::CMeterChart>(*dialog, "1024");
     auto* neighboursMeter = control<rtChartFramework::CMeterChart>(*dialog, "1024-2");
@@ -431,13 +423,7 @@ TEST_F(OskardaWindow, CascadeDetailsTwice)
         EXPECT_EQ(details->values(), expected);
         // Dark text pixels begin near (10, 15) for the names and (120, 15) for the values.
         const QImage grab = details->grab().toImage();
-        const auto darkIn = [&](QRect r) {
-            for (int y = r.top(); y <= r.bottom(); ++y)
-                for (int x = r.left(); x <= r.right(); ++x)
-                    if (qGray(grab.pixel(x, y)) < 100)
-                        return true;
-            return false;
-        };
+        const auto darkIn = [&](QRect r) { return platform::testing::darkPixels(grab, r, 100) > 0; };
         EXPECT_TRUE(darkIn(QRect(10, 15, 40, 12)));
         EXPECT_TRUE(darkIn(QRect(120, 15, 40, 12)));
         EXPECT_FALSE(darkIn(QRect(0, 0, 200, 14)));

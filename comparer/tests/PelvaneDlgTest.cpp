@@ -38,6 +38,7 @@ using detection::testing::UnopenedSources;
 using Slider = CPelvaneDlg::Slider;
 
 using platform::testing::control;
+using platform::testing::dluPoint;
 using platform::testing::edges;
 using platform::testing::items;
 using platform::testing::waitUntil;
@@ -130,23 +131,11 @@ TEST_F(PelvaneWindow, ControlTable)
         EXPECT_TRUE(combo->isEditable()) << id;
         EXPECT_EQ(RecentCombo::typingLimit(combo), 509) << id;
     }
-    const struct {
-        const char* text;
-        int x, y;
-    } labels[] = {
-        {"Cascade A", 12, 204},     {"Cascade B", 12, 234},    {"Source", 12, 264},
-        {"Scale Factor A", 6, 156}, {"Neighbors A", 108, 156}, {"Scale Factor B", 228, 156},
-        {"Neighbors B", 330, 156},  {"ROI Color", 215, 268},   {"Hits/Frame", 312, 264},
-    };
-    for (const auto& l : labels) {
-        QLabel* found = nullptr;
-        for (QLabel* label : dialog->findChildren<QLabel*>())
-            if (label->text() == l.text)
-                found = label;
-        ASSERT_NE(found, nullptr) << l.text;
-        EXPECT_EQ(found->pos(), QPoint(platform::dluX(l.x), platform::dluY(l.y))) << l.text;
-        EXPECT_GE(found->width(), found->fontMetrics().horizontalAdvance(l.text)) << l.text;
-    }
+    ASSERT_NO_FATAL_FAILURE(platform::testing::expectLabels(*dialog, {
+        {"Cascade A", dluPoint(12, 204)},     {"Cascade B", dluPoint(12, 234)},      {"Source", dluPoint(12, 264)},
+        {"Scale Factor A", dluPoint(6, 156)}, {"Neighbors A", dluPoint(108, 156)},   {"Scale Factor B", dluPoint(228, 156)},
+        {"Neighbors B", dluPoint(330, 156)},  {"ROI Color", dluPoint(215, 268)},     {"Hits/Frame", dluPoint(312, 264)},
+    }));
     EXPECT_EQ(dialog->view(Cascade::A)->geometry(), QRect(10, 10, 320, 240));
     EXPECT_EQ(dialog->view(Cascade::B)->geometry(), QRect(340, 10, 320, 240));
     EXPECT_TRUE(control<QRadioButton>(*dialog, "1011")->isChecked());
@@ -207,11 +196,7 @@ TEST_F(PelvaneWindow, SlidersDriveBarsTextsAndValues)
     dialog->repaint();
     const QImage image = dialog->grab().toImage();
     const QPoint at = CPelvaneDlg::valueTextPosition(Slider::NeighboursB);
-    bool dark = false;
-    for (int x = at.x(); x < at.x() + 30; ++x)
-        for (int y = at.y(); y < at.y() + 20; ++y)
-            dark = dark || qGray(image.pixel(x, y)) < 80;
-    EXPECT_TRUE(dark);
+    EXPECT_GT(platform::testing::darkPixels(image, QRect(at, QSize(30, 20)), 80), 0);
     EXPECT_EQ(image.pixel(at.x(), at.y()), qRgb(255, 255, 255));
 }
 

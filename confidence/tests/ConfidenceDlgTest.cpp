@@ -38,6 +38,7 @@ using detection::testing::FakeFrameSource;
 using detection::testing::UnopenedSources;
 
 using platform::testing::control;
+using platform::testing::dluPoint;
 using platform::testing::edges;
 using platform::testing::items;
 using platform::testing::waitUntil;
@@ -72,11 +73,7 @@ protected:
     }
     bool darkRightOf(const QImage& image, QPoint at) const
     {
-        for (int y = at.y(); y < at.y() + 12; ++y)
-            for (int x = at.x(); x < at.x() + 30; ++x)
-                if (qGray(image.pixel(x, y)) < 100)
-                    return true;
-        return false;
+        return platform::testing::darkPixels(image, QRect(at, QSize(30, 12)), 100) > 0;
     }
 
     platform::RecordingUiHook hook;
@@ -121,24 +118,12 @@ TEST_F(ConfidenceWindow, ControlTable)
         EXPECT_EQ(combo->width(), rect.width()) << id;
         EXPECT_EQ(RecentCombo::typingLimit(combo), 509) << id;
     }
-    const struct {
-        const char* text;
-        int x, y;
-    } labels[] = {
-        {"stageType", 228, 6},       {"maxFalseAlarm", 228, 150}, {"weightTrimRate", 318, 6},
-        {"stageNum", 318, 150},      {"Cascade", 228, 174},       {"Source", 228, 204},
-        {"Scale Factor", 6, 226},    {"Neighbors", 114, 226},     {"Speed", 231, 232},
-        {"ROI Color", 150, 250},     {"Slow", 231, 251},          {"Fast", 305, 251},
-    };
-    for (const auto& l : labels) {
-        QLabel* found = nullptr;
-        for (QLabel* label : dialog->findChildren<QLabel*>())
-            if (label->text() == l.text)
-                found = label;
-        ASSERT_NE(found, nullptr) << l.text;
-        EXPECT_EQ(found->pos(), QPoint(platform::dluX(l.x), platform::dluY(l.y))) << l.text;
-        EXPECT_GE(found->width(), found->fontMetrics().horizontalAdvance(l.text)) << l.text;
-    }
+    ASSERT_NO_FATAL_FAILURE(platform::testing::expectLabels(*dialog, {
+        {"stageType", dluPoint(228, 6)},     {"maxFalseAlarm", dluPoint(228, 150)}, {"weightTrimRate", dluPoint(318, 6)},
+        {"stageNum", dluPoint(318, 150)},    {"Cascade", dluPoint(228, 174)},       {"Source", dluPoint(228, 204)},
+        {"Scale Factor", dluPoint(6, 226)},  {"Neighbors", dluPoint(114, 226)},     {"Speed", dluPoint(231, 232)},
+        {"ROI Color", dluPoint(150, 250)},   {"Slow", dluPoint(231, 251)},          {"Fast", dluPoint(305, 251)},
+    }));
     EXPECT_EQ(dialog->findChildren<QLabel*>().size(), 14 + 8);
     EXPECT_EQ(dialog->viewArea()->geometry(), QRect(10, 10, 320, 240));
     EXPECT_EQ(dialog->chart()->geometry(), QRect(26, 258, 311, 102));

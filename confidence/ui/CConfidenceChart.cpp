@@ -1,5 +1,7 @@
 #include "confidence/ui/CConfidenceChart.h"
 
+#include "widgets/ImageScroll.h"
+
 #include <QPainter>
 
 namespace confidence {
@@ -17,12 +19,11 @@ void placePainter(QPainter& painter)
 CConfidenceChart::CConfidenceChart(const QColor& background, QWidget* parent)
     : QWidget(parent),
       m_background(background),
-      m_repaint(this),
-      m_picture(QSize(kWidth, kHeight), background, [this] { m_repaint.request(); })
+      m_picture(this, pictureHandOver::filledImage(QSize(kWidth, kHeight), background))
 {
     setGeometry(kX, kY, kWidth, kHeight);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_picture.draw([this](QImage& image) { drawBaseLine(image); });
+    m_picture.change([this](QImage& image) { drawBaseLine(image); });
 }
 
 CConfidenceChart::~CConfidenceChart() = default;
@@ -37,7 +38,7 @@ void CConfidenceChart::drawBaseLine(QImage& image) const
 
 void CConfidenceChart::AddPoint(double weight)
 {
-    m_picture.draw([&](QImage& image) {
+    m_picture.change([&](QImage& image) {
         const ChartPoint point = confidence::AddPoint(m_state, weight);
         m_state = point.next;
         {

@@ -4,7 +4,6 @@
 // points from their own threads, one at a time under the picture's lock; the chart keeps its
 // last point from run to run, as long as the window lives.
 #include "confidence/core/ChartMaths.h"
-#include "widgets/LockedImage.h"
 #include "widgets/PictureHandOver.h"
 
 #include <QWidget>
@@ -41,8 +40,7 @@ private:
     void drawBaseLine(QImage& image) const;
 
     const QColor m_background;
-    pictureHandOver::RepaintGate m_repaint;
-    rtChartFramework::LockedImage m_picture;
+    pictureHandOver::NewestPicture<QImage> m_picture;
     ChartState m_state; // under the picture's lock
 };
 

@@ -153,7 +153,7 @@ TEST_F(GeneratedFiles, CaptureOfNonAsciiFolderWithBackslashesDeliversItsFrames)
     ASSERT_EQ(looked->kind(), SourceFile::Kind::Regular);
     cv::VideoCapture capture;
     ASSERT_TRUE(openCapture(capture, source, *looked));
-    EXPECT_EQ(recordingFrameRate(capture), 25);
+    EXPECT_EQ(recordingFrameRate(capture.get(cv::CAP_PROP_FPS)), 25);
     int frames = 0;
     cv::Mat frame;
     while (capture.read(frame)) {

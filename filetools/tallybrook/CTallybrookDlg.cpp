@@ -59,16 +59,21 @@ void CTallybrookDlg::OnGetDestinationDirectory()
 
 void CTallybrookDlg::OnReNumber()
 {
+    if (m_copying)
+        return;
     if (const auto refused = tallybrook::refusal(m_source, m_destination, m_prefix->text())) {
         Toast::Show(*refused, 4, this);
         return;
     }
     tallybrook::RenumberResult result;
     {
-        // No events are processed inside the job, so a second press cannot start another.
+        // The job joins its copying threads with events flowing, so a second press may come
+        // in the middle of it: it starts nothing.
         platform::WaitCursor wait;
+        m_copying = true;
         result = tallybrook::renumberCopy(m_source, m_destination, m_prefix->text(),
                                           platform::toInt64LikeC(m_firstNumber->text()));
+        m_copying = false;
     }
     if (result.sourceUnreadable) {
         Toast::Show("No can do! Cannot read " + m_source + ".", 4, this);

@@ -25,6 +25,7 @@ private:
     QLineEdit* m_destinationEdit = nullptr;
     QLineEdit* m_prefix = nullptr;
     QLineEdit* m_firstNumber = nullptr;
+    bool m_copying = false; // a job is under way: a press that arrives meanwhile starts nothing
 };
 
 // The program object: runs the dialog and stores nothing.

@@ -125,9 +125,10 @@ RenumberResult renumberCopy(const QString& source, const QString& destination, c
             helpersDone.count_down(); // the others and this thread copy its share
     }
     work();
-    // Waited for without serving the window's events, as the whole copy is: a second press
-    // cannot start another job meanwhile. The helpers have returned when the latch opens;
-    // close() only joins their threads.
+    // The helpers have done their share when the latch opens; close() then joins their
+    // threads, and as every Worker's join it serves the caller's events meanwhile (briefly: the
+    // threads are returning), so a window that calls this must not start a second job from
+    // what arrives then.
     helpersDone.wait();
     workers.close();
 

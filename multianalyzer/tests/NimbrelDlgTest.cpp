@@ -104,15 +104,9 @@ TEST_F(NimbrelWindow, ControlTable)
     EXPECT_EQ(dialog->videoArea()->geometry(), QRect(10, 10, 640, 480));
 
     // Labels are at least as wide as their texts.
-    for (const char* text : {"Source", "Save To File", "Text Color", "Frame by Frame (spacebar for next)",
-                             "Data to Desktop", "Segmentation"}) {
-        QLabel* label = nullptr;
-        for (QLabel* l : dialog->findChildren<QLabel*>())
-            if (l->text() == text)
-                label = l;
-        ASSERT_NE(label, nullptr) << text;
-        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(text)) << text;
-    }
+    ASSERT_NO_FATAL_FAILURE(platform::testing::expectLabels(
+        *dialog, {{"Source"}, {"Save To File"}, {"Text Color"}, {"Frame by Frame (spacebar for next)"},
+                  {"Data to Desktop"}, {"Segmentation"}}));
 }
 
 TEST_F(NimbrelWindow, BitmapButtonsAreNeverDefaultAndShowTheirImages)
@@ -350,11 +344,7 @@ TEST_F(NimbrelWindow, StripChartsArePaintedAtTheirPlacesUnderTheLabels)
         EXPECT_EQ(window.pixel(800, chartTop[k] - 2), CHorizontalScrollChart::kBorderColour) << k;
     }
     // Row 1's "Cascade" label at (684, 145) is drawn over the chart's lowest rows.
-    int dark = 0;
-    for (int y = 145; y < 155; ++y)
-        for (int x = 684; x < 720; ++x)
-            dark += isDark(window.pixel(x, y));
-    EXPECT_GT(dark, 15);
+    EXPECT_GT(platform::testing::darkPixels(window, QRect(684, 145, 36, 10), kDarkGrey), 15);
 }
 
 TEST(NimbrelWindowLabels, EveryLabelWithItsTextAndPlace)
@@ -390,11 +380,8 @@ TEST_F(NimbrelWindow, EveryLabelIsPaintedAtItsPlace)
     for (const nimbrel::WindowLabel& label : nimbrel::windowLabels()) {
         // The ink of the text's letters lies within its width and the font's height.
         const QRect box(label.topLeft, QSize(metrics.horizontalAdvance(label.text), metrics.height()));
-        int dark = 0;
-        for (int y = box.top(); y <= box.bottom(); ++y)
-            for (int x = box.left(); x <= box.right(); ++x)
-                dark += isDark(window.pixel(x, y));
-        EXPECT_GT(dark, 3 * label.text.size()) << label.text.toStdString();
+        EXPECT_GT(platform::testing::darkPixels(window, box, kDarkGrey), 3 * label.text.size())
+            << label.text.toStdString();
     }
 }
 

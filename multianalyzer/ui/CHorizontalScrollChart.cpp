@@ -1,6 +1,7 @@
 #include "multianalyzer/ui/CHorizontalScrollChart.h"
 
 #include "multianalyzer/ui/SlotColours.h"
+#include "widgets/ImageScroll.h"
 
 #include <QPainter>
 
@@ -24,7 +25,7 @@ CHorizontalScrollChart::CHorizontalScrollChart(const QRect& rect, float minimum,
       m_minimum(minimum),
       m_maximum(maximum),
       m_scale((maximum - minimum) / float(rect.height())),
-      m_image(imageRectOf(rect).size(), Qt::white, std::move(changed)),
+      m_image(pictureHandOver::filledImage(imageRectOf(rect).size(), Qt::white), std::move(changed)),
       m_series(nimbrel::ui::fromColorRef(colour)),
       m_previous(rect.x() + 1, rect.y() + rect.height() - 1)
 {
@@ -41,7 +42,7 @@ void CHorizontalScrollChart::beginPainting(QPainter& painter, QImage& image) con
 void CHorizontalScrollChart::AddValue(double value)
 {
     const double clamped = std::isnan(value) ? double(m_minimum) : std::clamp(value, double(m_minimum), double(m_maximum));
-    m_image.draw([&](QImage& image) {
+    m_image.change([&](QImage& image) {
         const float x = float(m_previous.x()) + float(kStep);
         const float y = float(m_rect.y() + m_rect.height()) - float(clamped) / m_scale;
         const QPointF current(x, y);
@@ -84,13 +85,13 @@ void CHorizontalScrollChart::AddValue(double value)
 
 void CHorizontalScrollChart::SetColor(nimbrel::ColorRef colour)
 {
-    m_image.draw([&](QImage&) { m_series = nimbrel::ui::fromColorRef(colour); });
+    m_image.change([&](QImage&) { m_series = nimbrel::ui::fromColorRef(colour); });
 }
 
 void CHorizontalScrollChart::Reset(nimbrel::ColorRef colour)
 {
     m_wasReset = true;
-    m_image.draw([&](QImage& image) {
+    m_image.change([&](QImage& image) {
         image.fill(Qt::white);
         m_series = nimbrel::ui::fromColorRef(colour);
         m_previous = QPointF(m_rect.x() + 1, m_rect.y() + m_rect.height() - 1);

@@ -7,7 +7,7 @@
 // Reset on the window's; the image's lock serialises them and the window's painting.
 #include "multianalyzer/core/ColourTable.h"
 #include "multianalyzer/core/ValueChart.h"
-#include "widgets/LockedImage.h"
+#include "widgets/PictureHandOver.h"
 
 #include <QColor>
 #include <QImage>
@@ -21,7 +21,7 @@ class QPainter;
 class CHorizontalScrollChart : public nimbrel::ValueChart {
 public:
     // Called after every change of the image, on the thread that made it.
-    using Changed = rtChartFramework::LockedImage::ChangeNotice;
+    using Changed = pictureHandOver::NewestPicture<QImage>::ChangeNotice;
 
     // `rect` is the chart's area in the window (x, y, width, height); values from `minimum`
     // to `maximum` span its height.
@@ -62,7 +62,7 @@ private:
     const float m_scale; // value units per pixel
 
     // Guarded by the image's lock.
-    rtChartFramework::LockedImage m_image;
+    pictureHandOver::NewestPicture<QImage> m_image;
     QColor m_series;
     QPointF m_previous;
 

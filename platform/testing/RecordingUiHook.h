@@ -32,11 +32,6 @@ public:
         noteFileDialog(caption, filter);
         return next(fileAnswers);
     }
-    QString saveFileName(const QString& caption, const QString&, const QString& filter) override
-    {
-        noteFileDialog(caption, filter);
-        return next(fileAnswers);
-    }
     QString existingFolder(const QString&, const QString&) override { return next(folderAnswers); }
     QMessageBox::StandardButton messageBox(QMessageBox::Icon icon, const QString& title, const QString& text,
                                            QMessageBox::StandardButtons) override
@@ -67,9 +62,9 @@ public:
 
     std::vector<Toast> toasts;
     std::vector<Message> messages;
-    QStringList fileCaptions;          // the title each open/save file dialog was given, in order
-    QStringList fileFilters;           // the filter each open/save file dialog was given, in order
-    std::deque<QString> fileAnswers;   // next answers of open/save file dialogs ("" = Cancel)
+    QStringList fileCaptions;          // the title each open file dialog was given, in order
+    QStringList fileFilters;           // the filter each open file dialog was given, in order
+    std::deque<QString> fileAnswers;   // next answers of open file dialogs ("" = Cancel)
     std::deque<QString> folderAnswers; // next answers of folder pickers ("" = Cancel)
     std::deque<QMessageBox::StandardButton> messageAnswers;
     std::optional<QPoint> pointer; // where the pointer is said to be; none: the real one

@@ -33,10 +33,11 @@ TEST(Threading, WorkerCallsRunOnTheWindowThread)
     std::thread::id ranOn;
     std::atomic<bool> posted{false};
     std::thread worker([&] {
-        callAndWait(&window, [&] { ranOn = std::this_thread::get_id(); });
-        postTo(&window, [&] { posted = true; });
+        postTo(&window, [&] {
+            ranOn = std::this_thread::get_id();
+            posted = true;
+        });
     });
-    // The blocking call needs this thread's events to flow.
     const auto served = platform::testing::waitUntil([&] { return posted.load(); }, "the posted call has run");
     worker.join();
     ASSERT_TRUE(served);

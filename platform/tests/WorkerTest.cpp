@@ -2,6 +2,7 @@
 #include "platform/testing/Wait.h"
 
 #include <QCoreApplication>
+#include <QMetaObject>
 #include <QObject>
 #include <gtest/gtest.h>
 
@@ -217,7 +218,7 @@ TEST(Worker, ClosingJoinsWithEventsFlowing)
             token.sleepFor(1h);
             // After Stop the work still asks the window something and posts a last notice:
             // a join that let no events through would hang on the first and lose the second.
-            callAndWait(&window, [&] { answered = true; });
+            QMetaObject::invokeMethod(&window, [&] { answered = true; }, Qt::BlockingQueuedConnection);
             postTo(&window, [&] { noticeShown = true; });
         },
         [&](const WorkEnd& end) { ends.push_back(end); }));

@@ -62,6 +62,32 @@ CASES = [
     ("each breach is told", "widgets/W.cpp", '#include "selector/core/Marking.h"\n#include "trainer/core/JobRecord.h"\n', 2),
 ]
 
+# The order of the shared folders: (including folder, included folder, whether it may).
+SHARED_ORDER = [
+    ("platform", "foundation", False), ("platform", "widgets", False), ("platform", "formats", False),
+    ("platform", "detection", False),
+    ("foundation", "platform", True), ("foundation", "widgets", False), ("foundation", "formats", False),
+    ("foundation", "detection", False),
+    ("widgets", "platform", True), ("widgets", "foundation", True), ("widgets", "formats", False),
+    ("widgets", "detection", False),
+    ("formats", "platform", True), ("formats", "foundation", False), ("formats", "widgets", False),
+    ("formats", "detection", False),
+    ("detection", "platform", True), ("detection", "formats", True), ("detection", "foundation", False),
+    ("detection", "widgets", False),
+]
+HEADER_OF = {"platform": "platform/Paths.h", "foundation": "foundation/Toast.h", "widgets": "widgets/CLegend.h",
+             "formats": "formats/VecFile.h", "detection": "detection/Cascade.h"}
+for source, target, allowed in SHARED_ORDER:
+    verb = "may include" if allowed else "may not include"
+    CASES.append(("%s %s %s" % (source, verb, target), source + "/Part.cpp",
+                  '#include "%s"\n' % HEADER_OF[target], 0 if allowed else 1))
+CASES += [
+    ("a shared folder's tests keep the order", "formats/tests/T.cpp", '#include "detection/Cascade.h"\n', 1),
+    ("the order holds below a shared folder's top", "formats/cascade/CascadeXml.cpp", '#include "widgets/CLegend.h"\n', 1),
+    ("programs include every shared folder", "trainer/core/Run.cpp",
+     "".join('#include "%s"\n' % header for header in HEADER_OF.values()), 0),
+]
+
 
 # The libraries every link case has, each defined in its folder's CMakeLists.txt.
 LINK_BASE = {
@@ -99,6 +125,14 @@ LINK_CASES = [
      "target_link_libraries(vorandel_selector_ui PRIVATE vorandel_synth)\n", 1),
     ("benchmarks link anything", "bench/CMakeLists.txt",
      "vorandel_add_benchmark(NAME b SOURCES B.cpp LIBS vorandel_filetools vorandel_selector_core)\n", 0),
+    ("a shared folder links one below it", "detection/tests/CMakeLists.txt",
+     "vorandel_add_gtest(NAME detection_tests SOURCES T.cpp LIBS vorandel::detection vorandel_platform)\n", 0),
+    ("a shared folder links one it may not use", "detection/CMakeLists.txt",
+     "add_library(vorandel_detection STATIC C.cpp)\n"
+     "add_library(vorandel::detection ALIAS vorandel_detection)\n"
+     "target_link_libraries(vorandel_detection PUBLIC vorandel_platform vorandel_widgets)\n", 1),
+    ("platform links nothing above it", "platform/tests/CMakeLists.txt",
+     "target_link_libraries(platform_probe PRIVATE vorandel_platform vorandel::detection)\n", 1),
     ("a link in a comment is no link", "selector/core/CMakeLists.txt",
      "add_library(vorandel_selector_core STATIC Marking.cpp)\n"
      "# target_link_libraries(vorandel_selector_core PUBLIC vorandel_filetools)\n"
@@ -110,6 +144,16 @@ def breaches_in(files):
     root = tree_with(files)
     try:
         return check_includes.breaches(root.name)
+    finally:
+        root.cleanup()
+
+
+def command_line_on(files):
+    """The checker run as a command on a tree of `files`."""
+    root = tree_with(files)
+    try:
+        return subprocess.run([sys.executable, check_includes.__file__, root.name],
+                              capture_output=True, text=True, check=False)
     finally:
         root.cleanup()
 
@@ -154,16 +198,19 @@ class LinkRule(unittest.TestCase):
         self.assertEqual(breaches_in(files),
                          ["selector/core/CMakeLists.txt:4: selector links vorandel_filetools (filetools)"])
 
+    def test_the_command_line_names_the_order_of_the_shared_folders(self):
+        files = dict(BASE)
+        files["platform/Paths.cpp"] = '#include "detection/Cascade.h"\n'
+        result = command_line_on(files)
+        self.assertEqual(result.returncode, 1, result.stdout)
+        self.assertIn("platform/Paths.cpp:1: platform includes detection/Cascade.h", result.stdout)
+        self.assertIn("platform/ < foundation/ < widgets/, platform/ < formats/ < detection/", result.stdout)
+
     def test_the_command_line_fails_on_a_forbidden_link(self):
         files = dict(BASE)
         files.update(LINK_BASE)
         files["selector/CMakeLists.txt"] = "target_link_libraries(Quorrel PRIVATE vorandel_filetools)\n"
-        root = tree_with(files)
-        try:
-            result = subprocess.run([sys.executable, check_includes.__file__, root.name],
-                                    capture_output=True, text=True, check=False)
-        finally:
-            root.cleanup()
+        result = command_line_on(files)
         self.assertEqual(result.returncode, 1, result.stdout)
         self.assertIn("selector/CMakeLists.txt:1: selector links vorandel_filetools (filetools)", result.stdout)
 

@@ -83,7 +83,6 @@ private:
     QPushButton* m_stop = nullptr;
     ButtonHoverProc* m_hover = nullptr;
 
-    platform::WorkerSet m_workers; // every Start runs beside those running
     int m_runs = 0;
     bool m_closing = false;
 
@@ -94,4 +93,8 @@ private:
     };
     pictureHandOver::NewestPicture<ShownStill> m_shown;
     int m_paints = 0;
+
+    // Every Start runs beside those running. Declared last, so it goes first: the workers are
+    // joined before the picture and the source factory they use go, even without close().
+    platform::WorkerSet m_workers;
 };

@@ -150,7 +150,8 @@ void CTolvaneDlg::done(int result)
     QDialog::done(result);
 }
 
-// A worker's end runs the Stop action: the flag is cleared, which stops the others too.
+// A worker's end runs the Stop action: the flag is cleared and the other workers are asked to
+// stop too.
 void CTolvaneDlg::workerStopAction()
 {
     m_running = false;

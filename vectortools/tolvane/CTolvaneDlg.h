@@ -54,12 +54,16 @@ private:
     ButtonHoverProc* m_hover = nullptr;
     std::chrono::milliseconds m_pace{1000};
 
-    // The Part's running flag: set by Start, cleared by Stop and by a worker's end. Each
-    // worker has its own stop token; clearing the flag stops them all.
+    // Whether the window shows a run: set by Start, cleared by Stop, by a worker's end and by
+    // closing. Each worker has its own stop token; Stop and any worker's end ask all of them
+    // to stop.
     bool m_running = false;
     bool m_closing = false;
-    platform::WorkerSet m_workers;
 
     pictureHandOver::NewestPicture<tolvane::SampleViews> m_views;
     std::atomic<int> m_viewsShown{0};
+
+    // Declared last, so it goes first: the workers are joined before the views they hand
+    // over go, even without close().
+    platform::WorkerSet m_workers;
 };

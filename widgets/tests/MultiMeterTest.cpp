@@ -162,7 +162,8 @@ TEST(MultiMeterBand, PointCountsAtOtherValues)
 
 namespace {
 
-class MultiMeter : public ::testing::Test {
+// Named apart from rtChartFramework::MultiMeter, which the using-directive above brings in.
+class MultiMeterWidget : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -192,7 +193,7 @@ const QRgb kSeriesB = kSeriesPalette[1];
 
 } // namespace
 
-TEST_F(MultiMeter, IsAWhiteChildWithItsIdAndScale)
+TEST_F(MultiMeterWidget, IsAWhiteChildWithItsIdAndScale)
 {
     EXPECT_EQ(m_meter->objectName(), "1030");
     EXPECT_EQ(m_meter->geometry(), QRect(396, 300, 208, 130));
@@ -212,7 +213,7 @@ TEST_F(MultiMeter, IsAWhiteChildWithItsIdAndScale)
     EXPECT_LT(inkTopLeft(image.copy(186, 104, 16, 14)).x(), 16);
 }
 
-TEST_F(MultiMeter, AFallingValueShortensOnlyItsOwnBand)
+TEST_F(MultiMeterWidget, AFallingValueShortensOnlyItsOwnBand)
 {
     ASSERT_EQ(m_meter->SetValue(1, 5), 1);
     const QImage withB = grabbed();
@@ -241,7 +242,7 @@ TEST_F(MultiMeter, AFallingValueShortensOnlyItsOwnBand)
     }
 }
 
-TEST_F(MultiMeter, IgnoredValuesLeaveThePicture)
+TEST_F(MultiMeterWidget, IgnoredValuesLeaveThePicture)
 {
     m_meter->SetValue(0, 4);
     const QImage four = grabbed();
@@ -255,7 +256,7 @@ TEST_F(MultiMeter, IgnoredValuesLeaveThePicture)
     EXPECT_EQ(at(after, 80, 72), kWhitePixel);
 }
 
-TEST_F(MultiMeter, ARepaintKeepsBothBands)
+TEST_F(MultiMeterWidget, ARepaintKeepsBothBands)
 {
     m_meter->SetValue(0, 10);
     m_meter->SetValue(1, 2);
@@ -269,7 +270,7 @@ TEST_F(MultiMeter, ARepaintKeepsBothBands)
     EXPECT_EQ(after, m_meter->picture().convertToFormat(QImage::Format_ARGB32));
 }
 
-TEST_F(MultiMeter, SetValueFromAnotherThread)
+TEST_F(MultiMeterWidget, SetValueFromAnotherThread)
 {
     std::atomic<bool> done{false};
     std::thread worker([&] {

@@ -6,9 +6,11 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -284,4 +286,108 @@ TEST(NewestPicture, ClearEmptiesThePictureAndRepaintsAtOnce)
     EXPECT_EQ(picture.get().first, 0);
     EXPECT_EQ(picture.get().second, 0);
     EXPECT_TRUE(paintArrives(widget, paintsBefore));
+}
+
+TEST(NewestPicture, ABackingImageStartsFilledAndIsDrawnUnderItsLock)
+{
+    constexpr QRgb kFill = 0xFF102030;
+    int notices = 0;
+    NewestPicture<QImage> image(filledImage(QSize(8, 4), QColor::fromRgba(kFill)), [&] { ++notices; });
+    EXPECT_EQ(image.read([](const QImage& pixels) { return pixels.size(); }), QSize(8, 4));
+    QImage copy = image.copy();
+    EXPECT_EQ(copy.format(), kBackingFormat);
+    EXPECT_EQ(copy.pixel(7, 3), kFill);
+
+    const int width = image.change([](QImage& pixels) {
+        pixels.setPixel(1, 1, qRgb(255, 0, 0));
+        return pixels.width();
+    });
+    EXPECT_EQ(width, 8);
+    image.change([](QImage& pixels) { pixels.setPixel(2, 1, qRgb(0, 255, 0)); });
+    EXPECT_EQ(notices, 2);
+    EXPECT_EQ(image.read([](const QImage& pixels) { return pixels.pixel(2, 1); }), qRgb(0, 255, 0));
+    EXPECT_EQ(notices, 2); // reading is no change
+
+    // The copy taken before the draws is its own.
+    EXPECT_EQ(copy.pixel(1, 1), kFill);
+    copy = image.copy();
+    EXPECT_EQ(copy.pixel(1, 1), qRgb(255, 0, 0));
+    EXPECT_EQ(copy.pixel(2, 1), qRgb(0, 255, 0));
+
+    QImage target(12, 8, QImage::Format_ARGB32);
+    target.fill(Qt::white);
+    QPainter painter(&target);
+    image.paint(painter, QPointF(3, 2));
+    painter.end();
+    EXPECT_EQ(target.pixel(4, 3), qRgb(255, 0, 0));
+    EXPECT_EQ(target.pixel(2, 2), qRgb(255, 255, 255));
+    EXPECT_EQ(target.pixel(10, 5), kFill);
+}
+
+TEST(NewestPicture, ACopyNeverShowsHalfADraw)
+{
+    NewestPicture<QImage> image(filledImage(QSize(64, 32), Qt::white), {});
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 400; ++i) {
+            const QColor colour = (i % 2) ? QColor(Qt::red) : QColor(Qt::blue);
+            // Row by row, so an unlocked reader would see two colours.
+            image.change([&](QImage& pixels) {
+                for (int y = 0; y < pixels.height(); ++y)
+                    for (int x = 0; x < pixels.width(); ++x)
+                        pixels.setPixel(x, y, colour.rgba());
+            });
+        }
+        done = true;
+    });
+    int copies = 0;
+    while (!done.load() || copies == 0) {
+        const QImage copy = image.copy();
+        const QRgb first = copy.pixel(0, 0);
+        for (int y = 0; y < copy.height(); ++y)
+            for (int x = 0; x < copy.width(); ++x)
+                ASSERT_EQ(copy.pixel(x, y), first) << "copy " << copies;
+        ++copies;
+    }
+    writer.join();
+    EXPECT_EQ(image.copy().pixel(5, 5), QColor(Qt::red).rgba());
+}
+
+TEST(NewestPicture, WithoutAGateOfItsOwnItsNoticeHearsOfEveryChangeAndTheClear)
+{
+    QueuedCallCounter counter;
+    int notices = 0;
+    NewestPicture<Pair> picture(Pair{2, 2}, [&] { ++notices; });
+    EXPECT_EQ(picture.get().first, 2);
+    picture.put({5, 5});
+    std::thread([&] { picture.change([](Pair& pair) { ++pair.second; }); }).join();
+    EXPECT_EQ(notices, 2);
+    EXPECT_FALSE(picture.repaintPending()); // nothing of its own is on its way
+    picture.clear();
+    EXPECT_EQ(notices, 3);
+    EXPECT_EQ(picture.get().first, 0);
+    EXPECT_EQ(picture.get().second, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.calls, 0); // it posts nothing itself
+
+    // An empty notice is allowed: the changes are kept all the same.
+    NewestPicture<Pair> quiet(Pair{}, {});
+    quiet.put({7, 7});
+    quiet.clear();
+    EXPECT_EQ(quiet.get().first, 0);
+}
+
+TEST(NewestPicture, AWidgetsPictureMayStartFromAFilledImage)
+{
+    CountingWidget widget;
+    showAndSettle(widget);
+    NewestPicture<QImage> picture(&widget, filledImage(QSize(6, 3), Qt::green), {.area = QRect(1, 1, 4, 2)});
+    EXPECT_EQ(picture.copy().pixel(5, 2), QColor(Qt::green).rgba());
+    EXPECT_FALSE(picture.repaintPending());
+    const int paintsBefore = widget.paints;
+    std::thread([&] { picture.change([](QImage& image) { image.setPixel(0, 0, qRgb(1, 2, 3)); }); }).join();
+    EXPECT_TRUE(picture.repaintPending());
+    ASSERT_TRUE(paintArrives(widget, paintsBefore));
+    EXPECT_EQ(widget.painted, QRect(1, 1, 4, 2));
+    EXPECT_EQ(picture.copy().pixel(0, 0), qRgb(1, 2, 3));
 }

@@ -10,7 +10,9 @@ inline QImage grabImage(QWidget& widget)
     return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
-inline bool isDark(QRgb pixel) { return qGray(pixel) < 110; }
+// Ink: a pixel below this grey level (qGray).
+inline constexpr int kDarkGrey = 110;
+inline bool isDark(QRgb pixel) { return qGray(pixel) < kDarkGrey; }
 
 // The left-most column and top-most row holding a dark pixel (the image size when none).
 inline QPoint inkTopLeft(const QImage& image)

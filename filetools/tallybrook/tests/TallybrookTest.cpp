@@ -86,6 +86,32 @@ TEST(Tallybrook, CopiesEveryFileUnderNumberedNamesAndKeepsTheSources)
     EXPECT_FALSE(d.dlg.isVisible());
 }
 
+TEST(Tallybrook, APressThatArrivesDuringTheJobStartsNoSecondOne)
+{
+    Fixture fx;
+    fx.fillExample();
+    DialogDriver d;
+    // Queued before the press: the job serves it while it joins its copying threads.
+    int pressesServed = 0;
+    qsizetype copiedAtPress = -1;
+    QMetaObject::invokeMethod(
+        &d.dlg,
+        [&] {
+            ++pressesServed;
+            copiedAtPress = listing(fx.dst).size();
+            d.click("1005");
+        },
+        Qt::QueuedConnection);
+    d.renumber(fx.src, fx.dst, "shot", "1");
+
+    ASSERT_EQ(pressesServed, 1);
+    EXPECT_EQ(copiedAtPress, 3); // in the middle of the job, its copies made
+    ASSERT_EQ(d.hook.toasts.size(), 1u);
+    EXPECT_EQ(d.hook.toasts[0].text, "File Re-Numbering is complete! Exiting");
+    EXPECT_EQ(listing(fx.dst).size(), 3);
+    EXPECT_EQ(d.dlg.result(), QDialog::Accepted);
+}
+
 TEST(RenumberCopy, CountsAndNumbersUsedByFolders)
 {
     Fixture fx;

@@ -1,4 +1,4 @@
-#include "widgets/LockedImage.h"
+#include "widgets/ImageScroll.h"
 
 #include <QPainter>
 
@@ -24,24 +24,6 @@ void scrollLeft(QImage& image, const QRect& area, int dx, const QColor& fill)
     QPainter painter(&image);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(QRect(clipped.right() + 1 - fillWidth, clipped.top(), fillWidth, clipped.height()), fill);
-}
-
-LockedImage::LockedImage(const QSize& size, const QColor& fill, ChangeNotice changed)
-    : m_size(size), m_image(size, kFormat), m_changed(std::move(changed))
-{
-    m_image.fill(fill);
-}
-
-void LockedImage::paint(QPainter& painter, const QPointF& at) const
-{
-    std::lock_guard lock(m_lock);
-    painter.drawImage(at, m_image);
-}
-
-QImage LockedImage::copy() const
-{
-    std::lock_guard lock(m_lock);
-    return m_image.copy();
 }
 
 } // namespace rtChartFramework
