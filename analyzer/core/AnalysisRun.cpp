@@ -17,8 +17,10 @@ static detection::RunPolicy analysisPolicy()
     return policy;
 }
 
-AnalysisRun::AnalysisRun(RunState& state, RunSink& sink, detection::FrameSourceFactory openSource, RunWait wait)
-    : m_state(state),
+AnalysisRun::AnalysisRun(RunTexts texts, RunState& state, RunSink& sink, detection::FrameSourceFactory openSource,
+                         RunWait wait)
+    : m_texts(std::move(texts)),
+      m_state(state),
       m_sink(sink),
       m_run(*this, analysisPolicy(), std::move(openSource), std::move(wait), [&state] { return !state.running.load(); })
 {
@@ -32,20 +34,14 @@ AnalysisRun::AnalysisRun(RunState& state, RunSink& sink, detection::FrameSourceF
 
 AnalysisRun::~AnalysisRun() { finish(); }
 
-bool AnalysisRun::start()
-{
-    // The texts are taken once: captions and recordings name the cascade that is running,
-    // whatever the combo box says later.
-    m_cascadePath = m_state.cascade();
-    return m_run.start(detection::parseSource(m_state.source()));
-}
+bool AnalysisRun::start() { return m_run.start(detection::parseSource(m_texts.source)); }
 
 bool AnalysisRun::beginWork(detection::DetectionRun& run)
 {
     m_recordingFps = detection::recordingFrameRate(run.framesPerSecond());
     // Missing, empty and unparsable cascades alike leave the classifier empty; a run that
     // detects in no view goes on without one.
-    m_cascadeLoad = detection::loadCascade(m_classifier, m_cascadePath);
+    m_cascadeLoad = detection::loadCascade(m_classifier, m_texts.cascade);
     return true;
 }
 
@@ -89,7 +85,7 @@ bool AnalysisRun::processView(ViewWork& work, const cv::Mat& frame)
     cv::Mat& image = work.images.image;
 
     const std::string caption =
-        detection::captionText(m_cascadePath, m_state.scaleFactor.load(), m_state.minNeighbours.load());
+        detection::captionText(m_texts.cascade, m_state.scaleFactor.load(), m_state.minNeighbours.load());
     if (const detection::Outcome drawn = detection::drawCaption(image, caption, work.layout); !drawn)
         return fail(RunFailure::OpenCvError, drawn.message);
 
@@ -138,7 +134,7 @@ void AnalysisRun::followRecordingSwitch(ViewWork& work)
         return;
     // The folder is read when the recording opens; it receives frames from the next frame on.
     const QString folder = m_state.recordFolder();
-    work.recording = CreateRecorder(folder, m_cascadePath, work.size, m_recordingFps);
+    work.recording = CreateViewRecording(folder, m_texts.cascade, work.size, m_recordingFps);
     if (work.recording) {
         m_sink.recordingOpened(work.view, work.recording->path());
     } else {
@@ -165,10 +161,6 @@ void AnalysisRun::finishWork()
         closeRecording(*work);
 }
 
-void AnalysisRun::run()
-{
-    m_cascadePath = m_state.cascade();
-    m_run.run(detection::parseSource(m_state.source()));
-}
+void AnalysisRun::run() { m_run.run(detection::parseSource(m_texts.source)); }
 
 } // namespace oskarda

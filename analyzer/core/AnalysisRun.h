@@ -42,6 +42,13 @@ public:
     virtual void recordingClosed(View, const QString& /*path*/) {}
 };
 
+// What a run takes at Start: the source and the cascade as the window's boxes said then.
+// Captions and recordings name this cascade, whatever the box says later.
+struct RunTexts {
+    QString source;
+    QString cascade;
+};
+
 // The run's one pause is the back-off after a failed read. Frames follow each other without a
 // pause: the window paints on its own thread.
 using detection::RunWait;
@@ -51,12 +58,13 @@ public:
     static constexpr std::chrono::milliseconds kReadBackOff = detection::DetectionRun::kReadBackOff;
 
     // The stop question is the state's running flag.
-    AnalysisRun(RunState& state, RunSink& sink, detection::FrameSourceFactory openSource, RunWait wait);
+    AnalysisRun(RunTexts texts, RunState& state, RunSink& sink, detection::FrameSourceFactory openSource,
+                RunWait wait);
     ~AnalysisRun() override;
     AnalysisRun(const AnalysisRun&) = delete;
     AnalysisRun& operator=(const AnalysisRun&) = delete;
 
-    // Run start: takes the source and cascade texts, opens the source and loads the cascade.
+    // Run start: opens the source and loads the cascade.
     // A cascade that does not load ends the run only when a view asks for detection. False
     // when Stop came while the source was opening: the run has ended then.
     bool start();
@@ -68,7 +76,7 @@ public:
     void run();
 
     int recordingFrameRate() const { return m_recordingFps; }
-    const QString& cascadePath() const { return m_cascadePath; }
+    const QString& cascadePath() const { return m_texts.cascade; }
 
 private:
     struct ViewWork {
@@ -92,10 +100,10 @@ private:
     void closeRecording(ViewWork& work);
     bool fail(RunFailure failure, const std::string& message) { return m_run.end(failure, message); }
 
+    RunTexts m_texts;
     RunState& m_state;
     RunSink& m_sink;
 
-    QString m_cascadePath;
     cv::CascadeClassifier m_classifier;
     detection::CascadeLoad m_cascadeLoad;
     int m_recordingFps = 30;

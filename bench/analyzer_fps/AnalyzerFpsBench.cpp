@@ -89,8 +89,6 @@ struct ConvertingSink : oskarda::RunSink {
 Rate workerLoop(const QString& video, double scaleFactor, int neighbours)
 {
     oskarda::RunState state;
-    state.setCascade(QString::fromStdString(kCascade));
-    state.setSource(video);
     state.scaleFactor = scaleFactor;
     state.minNeighbours = neighbours;
     state.small.video = state.large.video = true;
@@ -99,7 +97,7 @@ Rate workerLoop(const QString& video, double scaleFactor, int neighbours)
     ConvertingSink sink;
     // The run's one wait is the back-off after a failed read: the end of the file ends the run
     // there instead of backing off until Stop.
-    oskarda::AnalysisRun run(state, sink, detection::openCaptureFrameSource,
+    oskarda::AnalysisRun run({video, QString::fromStdString(kCascade)}, state, sink, detection::openCaptureFrameSource,
                              [](std::chrono::milliseconds) { return false; });
     // Opening the source and loading the cascade stay outside the timing, as in the bare loop.
     if (!run.start())
