@@ -1,28 +1,39 @@
-#include "multianalyzer/core/RunController.h"
+#include "multianalyzer/core/MultiCascadeController.h"
 
 namespace nimbrel {
 
-RunController::RunController(RunSink& sink)
+MultiCascadeController::MultiCascadeController(RunSink& sink)
     : m_sink(sink),
       m_work(multiCascadeWork(*this, detection::openCaptureFrameSource, productDataRecorder())),
       m_controller(m_settings.running)
 {
 }
 
-RunController::~RunController() { shutdown(); }
+MultiCascadeController::~MultiCascadeController() { shutdown(); }
 
-bool RunController::start(const RunTexts& texts, platform::Worker::Finished ended)
+detection::StartOutcome MultiCascadeController::start(const TakeTexts& takeTexts, platform::Worker::Finished ended)
 {
+    using detection::StartOutcome;
+    if (runGoing() && m_settings.running.load())
+        return StartOutcome::refused(QStringLiteral("No can do! Nimbrel is already running."));
+    if (!m_controller.finishLast())
+        return StartOutcome::notStarted();
+
+    m_settings.frameCounter = 0;
+    m_settings.frameAdvance = false;
+    const RunTexts texts = takeTexts();
     const RunWork work = m_work;
-    return m_controller.start(
+    const bool started = m_controller.start(
         [work, texts](const platform::StopToken& stop) {
             if (work)
                 work(texts, stop);
         },
         std::move(ended));
+    return started ? StartOutcome::runStarted() : StartOutcome::notStarted();
 }
 
-RunWork multiCascadeWork(RunController& runs, detection::FrameSourceFactory openSource, RecorderFactory openRecorder)
+RunWork multiCascadeWork(MultiCascadeController& runs, detection::FrameSourceFactory openSource,
+                         RecorderFactory openRecorder)
 {
     return [&runs, openSource = std::move(openSource), openRecorder = std::move(openRecorder)](
                const RunTexts& texts, const platform::StopToken& stop) {
