@@ -57,6 +57,10 @@ void RepaintGate::repaintNow()
     QWidget* widget = m_widget.data();
     if (!widget)
         return;
+    if (m_options.handOn) {
+        m_options.handOn();
+        return;
+    }
     if (m_options.area.isEmpty())
         widget->update();
     else

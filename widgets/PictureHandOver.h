@@ -33,6 +33,9 @@ struct RepaintOptions {
     // At least this long between two repaints (a picture is shown at most so often, however
     // fast they come); 0: each request repaints as soon as it arrives.
     std::chrono::milliseconds spacing{0};
+    // What an arrived request does on the widget's thread in place of the repaint, when the
+    // picture is shown elsewhere (handed on to a window that comes and goes).
+    std::function<void()> handOn{};
 };
 
 // Asks a widget for one repaint from any thread, never more than one at a time: requests
@@ -56,7 +59,8 @@ public:
     void request();
     // A repaint was asked for and has not been made yet.
     bool pending() const { return m_pending.load(); }
-    // Widget's thread: repaints at once, past the gate and its spacing (a picture taken away).
+    // Widget's thread: repaints (or hands on) at once, past the gate and its spacing (a picture
+    // taken away).
     void repaintNow();
 
 private:

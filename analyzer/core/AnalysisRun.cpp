@@ -17,9 +17,12 @@ static detection::RunPolicy analysisPolicy()
     return policy;
 }
 
-AnalysisRun::AnalysisRun(RunState& state, RunSink& sink, detection::FrameSourceFactory openSource,
+AnalysisRun::AnalysisRun(RunTexts texts, RunState& state, RunSink& sink, detection::FrameSourceFactory openSource,
                          detection::RunWaits& waits)
-    : ProgramRun(analysisPolicy(), std::move(openSource), waits), m_state(state), m_sink(sink)
+    : ProgramRun(analysisPolicy(), std::move(openSource), waits),
+      m_texts(std::move(texts)),
+      m_state(state),
+      m_sink(sink)
 {
     m_small.view = View::Small;
     m_small.size = {320, 240};
@@ -29,20 +32,14 @@ AnalysisRun::AnalysisRun(RunState& state, RunSink& sink, detection::FrameSourceF
     m_large.layout = detection::CaptionLayout::Large;
 }
 
-detection::Source AnalysisRun::takeSource()
-{
-    // The texts are taken once: captions and recordings name the cascade that is running,
-    // whatever the combo box says later.
-    m_cascadePath = m_state.cascade();
-    return detection::parseSource(m_state.source());
-}
+detection::Source AnalysisRun::takeSource() { return detection::parseSource(m_texts.source); }
 
 bool AnalysisRun::beginWork(detection::DetectionRun& run)
 {
     m_recordingFps = detection::recordingFrameRate(run.framesPerSecond());
     // Missing, empty and unparsable cascades alike leave the classifier empty; a run that
     // detects in no view goes on without one.
-    m_cascadeLoad = detection::loadCascade(m_classifier, m_cascadePath);
+    m_cascadeLoad = detection::loadCascade(m_classifier, m_texts.cascade);
     return true;
 }
 
@@ -84,7 +81,7 @@ bool AnalysisRun::processView(ViewWork& work, const cv::Mat& frame)
     cv::Mat& image = work.images.image;
 
     const std::string caption =
-        detection::captionText(m_cascadePath, m_state.scaleFactor.load(), m_state.minNeighbours.load());
+        detection::captionText(m_texts.cascade, m_state.scaleFactor.load(), m_state.minNeighbours.load());
     if (const detection::Outcome drawn = detection::drawCaption(image, caption, work.layout); !drawn)
         return fail(RunFailure::OpenCvError, drawn.message);
 
@@ -133,7 +130,7 @@ void AnalysisRun::followRecordingSwitch(ViewWork& work)
         return;
     // The folder is read when the recording opens; it receives frames from the next frame on.
     const QString folder = m_state.recordFolder();
-    work.recording = CreateRecorder(folder, m_cascadePath, work.size, m_recordingFps);
+    work.recording = CreateViewRecording(folder, m_texts.cascade, work.size, m_recordingFps);
     if (work.recording) {
         m_sink.recordingOpened(work.view, work.recording->path());
     } else {

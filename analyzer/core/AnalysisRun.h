@@ -45,6 +45,13 @@ public:
     virtual void recordingClosed(View, const QString& /*path*/) {}
 };
 
+// What a run takes at Start: the source and the cascade as the window's boxes said then.
+// Captions and recordings name this cascade, whatever the box says later.
+struct RunTexts {
+    QString source;
+    QString cascade;
+};
+
 // The run's one pause is the back-off after a failed read. Frames follow each other without a
 // pause: the window paints on its own thread.
 //
@@ -53,11 +60,12 @@ public:
 // end (finish(), run()) closes every recording and releases the source.
 class AnalysisRun : public detection::ProgramRun {
 public:
-    // The stop question is the waits' (Stop on the run's worker).
-    AnalysisRun(RunState& state, RunSink& sink, detection::FrameSourceFactory openSource, detection::RunWaits& waits);
+    // The texts are Start's; the stop question is the waits' (Stop on the run's worker).
+    AnalysisRun(RunTexts texts, RunState& state, RunSink& sink, detection::FrameSourceFactory openSource,
+                detection::RunWaits& waits);
 
     int recordingFrameRate() const { return m_recordingFps; }
-    const QString& cascadePath() const { return m_cascadePath; }
+    const QString& cascadePath() const { return m_texts.cascade; }
 
 private:
     struct ViewWork {
@@ -82,10 +90,10 @@ private:
     void closeRecording(ViewWork& work);
     bool fail(RunFailure failure, const std::string& message) { return m_run.end(failure, message); }
 
+    RunTexts m_texts;
     RunState& m_state;
     RunSink& m_sink;
 
-    QString m_cascadePath;
     cv::CascadeClassifier m_classifier;
     detection::CascadeLoad m_cascadeLoad;
     int m_recordingFps = 30;

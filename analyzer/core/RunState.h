@@ -1,6 +1,8 @@
 #pragma once
-// What Oskarda's worker reads while it runs. Only the window writes it: flags and numbers
-// are atomics, the three texts sit behind a small lock.
+// What Oskarda's worker reads while it runs, and the texts the window took last. Only the
+// window's thread writes it: flags and numbers are atomics, the three texts sit behind a small
+// lock. A run takes the cascade and the source once, at Start, through its controller; it reads
+// the record folder when a recording opens.
 #include <QString>
 
 #include <atomic>

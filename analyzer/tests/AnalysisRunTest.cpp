@@ -1,7 +1,7 @@
 // Oskarda's run core, driven step by step with fake and generated sources.
 #include "analyzer/core/AnalysisRun.h"
 #include "analyzer/core/Recorder.h"
-#include "analyzer/core/RunController.h"
+#include "analyzer/core/AnalysisController.h"
 #include "detection/testing/DeadStream.h"
 #include "detection/testing/FakeFrameSource.h"
 #include "detection/testing/RunDriving.h"
@@ -72,6 +72,9 @@ struct Sink : RunSink {
     std::vector<std::pair<View, QString>> refused, opened, closed;
 };
 
+// What Start takes: here the texts the state holds, as the window's boxes.
+RunTexts textsOf(const RunState& state) { return {state.source(), state.cascade()}; }
+
 class RunFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -88,7 +91,7 @@ protected:
             if (d == AnalysisRun::kReadBackOff)
                 waits.requestStop();
         };
-        AnalysisRun run(state, sink, std::move(factory), waits);
+        AnalysisRun run(textsOf(state), state, sink, std::move(factory), waits);
         run.run();
     }
     FrameSourceFactory fake(std::vector<cv::Mat> frames, double fps = 25, bool opened = true)
@@ -151,7 +154,7 @@ TEST_F(RunFixture, MarksFollowWhiteAndTheCaptionNamesTheLoadedCascade)
     state.small.detection = true;
     state.scaleFactor = 1.1;
     state.minNeighbours = 3;
-    AnalysisRun run(state, sink, fake(frames), waits);
+    AnalysisRun run(textsOf(state), state, sink, fake(frames), waits);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.step());
     state.setCascade("C:\\other\\eyes.xml"); // the combo box changes mid-run
@@ -176,7 +179,7 @@ TEST_F(RunFixture, SwitchesAreReadPerFrame)
 {
     const auto frames = movingFaces(4);
     state.large.video = true;
-    AnalysisRun run(state, sink, fake(frames), waits);
+    AnalysisRun run(textsOf(state), state, sink, fake(frames), waits);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.step());
     state.small.video = true;
@@ -199,7 +202,7 @@ TEST_F(RunFixture, NoSpinningAfterTheEndAndStopDuringTheBackOffEndsTheRun)
         if (++backOffs == 3)
             waits.requestStop(); // Stop pressed during the third wait
     };
-    AnalysisRun run(state, sink, fake(movingFaces(2)), waits);
+    AnalysisRun run(textsOf(state), state, sink, fake(movingFaces(2)), waits);
     run.run();
     // Two frames, then three failed reads, each followed by its back-off; none after Stop.
     EXPECT_EQ(reads, 2 + 3);
@@ -212,7 +215,7 @@ TEST_F(RunFixture, NoSpinningAfterTheEndAndStopDuringTheBackOffEndsTheRun)
 TEST_F(RunFixture, StopBetweenFramesEndsWithoutAnotherRead)
 {
     state.small.video = true;
-    AnalysisRun run(state, sink, fake(movingFaces(5)), waits);
+    AnalysisRun run(textsOf(state), state, sink, fake(movingFaces(5)), waits);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.step());
     waits.requestStop();
@@ -229,7 +232,7 @@ TEST_F(RunFixture, SourceThatDoesNotOpenGivesOneNoticeAndBacksOff)
         if (++backOffs == 4)
             waits.requestStop();
     };
-    AnalysisRun run(state, sink, fake(movingFaces(2), 25, false), waits);
+    AnalysisRun run(textsOf(state), state, sink, fake(movingFaces(2), 25, false), waits);
     run.run();
     EXPECT_EQ(sink.sourceNotOpened, 1);
     EXPECT_EQ(backOffs, 4);
@@ -241,7 +244,7 @@ TEST_F(RunFixture, StopWhileTheSourceOpensEndsTheRunAsTheOpenReturns)
 {
     state.small.video = true;
     int opens = 0;
-    AnalysisRun run(state, sink,
+    AnalysisRun run(textsOf(state), state, sink,
                     [&](const detection::Source&) {
                         ++opens;
                         waits.requestStop(); // Stop pressed while the stream was still opening
@@ -267,7 +270,7 @@ TEST_F(RunFixture, ADeadStreamEndsItsOpenWithinTheTimeout)
     state.setSource(stream.url());
     state.small.video = true;
     const detection::CaptureTimeouts timeouts{std::chrono::milliseconds(300), std::chrono::milliseconds(300)};
-    AnalysisRun run(state, sink, detection::captureFrameSources(timeouts), waits);
+    AnalysisRun run(textsOf(state), state, sink, detection::captureFrameSources(timeouts), waits);
     const auto began = std::chrono::steady_clock::now();
     ASSERT_TRUE(run.start());
     EXPECT_LT(std::chrono::steady_clock::now() - began, detection::testing::DeadStream::openLimit(timeouts));
@@ -296,7 +299,7 @@ TEST_F(RunFixture, GarbageCascadeEndsTheRunOnlyWhenDetecting)
     Sink detecting;
     RecordingWaits detectingWaits; // the next run's: the last one's Stop is behind it
     state.small.detection = true;
-    AnalysisRun run(state, detecting, fake(movingFaces(3)), detectingWaits);
+    AnalysisRun run(textsOf(state), state, detecting, fake(movingFaces(3)), detectingWaits);
     run.run();
     ASSERT_EQ(detecting.failures, std::vector<RunFailure>{RunFailure::CascadeDoesNotLoad});
     EXPECT_FALSE(detecting.failureMessage.isEmpty());
@@ -322,7 +325,7 @@ TEST_F(RunFixture, CascadeWithAFeatureIndexOutOfRangeDoesNotLoad)
     state.small.video = true;
     state.small.detection = true;
 
-    AnalysisRun run(state, sink, fake(movingFaces(3)), waits);
+    AnalysisRun run(textsOf(state), state, sink, fake(movingFaces(3)), waits);
     run.run();
     ASSERT_EQ(sink.failures, std::vector<RunFailure>{RunFailure::CascadeDoesNotLoad});
     EXPECT_TRUE(sink.failureMessage.contains("uses feature 2000000000")) << sink.failureMessage.toStdString();
@@ -365,7 +368,7 @@ TEST_F(RunFixture, MissingRecordFolderIsReportedOnceAndNothingIsLeft)
         state.setRecordFolder(folder);
         state.small.video = true;
         state.small.recording = true;
-        AnalysisRun run(state, local, fake(movingFaces(4)), waits);
+        AnalysisRun run(textsOf(state), state, local, fake(movingFaces(4)), waits);
         ASSERT_TRUE(run.start());
         for (int i = 0; i < 4; ++i)
             ASSERT_TRUE(run.step());
@@ -448,7 +451,7 @@ TEST_F(RunFixture, RecordingOffAndOnGivesASecondFile)
 {
     state.small.video = true;
     state.small.recording = true;
-    AnalysisRun run(state, sink, fake(movingFaces(8)), waits);
+    AnalysisRun run(textsOf(state), state, sink, fake(movingFaces(8)), waits);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.step()); // opens
     ASSERT_TRUE(run.step()); // writes 1
@@ -472,7 +475,7 @@ TEST_F(RunFixture, ZeroOrNanFramesPerSecondRecordsAtThirty)
         Sink local;
         state.large.video = true;
         state.large.recording = true;
-        AnalysisRun run(state, local, fake(movingFaces(3), fps), waits);
+        AnalysisRun run(textsOf(state), state, local, fake(movingFaces(3), fps), waits);
         ASSERT_TRUE(run.start());
         EXPECT_EQ(run.recordingFrameRate(), 30);
         ASSERT_TRUE(run.step());
@@ -492,19 +495,19 @@ TEST(Recorder, NamesAndSameSecondSuffixes)
     EXPECT_EQ(recordingFileName("/rec", "D:/cascades/faces.xml", at), "/rec/faces 2026-12-13 15-16-17.avi");
 
     QTemporaryDir folder;
-    auto first = CreateRecorder(folder.path(), "faces.xml", {320, 240}, 25, at);
-    auto second = CreateRecorder(folder.path(), "faces.xml", {640, 480}, 25, at);
+    auto first = CreateViewRecording(folder.path(), "faces.xml", {320, 240}, 25, at);
+    auto second = CreateViewRecording(folder.path(), "faces.xml", {640, 480}, 25, at);
     ASSERT_TRUE(first && second);
     EXPECT_EQ(QFileInfo(first->path()).fileName(), "faces 2026-12-13 15-16-17.avi");
     EXPECT_EQ(QFileInfo(second->path()).fileName(), "faces 2026-12-13 15-16-17 (2).avi");
     first->close();
     // The closed file is still on disk, so its name stays taken.
-    auto third = CreateRecorder(folder.path(), "faces.xml", {320, 240}, 25, at);
+    auto third = CreateViewRecording(folder.path(), "faces.xml", {320, 240}, 25, at);
     ASSERT_TRUE(third);
     EXPECT_EQ(QFileInfo(third->path()).fileName(), "faces 2026-12-13 15-16-17 (3).avi");
 }
 
-TEST(RunControllerTest, StopEndsABackingOffRunAndShutdownJoins)
+TEST(AnalysisControllerTest, StopEndsABackingOffRunAndShutdownJoins)
 {
     RunState state;
     state.setCascade(kFaceCascade);
@@ -520,17 +523,17 @@ TEST(RunControllerTest, StopEndsABackingOffRunAndShutdownJoins)
         bool grab() override { return false; }
         double framesPerSecond() override { return 0; }
     };
-    RunController controller(state, sink, [&](const detection::Source&) { return std::make_unique<Counting>(reads); });
-    EXPECT_TRUE(controller.start());
+    AnalysisController controller(state, sink, [&](const detection::Source&) { return std::make_unique<Counting>(reads); });
+    EXPECT_TRUE(controller.start(textsOf(state)).started);
     EXPECT_TRUE(state.running.load());
     ASSERT_TRUE(platform::testing::waitUntil([&] { return sink.sourceNotOpened == 1; }, "the notice"));
     controller.stop();
-    EXPECT_TRUE(controller.start()); // waits for the first worker before the second begins
+    EXPECT_TRUE(controller.start(textsOf(state)).started); // waits for the first worker before the second begins
     controller.shutdown();
     EXPECT_FALSE(controller.workerActive());
     EXPECT_FALSE(state.running.load());
     EXPECT_GE(sink.sourceNotOpened, 1);
-    EXPECT_FALSE(controller.start()); // nothing starts after shutdown
+    EXPECT_FALSE(controller.start(textsOf(state)).started); // nothing starts after shutdown
     EXPECT_FALSE(controller.workerActive());
 }
 
@@ -552,17 +555,18 @@ struct Held : FrameSource {
 };
 } // namespace
 
-TEST(RunControllerTest, StartOrCloseDuringTheWaitForTheLastWorkerIsSafe)
+TEST(AnalysisControllerTest, StartOrCloseDuringTheWaitForTheLastWorkerIsSafe)
 {
     RunState state;
+    state.setCascade(kFaceCascade); // Start refuses a run without one
     state.setSource("slow.avi");
     state.small.video = true;
     Sink sink;
     // A camera that answers only once the test lets it: the worker is surely inside a read
     // while the second Start waits for it.
     std::atomic<bool> answer{false};
-    RunController controller(state, sink, [&](const detection::Source&) { return std::make_unique<Held>(answer); });
-    ASSERT_TRUE(controller.start());
+    AnalysisController controller(state, sink, [&](const detection::Source&) { return std::make_unique<Held>(answer); });
+    ASSERT_TRUE(controller.start(textsOf(state)).started);
     controller.stop();
 
     // While the second Start waits for the first worker, events flow: a further Start is
@@ -571,29 +575,30 @@ TEST(RunControllerTest, StartOrCloseDuringTheWaitForTheLastWorkerIsSafe)
     QObject context;
     platform::postTo(&context, [&] {
         answer = true;
-        nestedStart = controller.start();
+        nestedStart = controller.start(textsOf(state)).started;
         controller.shutdown();
     });
-    EXPECT_FALSE(controller.start());
+    EXPECT_FALSE(controller.start(textsOf(state)).started);
     EXPECT_FALSE(nestedStart);
     EXPECT_FALSE(controller.workerActive());
 }
 
 // A Stop pressed while Start waits for the stopped run to finish its frame cancels that Start:
 // it was lost before, and the new run started anyway.
-TEST(RunControllerTest, StopDuringTheWaitForTheLastWorkerCancelsThatStart)
+TEST(AnalysisControllerTest, StopDuringTheWaitForTheLastWorkerCancelsThatStart)
 {
     RunState state;
+    state.setCascade(kFaceCascade); // Start refuses a run without one
     state.setSource("slow.avi");
     state.small.video = true;
     Sink sink;
     std::atomic<bool> answer{false};
     std::atomic<int> opens{0};
-    RunController controller(state, sink, [&](const detection::Source&) {
+    AnalysisController controller(state, sink, [&](const detection::Source&) {
         ++opens;
         return std::make_unique<Held>(answer);
     });
-    ASSERT_TRUE(controller.start());
+    ASSERT_TRUE(controller.start(textsOf(state)).started);
     ASSERT_TRUE(platform::testing::waitUntil([&] { return opens.load() == 1; }, "the first run opens its source"));
     controller.stop();
 
@@ -602,13 +607,13 @@ TEST(RunControllerTest, StopDuringTheWaitForTheLastWorkerCancelsThatStart)
         controller.stop(); // pressed while the next Start waits
         answer = true;
     });
-    EXPECT_FALSE(controller.start());
+    EXPECT_FALSE(controller.start(textsOf(state)).started);
     EXPECT_FALSE(controller.workerActive());
     EXPECT_FALSE(state.running.load());
     EXPECT_EQ(opens.load(), 1) << "no second run";
 
     // The next Start, with nothing to wait for, runs as usual.
-    EXPECT_TRUE(controller.start());
+    EXPECT_TRUE(controller.start(textsOf(state)).started);
     EXPECT_TRUE(state.running.load());
     ASSERT_TRUE(platform::testing::waitUntil([&] { return opens.load() == 2; }, "the second run opens its source"));
     controller.shutdown();
@@ -617,7 +622,7 @@ TEST(RunControllerTest, StopDuringTheWaitForTheLastWorkerCancelsThatStart)
 
 // Stop and close while the worker is inside the open of a dead stream: the worker ends as
 // soon as its open gives up, with no notice, and closing waits no longer than that.
-TEST(RunControllerTest, CloseDuringTheOpenOfADeadStreamWaitsOnlyForItsTimeout)
+TEST(AnalysisControllerTest, CloseDuringTheOpenOfADeadStreamWaitsOnlyForItsTimeout)
 {
     detection::testing::DeadStream stream;
     ASSERT_TRUE(stream.listening());
@@ -628,8 +633,8 @@ TEST(RunControllerTest, CloseDuringTheOpenOfADeadStreamWaitsOnlyForItsTimeout)
     state.small.video = true;
     Sink sink;
     const detection::CaptureTimeouts timeouts{std::chrono::milliseconds(500), std::chrono::milliseconds(500)};
-    RunController controller(state, sink, detection::captureFrameSources(timeouts));
-    ASSERT_TRUE(controller.start());
+    AnalysisController controller(state, sink, detection::captureFrameSources(timeouts));
+    ASSERT_TRUE(controller.start(textsOf(state)).started);
     ASSERT_TRUE(stream.waitForClient(platform::testing::scaled(platform::testing::kDefaultWait))); // the worker is inside its open
     const auto began = std::chrono::steady_clock::now();
     controller.stop();
@@ -639,4 +644,62 @@ TEST(RunControllerTest, CloseDuringTheOpenOfADeadStreamWaitsOnlyForItsTimeout)
     QCoreApplication::processEvents();
     EXPECT_EQ(sink.sourceNotOpened, 0);
     EXPECT_TRUE(sink.failures.empty());
+}
+
+// Start's checks, in the window's order, before anything starts: the window is told what to
+// show only once the texts pass, and the run keeps the texts and the source factory it
+// started with, whatever is set after.
+TEST(AnalysisControllerTest, StartChecksTheTextsThenRunsOnWhatItTook)
+{
+    RunState state;
+    Sink sink;
+    std::atomic<int> firstOpens{0}, laterOpens{0};
+    AnalysisController controller(state, sink, [&](const detection::Source&) {
+        ++firstOpens;
+        return std::make_unique<FakeFrameSource>(FakeFrameSource::inOrder({}));
+    });
+    int accepted = 0;
+    const auto countAccepted = [&] { ++accepted; };
+
+    const struct {
+        RunTexts texts;
+        const char* refusal;
+    } refusals[] = {
+        {{"", kFaceCascade}, "No can do! No source specified."},
+        {{"clip.avi", ""}, "No can do! No cascade specified."},
+        {{"", ""}, "No can do! No source specified."},
+    };
+    for (const auto& r : refusals) {
+        const detection::StartOutcome outcome = controller.start(r.texts, countAccepted);
+        EXPECT_FALSE(outcome.started) << r.refusal;
+        EXPECT_EQ(outcome.refusal, r.refusal);
+        EXPECT_FALSE(state.running.load());
+        EXPECT_FALSE(state.small.video || state.large.video);
+    }
+    EXPECT_EQ(accepted, 0);
+    EXPECT_FALSE(controller.workerActive());
+
+    const detection::StartOutcome started = controller.start({"clip.avi", kFaceCascade}, countAccepted);
+    EXPECT_TRUE(started.started);
+    EXPECT_TRUE(started.refusal.isEmpty());
+    EXPECT_EQ(accepted, 1);
+    EXPECT_TRUE(state.running.load());
+    EXPECT_TRUE(state.small.video && state.large.video);
+    EXPECT_EQ(state.source(), "clip.avi");
+    EXPECT_EQ(state.cascade(), kFaceCascade);
+    controller.setFrameSourceFactory([&](const detection::Source&) {
+        ++laterOpens;
+        return std::make_unique<FakeFrameSource>(FakeFrameSource::inOrder({}));
+    });
+    state.setCascade("other.xml");
+
+    const detection::StartOutcome second = controller.start({"clip.avi", kFaceCascade}, countAccepted);
+    EXPECT_FALSE(second.started);
+    EXPECT_EQ(second.refusal, "No can do! Analyzer is already running.");
+    EXPECT_EQ(accepted, 1);
+
+    ASSERT_TRUE(platform::testing::waitUntil([&] { return firstOpens.load() == 1; }, "the run opens its source"));
+    controller.shutdown();
+    EXPECT_EQ(laterOpens.load(), 0);
+    EXPECT_FALSE(controller.workerActive());
 }

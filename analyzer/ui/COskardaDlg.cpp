@@ -69,7 +69,7 @@ public:
     {
         qCDebug(platform::programLog()) << "analysis run ended:" << message;
         const QString text = oskarda::failureText(failure);
-        platform::postTo(m_window, [w = m_window, text] { w->onRunFailed(text); });
+        m_window->m_notices.post([w = m_window, text] { w->onRunFailed(text); });
     }
     void sourceDidNotOpen() override
     {
@@ -77,7 +77,7 @@ public:
     }
     void recordingFailed(View view, const QString& folder) override
     {
-        platform::postTo(m_window, [w = m_window, view, folder] { w->onRecordingFailed(view, folder); });
+        m_window->m_notices.post([w = m_window, view, folder] { w->onRecordingFailed(view, folder); });
     }
 
 private:
@@ -86,10 +86,9 @@ private:
 
 COskardaDlg::COskardaDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_notices(this, "analysis run ended:", kToastSeconds),
       m_sink(std::make_unique<WindowSink>(this)),
-      m_frameSources(detection::openCaptureFrameSource),
-      m_controller(std::make_unique<oskarda::RunController>(
-          *m_sink, [this](const detection::Source& s) { return m_frameSources(s); })),
+      m_controller(std::make_unique<oskarda::AnalysisController>(*m_sink)),
       m_state(m_controller->state())
 {
     registerOskardaImages();
@@ -226,7 +225,10 @@ CViewArea* COskardaDlg::viewArea(View view) const { return view == View::Small ?
 
 void COskardaDlg::presentFrame(View view, const cv::Mat& bgra) { viewArea(view)->presentFrame(bgra); }
 
-void COskardaDlg::setFrameSourceFactory(detection::FrameSourceFactory factory) { m_frameSources = std::move(factory); }
+void COskardaDlg::setFrameSourceFactory(detection::FrameSourceFactory factory)
+{
+    m_controller->setFrameSourceFactory(std::move(factory));
+}
 
 bool COskardaDlg::workerActive() const { return m_controller->workerActive(); }
 
@@ -368,34 +370,19 @@ void COskardaDlg::OnFindRecordDirectory()
 
 void COskardaDlg::OnStartAnalyzer()
 {
-    if (m_closing)
+    if (m_notices.closing())
         return;
-    if (m_state.running.load()) {
-        // A second worker would draw into the same views and hold the same camera.
-        toast(QStringLiteral("No can do! Analyzer is already running."));
-        return;
-    }
-    const QString source = m_sourceCombo->currentText();
-    m_state.setSource(source);
-    if (source.isEmpty()) {
-        toast(QStringLiteral("No can do! No source specified."));
-        return;
-    }
-    const QString cascade = m_cascadeCombo->currentText();
-    m_state.setCascade(cascade);
-    if (cascade.isEmpty()) {
-        toast(QStringLiteral("No can do! No cascade specified."));
-        return;
-    }
-    // The source enters its history here, on this thread, before the worker starts.
-    addToHistory(Field::Source, source);
-
-    m_state.small.video = true;
-    m_state.large.video = true;
-    setBitmap(1030, kBitmapOn);
-    setBitmap(1027, kBitmapOn);
-    if (!m_controller->start())
-        return; // a Start pressed while the previous worker was still finishing, or closing
+    const oskarda::RunTexts texts{m_sourceCombo->currentText(), m_cascadeCombo->currentText()};
+    const detection::StartOutcome outcome = m_controller->start(texts, [this, &texts] {
+        // The source enters its history here, before the worker starts; both views show video.
+        addToHistory(Field::Source, texts.source);
+        setBitmap(1030, kBitmapOn);
+        setBitmap(1027, kBitmapOn);
+    });
+    if (!outcome.refusal.isEmpty())
+        toast(outcome.refusal);
+    if (!outcome.started)
+        return; // refused, or a Start pressed while the previous worker was still finishing, or closing
     toast(QStringLiteral("Analyzer is live!"));
 }
 
@@ -416,16 +403,12 @@ void COskardaDlg::OnStopAnalyzer()
 
 void COskardaDlg::onRunFailed(const QString& text)
 {
-    if (m_closing)
-        return;
     goIdle();
     toast(text);
 }
 
 void COskardaDlg::onRecordingFailed(View view, const QString& folder)
 {
-    if (m_closing)
-        return;
     m_state.switches(view).recording = false;
     setBitmap(view == View::Small ? 1028 : 1031, kBitmapOff);
     toast(detection::cannotRecordText(folder));
@@ -448,10 +431,7 @@ void COskardaDlg::OnCascadeDetails()
 
 void COskardaDlg::closeWith(int result)
 {
-    m_closing = true;
-    // The worker may still be in a frame: end it, with events flowing, before the window goes.
-    m_controller->shutdown();
-    QDialog::done(result);
+    m_notices.closeWith(*this, result, [this] { m_controller->shutdown(); });
 }
 
 void COskardaDlg::accept()

@@ -1,7 +1,8 @@
 #pragma once
 // Oskarda's main window: cascade, source and record folder, the detector's scale factor and
 // neighbours, and detection, video and recording switches for a small and a large view.
-#include "analyzer/core/RunController.h"
+#include "analyzer/core/AnalysisController.h"
+#include "widgets/RunNotices.h"
 
 #include <QDialog>
 #include <QPixmap>
@@ -82,16 +83,17 @@ private:
     void onSelectionChange(Field field, const QString& textBeforePick);
     void addToHistory(Field field, const QString& text);
     void goIdle();
+    // What the run posts through the notices; neither comes once the window is closing.
     void onRunFailed(const QString& text);
     void onRecordingFailed(oskarda::View view, const QString& folder);
     void closeWith(int result);
     QComboBox* comboOf(Field field) const;
     RecentCombo* recentOf(Field field) const;
 
+    widgets::RunNotices m_notices;
     std::unique_ptr<WindowSink> m_sink;
-    detection::FrameSourceFactory m_frameSources;
-    std::unique_ptr<oskarda::RunController> m_controller; // the runs, and the state they read
-    oskarda::RunState& m_state;                           // the controller's
+    std::unique_ptr<oskarda::AnalysisController> m_controller; // the runs, and the state they read
+    oskarda::RunState& m_state;                                // the controller's
 
     QComboBox* m_cascadeCombo = nullptr;
     QComboBox* m_sourceCombo = nullptr;
@@ -113,5 +115,4 @@ private:
     std::vector<CCascadeDetails*> m_details; // each "?" makes one more; they live with the window
     int m_sourceComboLeft = 0;
     int m_initialWidth = 0;
-    bool m_closing = false;
 };

@@ -91,8 +91,6 @@ struct ConvertingSink : oskarda::RunSink {
 Rate workerLoop(const QString& video, double scaleFactor, int neighbours)
 {
     oskarda::RunState state;
-    state.setCascade(QString::fromStdString(kCascade));
-    state.setSource(video);
     state.scaleFactor = scaleFactor;
     state.minNeighbours = neighbours;
     state.small.video = state.large.video = true;
@@ -102,7 +100,8 @@ Rate workerLoop(const QString& video, double scaleFactor, int neighbours)
     // there instead of backing off until Stop.
     detection::testing::RecordingWaits waits;
     waits.stopAt = 1;
-    oskarda::AnalysisRun run(state, sink, detection::openCaptureFrameSource, waits);
+    oskarda::AnalysisRun run({video, QString::fromStdString(kCascade)}, state, sink, detection::openCaptureFrameSource,
+                             waits);
     // Opening the source and loading the cascade stay outside the timing, as in the bare loop.
     if (!run.start())
         return {};

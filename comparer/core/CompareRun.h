@@ -2,8 +2,8 @@
 // One compare run of Pelvane: the detection run of every detecting program, with Pelvane's
 // work on each frame: cascade A and cascade B each detect on their own 320 x 240 view with
 // their own scale factor and neighbours; each view is marked by its own cascade only, and both
-// views and both counts go to the sink. The runs go side by side on Pelvane's CompareRuns;
-// tests drive one step by step.
+// views and both counts go to the sink. The runs go side by side on the compare controller's
+// CompareRuns; tests drive one step by step.
 #include "comparer/core/CompareState.h"
 #include "detection/Detection.h"
 #include "detection/DetectionRun.h"
@@ -18,7 +18,7 @@
 
 namespace pelvane {
 
-// What Start hands the run: the source text and the two classifiers it has loaded.
+// What Start hands the run: the source text and the two classifiers the controller loaded.
 struct CompareSnapshot {
     QString source;
     std::unique_ptr<cv::CascadeClassifier> cascadeA;
@@ -65,7 +65,8 @@ private:
     detection::Detections m_detectionsB;
 };
 
-// Pelvane's runs: each Start one more beside those running, all on the window's one state.
+// Pelvane's runs: each Start one more beside those running, all reading the controller's one
+// state.
 using CompareRuns = detection::RunSet<CompareRun>;
 
 } // namespace pelvane

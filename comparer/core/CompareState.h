@@ -1,7 +1,8 @@
 #pragma once
 // What Pelvane's workers read while they run: each cascade's scale factor and minimum
-// neighbours and the "White" choice. Only the window writes them; a worker reads them at each
-// detection call, so a slider moved during a run counts from the next frame.
+// neighbours and the "White" choice. Only the window's thread writes them (the sliders, and
+// Start's values); a worker reads them at each detection call, so a slider moved during a run
+// counts from the next frame.
 #include <atomic>
 
 namespace pelvane {

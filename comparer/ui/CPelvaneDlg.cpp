@@ -6,7 +6,6 @@
 #include "platform/DialogUnits.h"
 #include "platform/Startup.h"
 #include "platform/TextDraw.h"
-#include "platform/Threading.h"
 #include "platform/UiHooks.h"
 #include "platform/WinRect.h"
 #include "widgets/ButtonHoverProc.h"
@@ -61,10 +60,7 @@ public:
     }
     void notice(pelvane::CompareNotice notice, const QString& openCvMessage) override
     {
-        if (!openCvMessage.isEmpty())
-            qCDebug(platform::programLog()) << "compare run:" << openCvMessage;
-        const QString text = pelvane::noticeText(notice);
-        platform::postTo(m_window, [w = m_window, text] { w->showNotice(text); });
+        m_window->m_notices.notice(pelvane::noticeText(notice), openCvMessage);
     }
 
 private:
@@ -73,8 +69,9 @@ private:
 
 CPelvaneDlg::CPelvaneDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_notices(this, "compare run:", kToastSeconds),
       m_sink(std::make_unique<WindowSink>(this)),
-      m_runs(*m_sink)
+      m_controller(*m_sink)
 {
     setWindowTitle(QStringLiteral("Brix Pelvane"));
     setWindowIcon(platform::programIcon(QStringLiteral("P"), QColor(0x8C, 0x47, 0x96)));
@@ -102,7 +99,7 @@ CPelvaneDlg::CPelvaneDlg(QWidget* parent)
 CPelvaneDlg::~CPelvaneDlg()
 {
     // The workers draw into this window: they end before anything here goes.
-    m_runs.close();
+    m_controller.close();
 }
 
 void CPelvaneDlg::createTemplateControls()
@@ -135,7 +132,7 @@ void CPelvaneDlg::createTemplateControls()
     m_white = platform::makeRadioButton(this, 1011, QStringLiteral("White"), dluRect(215, 279, 35, 10));
     platform::makeRadioButton(this, 1012, QStringLiteral("Black"), dluRect(252, 279, 32, 10));
     m_white->setChecked(true);
-    connect(m_white, &QRadioButton::toggled, this, [this](bool checked) { m_runs.state().white = checked; });
+    connect(m_white, &QRadioButton::toggled, this, [this](bool checked) { m_controller.state().white = checked; });
 
     connect(platform::makeButton(this, 1, QStringLiteral("OK"), dluRect(390, 276, 50, 14), platform::ButtonRole::Default),
             &QPushButton::clicked, this, &CPelvaneDlg::accept);
@@ -206,16 +203,16 @@ void CPelvaneDlg::applySlider(Slider which, int position)
     parts.text = reading.text;
     switch (which) {
     case Slider::ScaleA:
-        m_runs.state().a.scaleFactor = reading.value;
+        m_controller.state().a.scaleFactor = reading.value;
         break;
     case Slider::NeighboursA:
-        m_runs.state().a.minNeighbours = static_cast<int>(reading.value);
+        m_controller.state().a.minNeighbours = static_cast<int>(reading.value);
         break;
     case Slider::ScaleB:
-        m_runs.state().b.scaleFactor = reading.value;
+        m_controller.state().b.scaleFactor = reading.value;
         break;
     case Slider::NeighboursB:
-        m_runs.state().b.minNeighbours = static_cast<int>(reading.value);
+        m_controller.state().b.minNeighbours = static_cast<int>(reading.value);
         break;
     }
     const QSize size = QFontMetrics(valueTextFont()).size(Qt::TextSingleLine, reading.text);
@@ -275,46 +272,22 @@ void CPelvaneDlg::UpdateSourceHistory()
 
 // ---- run
 
-bool CPelvaneDlg::loadForStart(Cascade which, const QString& path, std::unique_ptr<cv::CascadeClassifier>& classifier)
-{
-    classifier = std::make_unique<cv::CascadeClassifier>();
-    const detection::CascadeLoad load = detection::loadCascade(*classifier, path);
-    if (load.loaded())
-        return true;
-    if (!load.message.empty())
-        qCDebug(platform::programLog()) << "cascade" << path << ":" << QString::fromStdString(load.message);
-    Toast::Show(which == Cascade::A ? QStringLiteral("No can do! Cascade A does not load.")
-                                    : QStringLiteral("No can do! Cascade B does not load."),
-                kToastSeconds, this);
-    return false;
-}
-
 void CPelvaneDlg::OnStartCompare()
 {
-    if (m_closing)
+    if (m_notices.closing())
         return;
-    const QString source = m_sourceCombo->currentText();
-    if (source.isEmpty()) {
-        Toast::Show(QStringLiteral("No can do! No source specified."), kToastSeconds, this);
-        return;
-    }
-    const QString cascadeA = m_cascadeACombo->currentText();
-    if (cascadeA.isEmpty()) {
-        Toast::Show(QStringLiteral("No can do! No cascade A specified."), kToastSeconds, this);
+    const detection::StartOutcome outcome = m_controller.start(
+        {m_sourceCombo->currentText(), m_cascadeACombo->currentText(), m_cascadeBCombo->currentText()});
+    if (!outcome.detail.isEmpty())
+        qCDebug(platform::programLog()).noquote() << outcome.detail;
+    if (!outcome.refusal.isEmpty()) {
+        Toast::Show(outcome.refusal, kToastSeconds, this);
         return;
     }
-    const QString cascadeB = m_cascadeBCombo->currentText();
-    if (cascadeB.isEmpty()) {
-        Toast::Show(QStringLiteral("No can do! No cascade B specified."), kToastSeconds, this);
-        return;
-    }
-    // A cascade that does not load is refused here, before anything changes.
-    pelvane::CompareSnapshot snapshot;
-    snapshot.source = source;
-    if (!loadForStart(Cascade::A, cascadeA, snapshot.cascadeA) || !loadForStart(Cascade::B, cascadeB, snapshot.cascadeB))
+    if (!outcome.started)
         return;
 
-    // Both scale sliders to 1.10, both neighbours sliders to 3, as a move there would set them.
+    // Both scale sliders to 1.10, both neighbours sliders to 3, where the runs have them now.
     for (Slider which : {Slider::ScaleA, Slider::NeighboursA, Slider::ScaleB, Slider::NeighboursB}) {
         const int position = kindOf(which) == SliderKind::Scale ? pelvane::kStartScalePosition
                                                                  : pelvane::kStartNeighboursPosition;
@@ -324,35 +297,22 @@ void CPelvaneDlg::OnStartCompare()
         }
         applySlider(which, position);
     }
-
     UpdateSourceHistory();
-    if (!m_runs.start(std::move(snapshot)))
-        return;
     Toast::Show(QStringLiteral("Compare is live!"), kToastSeconds, this);
 }
 
 void CPelvaneDlg::OnStopCompare()
 {
     // Every worker ends after its current frame; nothing waits for them here.
-    m_runs.stopAll();
+    m_controller.stopAll();
     Toast::Show(QStringLiteral("Compare has stopped!"), kToastSeconds, this);
-}
-
-void CPelvaneDlg::showNotice(const QString& text)
-{
-    if (m_closing)
-        return;
-    Toast::Show(text, kToastSeconds, this);
 }
 
 // ---- closing
 
 void CPelvaneDlg::closeWith(int result)
 {
-    m_closing = true;
-    // The workers may still be in a frame: end them, with events flowing, before the window goes.
-    m_runs.close();
-    QDialog::done(result);
+    m_notices.closeWith(*this, result, [this] { m_controller.close(); });
 }
 
 void CPelvaneDlg::accept()

@@ -3,8 +3,9 @@
 // set each cascade's scale factor and neighbours, drawn as bars with their values; a two-band
 // meter shows the detections per frame of each. Each Start runs one more compare worker;
 // Stop stops them all.
-#include "comparer/core/CompareRun.h"
+#include "comparer/core/CompareController.h"
 #include "comparer/core/SliderRules.h"
+#include "widgets/RunNotices.h"
 
 #include <QDialog>
 
@@ -34,8 +35,8 @@ public:
     explicit CPelvaneDlg(QWidget* parent = nullptr);
     ~CPelvaneDlg() override;
 
-    // What the workers read; only this window writes it.
-    const pelvane::CompareState& compareState() const { return m_runs.state(); }
+    // What the workers read; only this window writes it (through its controller).
+    const pelvane::CompareState& compareState() const { return m_controller.state(); }
 
     QComboBox* combo(pelvane::Cascade which) const;
     QComboBox* sourceCombo() const { return m_sourceCombo; }
@@ -48,9 +49,12 @@ public:
     ButtonHoverProc* hoverHelp() const { return m_hover; }
 
     // Tests hand the workers fake sources before Start.
-    void setFrameSourceFactory(detection::FrameSourceFactory factory) { m_runs.setFrameSourceFactory(std::move(factory)); }
+    void setFrameSourceFactory(detection::FrameSourceFactory factory)
+    {
+        m_controller.setFrameSourceFactory(std::move(factory));
+    }
     // Compare workers started and not yet returned.
-    int workersRunning() const { return m_runs.running(); }
+    int workersRunning() const { return m_controller.running(); }
 
     // Where a slider's value text stands (its top-left corner, client pixels).
     static QPoint valueTextPosition(Slider which);
@@ -85,10 +89,9 @@ private:
     void applySlider(Slider which, int position);
     void findCascade(pelvane::Cascade which);
     void UpdateSourceHistory();
-    bool loadForStart(pelvane::Cascade which, const QString& path, std::unique_ptr<cv::CascadeClassifier>& classifier);
-    void showNotice(const QString& text);
     void closeWith(int result);
 
+    widgets::RunNotices m_notices;
     std::unique_ptr<WindowSink> m_sink;
 
     QComboBox* m_cascadeACombo = nullptr;
@@ -104,6 +107,5 @@ private:
     CViewArea* m_viewA = nullptr;
     CViewArea* m_viewB = nullptr;
     ButtonHoverProc* m_hover = nullptr;
-    bool m_closing = false;
-    pelvane::CompareRuns m_runs; // last: stopped and joined before anything above goes
+    pelvane::CompareController m_controller; // last: its runs end before anything above goes
 };

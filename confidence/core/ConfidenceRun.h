@@ -2,8 +2,8 @@
 // One run of Confidence: the detection run of every detecting program, with Confidence's work
 // on each frame: the frame is shrunk to a 320 x 240 view, the cascade detects on it with level
 // weights, every detection is marked and becomes one chart point, the view is handed on, and
-// the run waits as long as the speed says. The runs go side by side on ConfidenceRuns; tests
-// drive one step by step.
+// the run waits as long as the speed says. The runs go side by side on the controller's
+// ConfidenceRuns; tests drive one step by step.
 #include "confidence/core/ConfidenceState.h"
 #include "detection/Detection.h"
 #include "detection/DetectionRun.h"
@@ -18,7 +18,7 @@
 
 namespace confidence {
 
-// What Start hands the run: the source text and the classifier it has loaded.
+// What Start hands the run: the source text and the classifier the controller loaded.
 struct ConfidenceSnapshot {
     QString source;
     std::unique_ptr<cv::CascadeClassifier> cascade;
@@ -59,8 +59,8 @@ private:
     detection::Detections m_detections;
 };
 
-// Confidence's runs: each Start one more beside those running, all on the window's one state
-// and chart.
+// Confidence's runs: each Start one more beside those running, all reading the controller's one
+// state and drawing into the window's one chart.
 using ConfidenceRuns = detection::RunSet<ConfidenceRun>;
 
 } // namespace confidence

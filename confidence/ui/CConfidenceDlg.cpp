@@ -7,7 +7,6 @@
 #include "platform/DialogUnits.h"
 #include "platform/Startup.h"
 #include "platform/TextDraw.h"
-#include "platform/Threading.h"
 #include "platform/UiHooks.h"
 #include "platform/WinRect.h"
 #include "widgets/ButtonHoverProc.h"
@@ -61,10 +60,7 @@ public:
     void showView(const cv::Mat& view) override { m_window->m_view->presentFrame(view); }
     void notice(ConfidenceNotice notice, const QString& openCvMessage) override
     {
-        if (!openCvMessage.isEmpty())
-            qCDebug(platform::programLog()) << "confidence run:" << openCvMessage;
-        const QString text = noticeText(notice);
-        platform::postTo(m_window, [w = m_window, text] { w->showNotice(text); });
+        m_window->m_notices.notice(noticeText(notice), openCvMessage);
     }
 
 private:
@@ -73,8 +69,9 @@ private:
 
 CConfidenceDlg::CConfidenceDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_notices(this, "confidence run:", kToastSeconds),
       m_sink(std::make_unique<WindowSink>(this)),
-      m_runs(*m_sink)
+      m_controller(*m_sink)
 {
     setWindowTitle(QStringLiteral("Brix Confidence"));
     setWindowIcon(platform::programIcon(QStringLiteral("C"), QColor(0x8C, 0x47, 0x96)));
@@ -107,7 +104,7 @@ CConfidenceDlg::CConfidenceDlg(QWidget* parent)
 CConfidenceDlg::~CConfidenceDlg()
 {
     // The workers draw into this window: they end before anything here goes.
-    m_runs.close();
+    m_controller.close();
 }
 
 void CConfidenceDlg::createTemplateControls()
@@ -137,8 +134,8 @@ void CConfidenceDlg::createTemplateControls()
     for (QSlider* s : {m_scaleSlider, m_neighboursSlider})
         connect(s, &QSlider::valueChanged, this, [this, s] { OnHScroll(s); });
     // The speed has no handler of its own: the workers read its mirror at every cycle.
-    connect(m_speedSlider, &QSlider::valueChanged, this, [this](int value) { m_runs.state().speed = value; });
-    m_runs.state().speed = m_speedSlider->value();
+    connect(m_speedSlider, &QSlider::valueChanged, this, [this](int value) { m_controller.state().speed = value; });
+    m_controller.state().speed = m_speedSlider->value();
 
     platform::makeLabel(this, QStringLiteral("Cascade"), dluRect(228, 174, 1, 8));
     m_cascadeCombo = platform::makeCombo(this, 1002, dluRect(228, 186, 150, 30));
@@ -156,7 +153,7 @@ void CConfidenceDlg::createTemplateControls()
     m_white = platform::makeRadioButton(this, 1007, QStringLiteral("White"), dluRect(150, 258, 30, 10));
     platform::makeRadioButton(this, 1008, QStringLiteral("Black"), dluRect(186, 258, 32, 10));
     m_white->setChecked(true);
-    connect(m_white, &QRadioButton::toggled, this, [this](bool checked) { m_runs.state().white = checked; });
+    connect(m_white, &QRadioButton::toggled, this, [this](bool checked) { m_controller.state().white = checked; });
     platform::makeLabel(this, QStringLiteral("Slow"), dluRect(231, 251, 1, 8));
     platform::makeLabel(this, QStringLiteral("Fast"), dluRect(305, 251, 1, 8));
 }
@@ -195,7 +192,7 @@ void CConfidenceDlg::OnInitLabels()
 {
     m_scaleBar = 10;
     m_neighboursBar = 3;
-    m_runs.state().minNeighbours = 3;
+    m_controller.state().minNeighbours = 3;
     m_scaleText = numberText(10);
     m_neighboursText = numberText(3);
     update(kSliderArea);
@@ -208,11 +205,11 @@ void CConfidenceDlg::OnHScroll(QSlider* slider)
         m_scaleBar = p;
         m_scaleText = numberText(p);
         const double scale = 1 + 0.02 * p;
-        m_runs.state().scaleFactor = scale <= 1 ? 1.01 : scale;
+        m_controller.state().scaleFactor = scale <= 1 ? 1.01 : scale;
     } else {
         m_neighboursBar = p;
         m_neighboursText = neighboursLabel(p);
-        m_runs.state().minNeighbours = p <= 0 ? 1 : p;
+        m_controller.state().minNeighbours = p <= 0 ? 1 : p;
     }
     update(kSliderArea);
 }
@@ -302,60 +299,37 @@ void CConfidenceDlg::OnFindSource()
 
 void CConfidenceDlg::OnStartAnalyzer()
 {
-    if (m_closing)
+    if (m_notices.closing())
         return;
-    const QString source = m_sourceCombo->currentText();
-    if (source.isEmpty()) {
-        toast(this, QStringLiteral("No can do! No source specified."));
-        return;
-    }
-    const QString cascade = m_cascadeCombo->currentText();
-    if (cascade.isEmpty()) {
-        toast(this, QStringLiteral("No can do! No cascade specified."));
-        return;
-    }
-    ConfidenceSnapshot snapshot;
-    snapshot.source = source;
-    snapshot.cascade = std::make_unique<cv::CascadeClassifier>();
-    const detection::CascadeLoad load = detection::loadCascade(*snapshot.cascade, cascade);
-    if (!load.loaded()) {
-        if (!load.message.empty())
-            qCDebug(platform::programLog()) << "cascade" << cascade << ":" << QString::fromStdString(load.message);
-        toast(this, QStringLiteral("No can do! Cascade does not load."));
-        return;
-    }
-    // A typed path is used, though the parameters shown may still be the last picked one's.
-    m_cascadePath = cascade;
+    const ConfidenceTexts texts{m_sourceCombo->currentText(), m_cascadeCombo->currentText()};
     // The run uses the scale the slider shows.
-    m_runs.state().scaleFactor = 1 + 0.02 * m_scaleSlider->value();
-    m_recentSources->remember(source, RecentCombo::Search::Prefix);
-
-    if (!m_runs.start(std::move(snapshot)))
+    const detection::StartOutcome outcome = m_controller.start(texts, 1 + 0.02 * m_scaleSlider->value());
+    if (!outcome.detail.isEmpty())
+        qCDebug(platform::programLog()).noquote() << outcome.detail;
+    if (!outcome.refusal.isEmpty()) {
+        toast(this, outcome.refusal);
         return;
+    }
+    if (!outcome.started)
+        return;
+    // A typed path is used, though the parameters shown may still be the last picked one's.
+    m_cascadePath = texts.cascade;
+    m_recentSources->remember(texts.source, RecentCombo::Search::Prefix);
     toast(this, QStringLiteral("Confidence is live!"));
 }
 
 void CConfidenceDlg::OnStopAnalyzer()
 {
     // Every worker ends at its next check, a running speed wait cut short; nothing waits here.
-    m_runs.stopAll();
+    m_controller.stopAll();
     toast(this, QStringLiteral("Confidence has stopped!"));
-}
-
-void CConfidenceDlg::showNotice(const QString& text)
-{
-    if (m_closing)
-        return;
-    toast(this, text);
 }
 
 // ---- closing
 
 void CConfidenceDlg::closeWith(int result)
 {
-    m_closing = true;
-    m_runs.close();
-    QDialog::done(result);
+    m_notices.closeWith(*this, result, [this] { m_controller.close(); });
 }
 
 void CConfidenceDlg::accept()

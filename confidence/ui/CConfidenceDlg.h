@@ -3,8 +3,9 @@
 // parameters beside the view, sliders for the scale factor, the neighbours and the speed,
 // and a strip chart of every detection's weight under the view. Each Start runs one more
 // worker; Stop stops them all.
-#include "confidence/core/ConfidenceRun.h"
+#include "confidence/core/ConfidenceController.h"
 #include "formats/cascade/CascadeParameters.h"
+#include "widgets/RunNotices.h"
 
 #include <QDialog>
 
@@ -30,8 +31,8 @@ public:
     explicit CConfidenceDlg(QWidget* parent = nullptr);
     ~CConfidenceDlg() override;
 
-    // What the workers read; only this window writes it.
-    const ConfidenceState& confidenceState() const { return m_runs.state(); }
+    // What the workers read; only this window writes it (through its controller).
+    const ConfidenceState& confidenceState() const { return m_controller.state(); }
 
     QComboBox* cascadeCombo() const { return m_cascadeCombo; }
     QComboBox* sourceCombo() const { return m_sourceCombo; }
@@ -51,9 +52,12 @@ public:
     const QString& neighboursText() const { return m_neighboursText; }
 
     // Tests hand the workers fake sources before Start.
-    void setFrameSourceFactory(detection::FrameSourceFactory factory) { m_runs.setFrameSourceFactory(std::move(factory)); }
+    void setFrameSourceFactory(detection::FrameSourceFactory factory)
+    {
+        m_controller.setFrameSourceFactory(std::move(factory));
+    }
     // Workers started and not yet returned.
-    int workersRunning() const { return m_runs.running(); }
+    int workersRunning() const { return m_controller.running(); }
 
     // Where the painted items stand (client pixels).
     static QPoint parameterPosition(std::size_t index);
@@ -81,9 +85,9 @@ private:
     void OnSelchangeCascade(int index);
     void OnSelchangeSource(const QString& textBeforePick);
     void readCascadeParameters();
-    void showNotice(const QString& text);
     void closeWith(int result);
 
+    widgets::RunNotices m_notices;
     std::unique_ptr<WindowSink> m_sink;
 
     QComboBox* m_cascadeCombo = nullptr;
@@ -104,8 +108,7 @@ private:
     std::optional<int> m_neighboursBar;
     QString m_scaleText;
     QString m_neighboursText;
-    bool m_closing = false;
-    ConfidenceRuns m_runs; // last: stopped and joined before anything above goes
+    ConfidenceController m_controller; // last: its runs end before anything above goes
 };
 
 } // namespace confidence

@@ -54,7 +54,9 @@ QString noticeText(const RunNotice& notice)
 
 RecorderFactory productDataRecorder()
 {
-    return [](const QString& sourceText, double framesPerSecond) { return CreateRecorder(sourceText, framesPerSecond); };
+    return [](const QString& sourceText, double framesPerSecond) {
+        return CreateSourceRecorder(sourceText, framesPerSecond);
+    };
 }
 
 int noticeDurationMs(const RunNotice& notice) { return notice.kind == RunNotice::Kind::EndOfSource ? 4000 : 2000; }

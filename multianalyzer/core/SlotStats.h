@@ -1,8 +1,9 @@
 #pragma once
 // The statistics of each cascade slot: the counts of its detections by confidence band, the
 // level weights of its last ten detections and their mean, and what its statistics window
-// shows. The main window owns one table and hands it to the run; every record has a lock
-// of its own, so a copy or a reset never sees half of one detection's update.
+// shows. The run controller owns one table and hands it to each run; the main window opens
+// and refreshes the statistics windows from it. Every record has a lock of its own, so a copy
+// or a reset never sees half of one detection's update.
 #include "multianalyzer/core/ColourTable.h"
 
 #include <QPoint>

@@ -6,7 +6,7 @@
 #include "detection/testing/FakeFrameSource.h"
 #include "detection/testing/Samples.h"
 #include "multianalyzer/core/MultiCascadeRun.h"
-#include "multianalyzer/core/RunController.h"
+#include "multianalyzer/core/MultiCascadeController.h"
 #include "multianalyzer/ui/CDisplayOnDesktop.h"
 #include "multianalyzer/ui/CHorizontalScrollChart.h"
 #include "multianalyzer/ui/CShowStats.h"

@@ -97,8 +97,9 @@ private:
 
 CNimbrelDlg::CNimbrelDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_overlayLines(this, {.handOn = [this] { deliverOverlayLines(); }}),
       m_sink(std::make_unique<WindowSink>(*this)),
-      m_runs(std::make_unique<nimbrel::RunController>(*m_sink))
+      m_runs(std::make_unique<nimbrel::MultiCascadeController>(*m_sink))
 {
     registerNimbrelImages();
     setWindowTitle(QStringLiteral("Nimbrel"));
@@ -140,15 +141,15 @@ void CNimbrelDlg::createTemplateControls()
             &QPushButton::clicked, this, &CNimbrelDlg::OnFindSource);
     platform::makeLabel(this, QStringLiteral("Source"), platform::dluRect(6, 330, 23, 8));
     platform::makeLabel(this, QStringLiteral("Save To File"), platform::dluRect(22, 319, 40, 8));
-    m_white = platform::makeRadioButton(this, 1003, QStringLiteral("White"), platform::dluRect(42, 306, 35, 10));
+    QRadioButton* white = platform::makeRadioButton(this, 1003, QStringLiteral("White"), platform::dluRect(42, 306, 35, 10));
     platform::makeRadioButton(this, 1004, QStringLiteral("Black"), platform::dluRect(78, 306, 32, 10));
     platform::makeLabel(this, QStringLiteral("Text Color"), platform::dluRect(6, 306, 34, 8));
     platform::makeLabel(this, QStringLiteral("Frame by Frame (spacebar for next)"), platform::dluRect(162, 318, 118, 8));
     platform::makeLabel(this, QStringLiteral("Data to Desktop"), platform::dluRect(162, 306, 53, 8));
     platform::makeLabel(this, QStringLiteral("Segmentation"), platform::dluRect(296, 306, 45, 8));
 
-    m_white->setChecked(true);
-    connect(m_white, &QRadioButton::toggled, this, [this](bool checked) { liveSettings().white = checked; });
+    white->setChecked(true);
+    connect(white, &QRadioButton::toggled, this, [this](bool checked) { liveSettings().white = checked; });
 }
 
 QPushButton* CNimbrelDlg::makeBitmapButton(int id, const QRect& rect, int bitmapId, bool tabStop)
@@ -426,19 +427,23 @@ void CNimbrelDlg::OnStartAnalyzer()
 {
     if (m_closed)
         return;
-    if (m_runs->runGoing() && liveSettings().running.load()) {
-        // One run at a time: two would share the charts, the statistics and the recorder.
-        toast(QStringLiteral("No can do! Nimbrel is already running."), 2.0);
+    const detection::StartOutcome outcome =
+        m_runs->start([this] { return takeRunTexts(); }, [this](const platform::WorkEnd& end) { onRunEnded(end); });
+    if (!outcome.refusal.isEmpty())
+        toast(outcome.refusal, 2.0);
+    if (!outcome.started)
         return;
-    }
-    // Stopped, but still finishing its frame: wait for it, with events flowing, so that
-    // nothing of it reaches the charts after they are reset. A Stop pressed meanwhile
-    // cancels this Start.
-    if (!m_runs->finishLast() || m_closed)
-        return;
+    // One performance window: one left from a run that ended by itself goes first.
+    removePerformanceWindow();
+    m_performance = new nimbrel::CPerformance(m_loadMeasurement, this);
+    m_performance->show();
+    toast(QStringLiteral("Nimbrel is live!"), 1.0);
+}
 
-    liveSettings().frameCounter = 0;
-    liveSettings().frameAdvance = false;
+// The window's part of Start, once the last run has finished: the source enters its history,
+// the texts are taken from the boxes, and each strip chart starts again in its slot's colour.
+nimbrel::RunTexts CNimbrelDlg::takeRunTexts()
+{
     UpdateSourceHistory();
     nimbrel::RunTexts texts;
     texts.source = m_sourceText;
@@ -446,12 +451,7 @@ void CNimbrelDlg::OnStartAnalyzer()
         texts.cascades[k] = m_rows[k].cascade->currentText();
         m_rows[k].chart->Reset(nimbrel::slotColour(liveSettings().slot(k).colourIndex).display);
     }
-    m_runs->start(texts, [this](const platform::WorkEnd& end) { onRunEnded(end); });
-    // One performance window: one left from a run that ended by itself goes first.
-    removePerformanceWindow();
-    m_performance = new nimbrel::CPerformance(m_loadMeasurement, this);
-    m_performance->show();
-    toast(QStringLiteral("Nimbrel is live!"), 1.0);
+    return texts;
 }
 
 void CNimbrelDlg::OnStopAnalyzer()
@@ -475,26 +475,16 @@ void CNimbrelDlg::runFrame(const cv::Mat& bgra) { m_video->presentFrame(bgra); }
 
 void CNimbrelDlg::runOverlayLines(nimbrel::OverlayLines lines)
 {
-    std::lock_guard guard(m_linesLock);
-    m_pendingLines = std::move(lines);
-    if (m_linesPending)
-        return; // the delivery already on its way takes these
-    m_linesPending = true;
-    platform::postTo(this, [this] { deliverOverlayLines(); });
+    // A delivery already on its way takes these.
+    m_overlayLines.put(std::move(lines));
 }
 
 void CNimbrelDlg::deliverOverlayLines()
 {
-    nimbrel::OverlayLines lines;
-    {
-        std::lock_guard guard(m_linesLock);
-        lines.swap(m_pendingLines);
-        m_linesPending = false;
-    }
     // Lines of a frame made while data to desktop was on may arrive after it was turned
     // off: with no overlay they go nowhere.
     if (!m_closed && m_overlay)
-        m_overlay->ShowLines(lines);
+        m_overlay->ShowLines(m_overlayLines.get());
 }
 
 void CNimbrelDlg::runNotice(const QString& text, int durationMs, bool recorderFailed)

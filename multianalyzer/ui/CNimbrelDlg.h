@@ -4,8 +4,9 @@
 // source and the mode buttons. The runs, the live settings they read and the statistics they
 // keep belong to the run controller; the window keeps only what it shows.
 #include "multianalyzer/core/OverlayLine.h"
-#include "multianalyzer/core/RunController.h"
+#include "multianalyzer/core/MultiCascadeController.h"
 #include "multianalyzer/core/SystemLoadMeasurement.h"
+#include "widgets/PictureHandOver.h"
 
 #include <QDialog>
 #include <QHash>
@@ -15,13 +16,9 @@
 #include <array>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 namespace cv {
 class Mat;
-}
-namespace pictureHandOver {
-class RepaintGate;
 }
 namespace nimbrel {
 class CDisplayOnDesktop;
@@ -52,7 +49,7 @@ public:
     static constexpr int kClientHeight = 585;
     static constexpr int kStatsTimerMs = 5000;
     // The runs, and what they work on.
-    nimbrel::RunController& runs() { return *m_runs; }
+    nimbrel::MultiCascadeController& runs() { return *m_runs; }
     nimbrel::LiveSettings& liveSettings() { return m_runs->liveSettings(); }
     nimbrel::SlotStatsTable& slotStats() { return m_runs->slotStats(); }
     CViewArea* videoArea() const { return m_video; }
@@ -63,7 +60,6 @@ public:
     QLineEdit* neighboursEdit(int slot) const;
     UpDownArrows* scaleSpin(int slot) const;
     UpDownArrows* neighboursSpin(int slot) const;
-    QRadioButton* whiteButton() const { return m_white; }
     CShowStats* statsWindow(int slot) const;
     ButtonHoverProc* hoverHelp() const { return m_hover; }
     QTimer* statsTimer() const { return m_statsTimer; }
@@ -87,8 +83,6 @@ public:
     bool runGoing() const { return m_runs->runGoing(); }
     // No thread left to join and no notice left to deliver.
     bool workerIdle() const { return m_runs->workerIdle(); }
-    // Ends the run's current frame-by-frame wait without stopping the run.
-    void wakeRun() { m_runs->wake(); }
 
     // What a run hands to the window, from the run's thread. None of these waits for the
     // window, so neither Stop nor closing can deadlock with the run.
@@ -155,6 +149,7 @@ private:
     void onNeighboursTyped(int slot);
     void closeWindows();
     void removePerformanceWindow();
+    nimbrel::RunTexts takeRunTexts();
     void onRunEnded(const platform::WorkEnd& end);
     void deliverOverlayLines();
     void showRunNotice(const QString& text, int durationMs, bool recorderFailed);
@@ -166,7 +161,6 @@ private:
     CViewArea* m_video = nullptr;
     QComboBox* m_sourceCombo = nullptr;
     RecentCombo* m_recentSources = nullptr; // owned by its box
-    QRadioButton* m_white = nullptr;
     ButtonHoverProc* m_hover = nullptr;
     QTimer* m_statsTimer = nullptr;
     QPointer<nimbrel::CDisplayOnDesktop> m_overlay;
@@ -176,11 +170,9 @@ private:
     QHash<int, QPushButton*> m_bitmapButtons;
     QHash<int, int> m_bitmaps;
     QString m_sourceText;
-    // The latest overlay lines of the run, waiting for this window's thread.
-    std::mutex m_linesLock;
-    nimbrel::OverlayLines m_pendingLines;
-    bool m_linesPending = false;
+    // The latest overlay lines of the run, handed on to the overlay on this window's thread.
+    pictureHandOver::NewestPicture<nimbrel::OverlayLines> m_overlayLines;
     bool m_closed = false;
     std::unique_ptr<WindowSink> m_sink;
-    std::unique_ptr<nimbrel::RunController> m_runs; // after everything its runs use, so it goes first
+    std::unique_ptr<nimbrel::MultiCascadeController> m_runs; // after everything its runs use, so it goes first
 };

@@ -27,7 +27,8 @@ class CShowStats : public QDialog {
 public:
     // Titled with the record's name and placed with its frame's top-left corner at the
     // record's position. Closing it clears the slot's open flag in `table`, which must
-    // outlive the window (the main window owns both).
+    // outlive the window (the run controller owns the table; the main window owns the
+    // controller and closes its statistics windows first).
     CShowStats(const nimbrel::SlotStats& record, nimbrel::SlotStatsTable& table, QWidget* parent);
     ~CShowStats() override;
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <thread>
 #include <utility>
+#include <vector>
 
 using namespace pictureHandOver;
 using namespace std::chrono_literals;
@@ -390,4 +391,33 @@ TEST(NewestPicture, AWidgetsPictureMayStartFromAFilledImage)
     ASSERT_TRUE(paintArrives(widget, paintsBefore));
     EXPECT_EQ(widget.painted, QRect(1, 1, 4, 2));
     EXPECT_EQ(picture.copy().pixel(0, 0), qRgb(1, 2, 3));
+}
+
+TEST(NewestPicture, HandedOnInPlaceOfARepaintTheNewestOnceOnTheWidgetsThread)
+{
+    CountingWidget widget;
+    showAndSettle(widget);
+    std::vector<Pair> handedOn;
+    QThread* handedOnThread = nullptr;
+    std::unique_ptr<NewestPicture<Pair>> picture;
+    picture = std::make_unique<NewestPicture<Pair>>(&widget, RepaintOptions{.handOn = [&] {
+        handedOn.push_back(picture->get());
+        handedOnThread = QThread::currentThread();
+    }});
+    const int paintsBefore = widget.paints;
+    std::thread([&] {
+        for (int i = 1; i <= 200; ++i)
+            picture->put({i, i});
+    }).join();
+    EXPECT_TRUE(handedOn.empty()); // not from the worker's thread
+    VORANDEL_WAIT_UNTIL(!picture->repaintPending());
+    ASSERT_EQ(handedOn.size(), 1u);
+    EXPECT_EQ(handedOn[0].first, 200);
+    EXPECT_EQ(handedOnThread, widget.thread());
+    // The next change asks once more; the widget itself is never repainted for it.
+    std::thread([&] { picture->put({201, 201}); }).join();
+    VORANDEL_WAIT_UNTIL(handedOn.size() == 2);
+    EXPECT_EQ(handedOn[1].first, 201);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(widget.paints, paintsBefore);
 }

@@ -3,6 +3,7 @@
 // the window writes, the slot statistics, the runs' own load measurement and the strip charts
 // (the window's, reached as ValueCharts). The window keeps only what it shows.
 #include "detection/SingleRunController.h"
+#include "detection/StartOutcome.h"
 #include "multianalyzer/core/LiveSettings.h"
 #include "multianalyzer/core/MultiCascadeRun.h"
 #include "multianalyzer/core/RunTexts.h"
@@ -20,13 +21,17 @@ class ValueChart;
 // multi-cascade run; tests give their own.
 using RunWork = std::function<void(const RunTexts&, const platform::StopToken&)>;
 
-class RunController {
+class MultiCascadeController {
 public:
+    // The window's part of Start, on its thread once the last run has finished: the texts of
+    // its boxes as they are now (it may ready what it shows on the way).
+    using TakeTexts = std::function<RunTexts()>;
+
     // The runs hand their frames, overlay lines and notices to `sink`, which never waits.
-    explicit RunController(RunSink& sink);
-    ~RunController();
-    RunController(const RunController&) = delete;
-    RunController& operator=(const RunController&) = delete;
+    explicit MultiCascadeController(RunSink& sink);
+    ~MultiCascadeController();
+    MultiCascadeController(const MultiCascadeController&) = delete;
+    MultiCascadeController& operator=(const MultiCascadeController&) = delete;
 
     LiveSettings& liveSettings() { return m_settings; }
     SlotStatsTable& slotStats() { return m_stats; }
@@ -38,13 +43,15 @@ public:
     const std::array<ValueChart*, kSlotCount>& charts() const { return m_charts; }
     void setRunWork(RunWork work) { m_work = std::move(work); }
 
-    // A run that Stop ended may still be finishing its frame: waits for it with events
-    // flowing. False when no Start may follow: Stop was pressed meanwhile (it cancels that
-    // Start), Start was pressed again, or the window is closing.
-    bool finishLast() { return m_controller.finishLast(); }
-    // Sets the running flag and starts the run work on the texts Start took; `ended` runs on
-    // the window's thread once the run returned.
-    bool start(const RunTexts& texts, platform::Worker::Finished ended);
+    // Start. Refuses "No can do! Nimbrel is already running." while a run is going: two would
+    // share the charts, the statistics and the recorder. A run that Stop ended may still be
+    // finishing its frame: it is waited for with events flowing, so that nothing of it reaches
+    // the charts after they are reset; not started, and nothing said, when Stop was pressed
+    // meanwhile (it cancels this Start), Start was pressed again, or the window is closing.
+    // Then the frame counter and the frame advance start again from nothing, `takeTexts` gives
+    // the texts, the running flag is set and the run work starts on them; `ended` runs on the
+    // window's thread once the run returned.
+    detection::StartOutcome start(const TakeTexts& takeTexts, platform::Worker::Finished ended);
     // Clears the running flag and cuts the run's waits short (a frame-by-frame wait too).
     void stop() { m_controller.stop(); }
     // Stop, and wait for the run with events flowing; no run starts after it.
@@ -70,6 +77,7 @@ private:
 // The program's run work: a multi-cascade run on the controller's live settings, statistics,
 // charts and load, handing its results to the controller's sink. Its frame-by-frame wait is
 // the worker's, which Stop cuts short and a frame advance wakes.
-RunWork multiCascadeWork(RunController& runs, detection::FrameSourceFactory openSource, RecorderFactory openRecorder);
+RunWork multiCascadeWork(MultiCascadeController& runs, detection::FrameSourceFactory openSource,
+                         RecorderFactory openRecorder);
 
 } // namespace nimbrel
