@@ -130,7 +130,7 @@ void AnalysisRun::followRecordingSwitch(ViewWork& work)
         return;
     // The folder is read when the recording opens; it receives frames from the next frame on.
     const QString folder = m_state.recordFolder();
-    work.recording = CreateViewRecording(folder, m_texts.cascade, work.size, m_recordingFps);
+    work.recording = CreateRecorder(folder, m_texts.cascade, work.size, m_recordingFps);
     if (work.recording) {
         m_sink.recordingOpened(work.view, work.recording->path());
     } else {

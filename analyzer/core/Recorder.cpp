@@ -10,8 +10,8 @@ QString recordingFileName(const QString& recordFolder, const QString& cascadePat
                                       openedAt);
 }
 
-std::unique_ptr<detection::Recording> CreateViewRecording(const QString& recordFolder, const QString& cascadePath,
-                                                          cv::Size size, int framesPerSecond, const QDateTime& openedAt)
+std::unique_ptr<detection::Recording> CreateRecorder(const QString& recordFolder, const QString& cascadePath,
+                                                     cv::Size size, int framesPerSecond, const QDateTime& openedAt)
 {
     return detection::openRecording(recordingFileName(recordFolder, cascadePath, openedAt), size, framesPerSecond,
                                     {detection::kMjpg});

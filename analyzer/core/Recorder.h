@@ -16,8 +16,8 @@ QString recordingFileName(const QString& recordFolder, const QString& cascadePat
 // Opens a recording of `size` at `framesPerSecond` in `recordFolder` with fourcc MJPG; a name
 // taken in the same second gets " (2)", " (3)", ... Null when the writer did not open (a
 // missing folder, a file where the folder should be); no file is left behind then.
-std::unique_ptr<detection::Recording> CreateViewRecording(const QString& recordFolder, const QString& cascadePath,
-                                                          cv::Size size, int framesPerSecond,
-                                                          const QDateTime& openedAt = QDateTime::currentDateTime());
+std::unique_ptr<detection::Recording> CreateRecorder(const QString& recordFolder, const QString& cascadePath,
+                                                     cv::Size size, int framesPerSecond,
+                                                     const QDateTime& openedAt = QDateTime::currentDateTime());
 
 } // namespace oskarda

@@ -495,14 +495,14 @@ TEST(Recorder, NamesAndSameSecondSuffixes)
     EXPECT_EQ(recordingFileName("/rec", "D:/cascades/faces.xml", at), "/rec/faces 2026-12-13 15-16-17.avi");
 
     QTemporaryDir folder;
-    auto first = CreateViewRecording(folder.path(), "faces.xml", {320, 240}, 25, at);
-    auto second = CreateViewRecording(folder.path(), "faces.xml", {640, 480}, 25, at);
+    auto first = CreateRecorder(folder.path(), "faces.xml", {320, 240}, 25, at);
+    auto second = CreateRecorder(folder.path(), "faces.xml", {640, 480}, 25, at);
     ASSERT_TRUE(first && second);
     EXPECT_EQ(QFileInfo(first->path()).fileName(), "faces 2026-12-13 15-16-17.avi");
     EXPECT_EQ(QFileInfo(second->path()).fileName(), "faces 2026-12-13 15-16-17 (2).avi");
     first->close();
     // The closed file is still on disk, so its name stays taken.
-    auto third = CreateViewRecording(folder.path(), "faces.xml", {320, 240}, 25, at);
+    auto third = CreateRecorder(folder.path(), "faces.xml", {320, 240}, 25, at);
     ASSERT_TRUE(third);
     EXPECT_EQ(QFileInfo(third->path()).fileName(), "faces 2026-12-13 15-16-17 (3).avi");
 }

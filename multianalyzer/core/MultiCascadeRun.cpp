@@ -55,7 +55,7 @@ QString noticeText(const RunNotice& notice)
 RecorderFactory productDataRecorder()
 {
     return [](const QString& sourceText, double framesPerSecond) {
-        return CreateSourceRecorder(sourceText, framesPerSecond);
+        return CreateRecorder(sourceText, framesPerSecond);
     };
 }
 

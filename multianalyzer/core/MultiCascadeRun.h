@@ -105,7 +105,7 @@ public:
 
 // Opens the run's recording for the source text at the source's frame rate.
 using RecorderFactory = std::function<SourceRecorder(const QString& sourceText, double framesPerSecond)>;
-// The program's: CreateSourceRecorder in the product data folder, stamped with the time of the call.
+// The program's: CreateRecorder in the product data folder, stamped with the time of the call.
 RecorderFactory productDataRecorder();
 
 // What a run works on besides its texts: the run controller owns all of it (the charts are the

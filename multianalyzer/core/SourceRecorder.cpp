@@ -16,7 +16,7 @@ QString recordingFileName(const QString& sourceText, const QDateTime& startedAt)
     return detection::cascadeName(sourceText) + platform::fileTimeStamp(startedAt) + QStringLiteral(".mov");
 }
 
-SourceRecorder CreateSourceRecorder(const QString& sourceText, double framesPerSecond, const QDateTime& startedAt)
+SourceRecorder CreateRecorder(const QString& sourceText, double framesPerSecond, const QDateTime& startedAt)
 {
     SourceRecorder recorder;
     recorder.folder = platform::productDataFolderForFiles();

@@ -39,7 +39,7 @@ struct SourceRecorder {
 // detection::recordingFrameRate(framesPerSecond) (30 for 0, negative or not a number; at most
 // 240). A name taken in the same second gets " (2)", " (3)", ... before ".mov". A folder that
 // cannot be made fails the open (nothing is written at the root) and leaves no file.
-SourceRecorder CreateSourceRecorder(const QString& sourceText, double framesPerSecond,
-                                    const QDateTime& startedAt = QDateTime::currentDateTime());
+SourceRecorder CreateRecorder(const QString& sourceText, double framesPerSecond,
+                              const QDateTime& startedAt = QDateTime::currentDateTime());
 
 } // namespace nimbrel

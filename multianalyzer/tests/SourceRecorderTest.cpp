@@ -74,7 +74,7 @@ TEST_P(RecorderWrites, TenFramesReadBackTheRightWayUp)
 {
     QTemporaryDir appData;
     AppDataAt at(appData.path());
-    nimbrel::SourceRecorder recorder = nimbrel::CreateSourceRecorder("/clips/street.avi", GetParam().fps, kStart);
+    nimbrel::SourceRecorder recorder = nimbrel::CreateRecorder("/clips/street.avi", GetParam().fps, kStart);
     ASSERT_TRUE(recorder.opened());
     EXPECT_EQ(recorder.folder, appData.path() + "/Vorandel");
     EXPECT_EQ(recorder.path, appData.path() + "/Vorandel/street 2024-05-01 10-20-30.mov");
@@ -111,10 +111,10 @@ TEST(SourceRecorder, ASecondRunInTheSameSecondGetsItsOwnFile)
 {
     QTemporaryDir appData;
     AppDataAt at(appData.path());
-    nimbrel::SourceRecorder first = nimbrel::CreateSourceRecorder("/clips/street.avi", 25, kStart);
+    nimbrel::SourceRecorder first = nimbrel::CreateRecorder("/clips/street.avi", 25, kStart);
     ASSERT_TRUE(first.opened());
     first.recording.reset(); // closed: the file is on disk
-    nimbrel::SourceRecorder second = nimbrel::CreateSourceRecorder("C:\\clips\\street.avi", 25, kStart);
+    nimbrel::SourceRecorder second = nimbrel::CreateRecorder("C:\\clips\\street.avi", 25, kStart);
     ASSERT_TRUE(second.opened());
     EXPECT_EQ(QFileInfo(second.path).fileName(), "street 2024-05-01 10-20-30 (2).mov");
 }
@@ -124,7 +124,7 @@ TEST(SourceRecorder, MakesTheDataFolderWhenItIsMissing)
     QTemporaryDir root;
     const QString appData = root.filePath("not/yet/there");
     AppDataAt at(appData);
-    nimbrel::SourceRecorder recorder = nimbrel::CreateSourceRecorder("0", 30, kStart);
+    nimbrel::SourceRecorder recorder = nimbrel::CreateRecorder("0", 30, kStart);
     ASSERT_TRUE(recorder.opened());
     EXPECT_TRUE(QFileInfo(appData + "/Vorandel").isDir());
     EXPECT_EQ(recorder.path, appData + "/Vorandel/ 2024-05-01 10-20-30.mov");
@@ -138,7 +138,7 @@ TEST(SourceRecorder, AFileWhereTheFolderShouldBeIsReportedAndWritesNothing)
     blocker.close();
     AppDataAt at(appData.path());
 
-    nimbrel::SourceRecorder recorder = nimbrel::CreateSourceRecorder("/clips/street.avi", 25, kStart);
+    nimbrel::SourceRecorder recorder = nimbrel::CreateRecorder("/clips/street.avi", 25, kStart);
     EXPECT_FALSE(recorder.opened());
     EXPECT_EQ(recorder.fourcc(), 0);
     EXPECT_EQ(recorder.folder, appData.path() + "/Vorandel");
@@ -153,7 +153,7 @@ TEST(SourceRecorder, ANameTheFileSystemRefusesIsReportedAndLeavesNoFile)
     QTemporaryDir appData;
     AppDataAt at(appData.path());
     // A file name part of 300 characters: longer than any Linux file system takes.
-    nimbrel::SourceRecorder recorder = nimbrel::CreateSourceRecorder("/clips/" + QString(300, u'x') + ".avi", 25, kStart);
+    nimbrel::SourceRecorder recorder = nimbrel::CreateRecorder("/clips/" + QString(300, u'x') + ".avi", 25, kStart);
     EXPECT_FALSE(recorder.opened());
     EXPECT_EQ(recorder.folder, appData.path() + "/Vorandel");
     EXPECT_TRUE(QDir(recorder.folder).isEmpty());
