@@ -26,9 +26,7 @@ cv::Mat displayImageFor(const cv::Mat& image, const PaneFit& fit)
     const int channels = image.channels();
     if (channels != 1 && channels != 3 && channels != 4)
         return {};
-    cv::Mat bgra = eightbit::toEightBit(image, eightbit::Channels::Bgra);
-    if (bgra.data == image.data)
-        bgra = bgra.clone(); // the display keeps pixels of its own
+    const cv::Mat bgra = eightbit::toEightBit(image, eightbit::Channels::Bgra);
     if (fit.resized) {
         // A sliver of an image still shows as one pixel rather than as nothing.
         const cv::Size size(std::max(1, fit.bitmapWidth), std::max(1, fit.bitmapHeight));
@@ -36,7 +34,7 @@ cv::Mat displayImageFor(const cv::Mat& image, const PaneFit& fit)
         cv::resize(bgra, fitted, size, 0, 0, cv::INTER_LINEAR);
         return fitted;
     }
-    return bgra;
+    return bgra.data == image.data ? bgra.clone() : bgra; // the display keeps pixels of its own
 }
 
 void SelectorState::setRows(std::vector<ImageRow> rows)
