@@ -168,7 +168,8 @@ TEST(EightBit, DeepImagesAreConvertedLikeTheirEightBitForm)
         cv::Mat eight;
         deep.convertTo(eight, CV_8U, 1.0 / 257.0);
         for (const Channels channels : kAllChannels) {
-            const bool refused = (channels == Channels::Bgr || channels == Channels::Bgra) && (count == 2 || count == 5);
+            const bool colour = channels == Channels::Bgr || channels == Channels::Bgra;
+            const bool refused = colour && (count == 2 || count == 5);
             if (refused) {
                 EXPECT_THROW(eightbit::toEightBit(deep, channels), cv::Exception) << count;
                 continue;
