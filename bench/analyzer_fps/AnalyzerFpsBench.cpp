@@ -2,15 +2,13 @@
 // both views with detection: frames per second of each and their ratio, best of three. The
 // worker must reach 0.95 of the bare loop at the default parameters (1.05, 2).
 #include "analyzer/core/AnalysisRun.h"
-#include "bench/BenchArguments.h"
+#include "bench/FrameRateBench.h"
 #include "detection/testing/RunDriving.h"
-#include "detection/testing/Samples.h"
 #include "widgets/ViewArea.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
-#include <QTemporaryDir>
 
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
@@ -25,6 +23,9 @@ namespace {
 constexpr int kFrames = 150;
 constexpr int kRounds = 3;
 constexpr double kRequiredRatio = 0.95;
+const bench::FrameRateUsage kUsage{
+    "bench_analyzer_fps", "Oskarda's worker", "a generated 640 x 480 video of a drawn face, both views with detection",
+    "frames per second and their ratio (PASS at 0.95 or more)."};
 const std::string kCascade = "/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml";
 
 using Clock = std::chrono::steady_clock;
@@ -51,9 +52,7 @@ Rate bareLoop(const std::string& video, double scaleFactor, int neighbours)
     cv::CascadeClassifier classifier(kCascade);
     cv::VideoCapture capture(video, cv::CAP_ANY);
     cv::Mat frame, resized, bgra, grey;
-    std::vector<cv::Rect> rects;
-    std::vector<int> levels;
-    std::vector<double> weights;
+    bench::BareDetection detector;
     int frames = 0;
     const auto start = Clock::now();
     const double processorStart = processorSeconds();
@@ -62,8 +61,7 @@ Rate bareLoop(const std::string& video, double scaleFactor, int neighbours)
             cv::resize(frame, resized, size, 0, 0, cv::INTER_LINEAR);
             cv::cvtColor(resized, bgra, cv::COLOR_BGR2BGRA);
             cv::cvtColor(resized, grey, cv::COLOR_BGR2GRAY);
-            classifier.detectMultiScale(grey, rects, levels, weights, scaleFactor, neighbours, 0, cv::Size(),
-                                        cv::Size(), true);
+            detector.run(classifier, grey, scaleFactor, neighbours);
         }
         ++frames;
     }
@@ -125,19 +123,12 @@ void keepBest(Rate& best, const Rate& r)
     best.processor = std::max(best.processor, r.processor);
 }
 
-Rates measure(const QString& video, double scaleFactor, int neighbours)
+Rates measure(const std::string& video, double scaleFactor, int neighbours)
 {
     Rates best;
-    for (int round = 0; round < kRounds; ++round) {
-        // Alternate which loop goes first, so neither always meets a warm or a cold machine.
-        if (round % 2 == 0) {
-            keepBest(best.bare, bareLoop(video.toStdString(), scaleFactor, neighbours));
-            keepBest(best.worker, workerLoop(video, scaleFactor, neighbours));
-        } else {
-            keepBest(best.worker, workerLoop(video, scaleFactor, neighbours));
-            keepBest(best.bare, bareLoop(video.toStdString(), scaleFactor, neighbours));
-        }
-    }
+    bench::alternatingRounds(
+        kRounds, [&] { keepBest(best.bare, bareLoop(video, scaleFactor, neighbours)); },
+        [&] { keepBest(best.worker, workerLoop(QFile::decodeName(video.c_str()), scaleFactor, neighbours)); });
     std::printf("SF=%.2f N=%-2d  bare %7.2f fps   worker %7.2f fps   ratio %.3f"
                 "   (per processor second: %.2f / %.2f = %.3f)\n",
                 scaleFactor, neighbours, best.bare.wall, best.worker.wall, best.worker.wall / best.bare.wall,
@@ -146,32 +137,19 @@ Rates measure(const QString& video, double scaleFactor, int neighbours)
     return best;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int measureBoth(bench::FaceVideoFolder& folder)
 {
-    const bench::Usage usage{"bench_analyzer_fps",
-                             "Times Oskarda's worker against a bare OpenCV loop on a generated 640 x 480 video of a "
-                             "drawn face, both views with detection, in a fresh temporary folder: frames per second "
-                             "and their ratio (PASS at 0.95 or more).",
-                             {}};
-    const bench::Arguments arguments = bench::readArguments(usage, argc, argv);
-    if (arguments.exitCode)
-        return *arguments.exitCode;
-    QCoreApplication app(argc, argv);
-    QTemporaryDir folder;
-    const QString video = folder.filePath("faces.avi");
-    if (!folder.isValid()
-        || !detection::samples::writeFaceVideo(QFile::encodeName(video).toStdString(), kFrames, {640, 480}, 25.0, 3)) {
-        std::fprintf(stderr, "cannot write the test video\n");
-        return 2;
-    }
+    const std::string video = folder.write("faces.avi", kFrames, {640, 480}, 3);
     std::printf("%d frames of 640 x 480, both views with detection, OpenCV threads %d\n", kFrames,
                 cv::getNumThreads());
     const Rates defaults = measure(video, 1.05, 2);
     measure(video, 1.15, 12); // for information: the worker's own costs weigh more here
-    const double ratio = defaults.worker.wall / defaults.bare.wall;
-    std::printf("%s: worker/bare at (1.05, 2) = %.3f (required %.2f)\n", ratio >= kRequiredRatio ? "PASS" : "FAIL",
-                ratio, kRequiredRatio);
-    return ratio >= kRequiredRatio ? 0 : 1;
+    return bench::workerVerdict("(1.05, 2)", defaults.worker.wall / defaults.bare.wall, kRequiredRatio);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return bench::runFrameRateBench<QCoreApplication>(kUsage, argc, argv, measureBoth);
 }

@@ -2,17 +2,15 @@
 // face: frames per second of each and their ratio, best of five rounds. What the run adds to
 // the two detections (the copy of view B, the marks, the window's copies of both views and the
 // meter) must stay well under the detections' cost: a ratio of at least 0.95 at (1.10, 3).
-#include "bench/BenchArguments.h"
+#include "bench/FrameRateBench.h"
 #include "comparer/core/CompareRun.h"
 #include "detection/testing/RunDriving.h"
-#include "detection/testing/Samples.h"
 #include "widgets/CMultiMeterChart.h"
 #include "widgets/ViewArea.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QImage>
-#include <QTemporaryDir>
 
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
@@ -26,6 +24,9 @@ namespace {
 constexpr int kFrames = 150;
 constexpr int kRounds = 5;
 constexpr double kRequiredRatio = 0.95;
+const bench::FrameRateUsage kUsage{"bench_compare_fps", "Pelvane's compare run",
+                                   "a generated 640 x 480 video of a drawn face",
+                                   "frames per second and their ratio (PASS at 0.95 or more)."};
 const QString kCascadeA = QStringLiteral("/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml");
 const QString kCascadeB = QStringLiteral("/usr/share/opencv4/lbpcascades/lbpcascade_frontalface.xml");
 
@@ -55,17 +56,15 @@ double bareLoop(const std::string& video, const Settings& s)
     auto b = load(kCascadeB);
     cv::VideoCapture capture(video, cv::CAP_ANY);
     cv::Mat frame, resized, bgra, grey;
-    std::vector<cv::Rect> rects;
-    std::vector<int> levels;
-    std::vector<double> weights;
+    bench::BareDetection detector;
     int frames = 0;
     const auto start = Clock::now();
     while (capture.read(frame)) {
         cv::resize(frame, resized, cv::Size(320, 240), 0, 0, cv::INTER_LINEAR);
         cv::cvtColor(resized, bgra, cv::COLOR_BGR2BGRA);
         cv::cvtColor(resized, grey, cv::COLOR_BGR2GRAY);
-        a->detectMultiScale(grey, rects, levels, weights, s.scaleA, s.neighboursA, 0, cv::Size(), cv::Size(), true);
-        b->detectMultiScale(grey, rects, levels, weights, s.scaleB, s.neighboursB, 0, cv::Size(), cv::Size(), true);
+        detector.run(*a, grey, s.scaleA, s.neighboursA);
+        detector.run(*b, grey, s.scaleB, s.neighboursB);
         ++frames;
     }
     return frames / seconds(start);
@@ -113,19 +112,12 @@ double workerLoop(const QString& video, const Settings& s, rtChartFramework::CMu
     return sink.frames / seconds(start);
 }
 
-double measure(const QString& video, const Settings& s, rtChartFramework::CMultiMeterChart& meter)
+double measure(const std::string& video, const Settings& s, rtChartFramework::CMultiMeterChart& meter)
 {
     double bare = 0, worker = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        // Alternate which loop goes first, so neither always meets a warm or a cold machine.
-        if (round % 2 == 0) {
-            bare = std::max(bare, bareLoop(video.toStdString(), s));
-            worker = std::max(worker, workerLoop(video, s, meter));
-        } else {
-            worker = std::max(worker, workerLoop(video, s, meter));
-            bare = std::max(bare, bareLoop(video.toStdString(), s));
-        }
-    }
+    bench::alternatingRounds(
+        kRounds, [&] { bare = std::max(bare, bareLoop(video, s)); },
+        [&] { worker = std::max(worker, workerLoop(QFile::decodeName(video.c_str()), s, meter)); });
     const double ratio = worker / bare;
     std::printf("A (%.2f, %d)  B (%.2f, %d)  bare %7.2f fps (%.2f ms)   worker %7.2f fps (%.2f ms)   ratio %.3f\n",
                 s.scaleA, s.neighboursA, s.scaleB, s.neighboursB, bare, 1000 / bare, worker, 1000 / worker, ratio);
@@ -133,27 +125,9 @@ double measure(const QString& video, const Settings& s, rtChartFramework::CMulti
     return ratio;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int compareBoth(bench::FaceVideoFolder& folder)
 {
-    const bench::Usage usage{"bench_compare_fps",
-                             "Times Pelvane's compare run against a bare OpenCV loop on a generated 640 x 480 video "
-                             "of a drawn face, in a fresh temporary folder: frames per second and their ratio (PASS "
-                             "at 0.95 or more).",
-                             {}};
-    const bench::Arguments arguments = bench::readArguments(usage, argc, argv);
-    if (arguments.exitCode)
-        return *arguments.exitCode;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir folder;
-    const QString video = folder.filePath("faces.avi");
-    if (!folder.isValid()
-        || !detection::samples::writeFaceVideo(QFile::encodeName(video).toStdString(), kFrames, {640, 480}, 25.0, 3)) {
-        std::fprintf(stderr, "cannot write the test video\n");
-        return 2;
-    }
+    const std::string video = folder.write("faces.avi", kFrames, {640, 480}, 3);
     QWidget window;
     rtChartFramework::CMultiMeterChart meter(QPoint(500, 430), &window);
     std::printf("%d frames of 640 x 480, A haarcascade_frontalface_default, B lbpcascade_frontalface, "
@@ -161,7 +135,13 @@ int main(int argc, char** argv)
                 kFrames, cv::getNumThreads());
     const double ratio = measure(video, {1.10, 3, 1.10, 3}, meter);
     measure(video, {1.02, 1, 1.02, 1}, meter); // for information
-    std::printf("%s: worker/bare at (1.10, 3) = %.3f (required %.2f)\n", ratio >= kRequiredRatio ? "PASS" : "FAIL",
-                ratio, kRequiredRatio);
-    return ratio >= kRequiredRatio ? 0 : 1;
+    return bench::workerVerdict("(1.10, 3)", ratio, kRequiredRatio);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return bench::runFrameRateBench<QApplication>(kUsage, argc, argv, compareBoth);
 }

@@ -3,24 +3,25 @@
 // second of each, best of three, and their ratio; the processor must reach 0.95 of the bare
 // loop at 1280 x 720 (UDP and recording off, a sink that discards).
 #include "BestOfThree.h"
-#include "bench/BenchArguments.h"
-#include "detection/testing/Samples.h"
+#include "bench/FrameRateBench.h"
 #include "monitor/core/CameraFrameProcessor.h"
 #include "monitor/core/Datagrams.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
 constexpr int kFrames = 150;
 constexpr double kRequiredRatio = 0.95;
+const bench::FrameRateUsage kUsage{
+    "bench_monitor_frame", "a Monitor camera's frame processing",
+    "generated videos of a moving drawn face (1280 x 720, then 640 x 480 and 1920 x 1080)",
+    "frames per second and their ratio (PASS at 0.95 or more)."};
 const std::string kCascade = "/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml";
 
 // Keeps nothing; the snapshot is still encoded by the processor before it gets here.
@@ -33,13 +34,11 @@ int bareLoop(const std::string& video, cv::CascadeClassifier& classifier)
 {
     cv::VideoCapture capture(video, cv::CAP_ANY);
     cv::Mat frame, grey, view;
-    std::vector<cv::Rect> rects;
-    std::vector<int> levels;
-    std::vector<double> weights;
+    bench::BareDetection detector;
     int frames = 0;
     while (capture.read(frame)) {
         cv::cvtColor(frame, grey, cv::COLOR_BGR2GRAY);
-        classifier.detectMultiScale(grey, rects, levels, weights, 1.2, 3, 0, cv::Size(), cv::Size(), true);
+        detector.run(classifier, grey, 1.2, 3);
         cv::resize(frame, view, cv::Size(320, 240), 0, 0, cv::INTER_LINEAR);
         ++frames;
     }
@@ -81,27 +80,10 @@ Rates measure(const std::string& video, bool imageCapture)
     return {bareFrames / bare, processorFrames / processed};
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int measureSizes(bench::FaceVideoFolder& folder)
 {
-    const bench::Usage usage{"bench_monitor_frame",
-                             "Times a Monitor camera's frame processing against a bare OpenCV loop on generated "
-                             "videos of a moving drawn face (1280 x 720, then 640 x 480 and 1920 x 1080), in a fresh "
-                             "temporary folder: frames per second and their ratio (PASS at 0.95 or more).",
-                             {}};
-    const bench::Arguments arguments = bench::readArguments(usage, argc, argv);
-    if (arguments.exitCode)
-        return *arguments.exitCode;
-    QCoreApplication app(argc, argv);
-    QTemporaryDir folder;
     const auto makeVideo = [&](cv::Size size) {
-        const std::string path = (folder.path() + QStringLiteral("/face%1.avi").arg(size.width)).toStdString();
-        if (!detection::samples::writeFaceVideo(path, kFrames, size, 25.0, 2)) {
-            std::fprintf(stderr, "cannot write the test video\n");
-            std::exit(2);
-        }
-        return path;
+        return folder.write(QStringLiteral("face%1.avi").arg(size.width), kFrames, size, 2);
     };
 
     const std::string hd = makeVideo({1280, 720});
@@ -119,4 +101,11 @@ int main(int argc, char** argv)
     const bool pass = ratio >= kRequiredRatio;
     std::printf("%s: ratio %.3f (at least %.2f)\n", pass ? "PASS" : "FAIL", ratio, kRequiredRatio);
     return pass ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return bench::runFrameRateBench<QCoreApplication>(kUsage, argc, argv, measureSizes);
 }

@@ -2,8 +2,8 @@
 // six of Debian's cascades at the window's defaults (1.05, 3): frames per second of each and
 // their ratio, best of three. The run must reach 0.95 of the bare loop and find exactly the
 // same detections. The rates with the recorder and with segmentation on are shown as well.
-#include "bench/BenchArguments.h"
 #include "bench/BestOfThree.h"
+#include "bench/FrameRateBench.h"
 #include "detection/testing/RunDriving.h"
 #include "detection/testing/Samples.h"
 #include "multianalyzer/core/LiveSettings.h"
@@ -12,7 +12,6 @@
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QTemporaryDir>
 
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
@@ -25,6 +24,9 @@ namespace {
 
 constexpr int kFrames = 30;
 constexpr double kRequiredRatio = 0.95;
+const bench::FrameRateUsage kUsage{
+    "bench_nimbrel_fps", "Nimbrel's run with six of Debian's cascades", "a generated 640 x 480 video of a drawn face",
+    "frames per second, their ratio (PASS at 0.95 or more) and the same detections."};
 const char* const kCascades[nimbrel::kSlotCount] = {
     "/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml",
     "/usr/share/opencv4/haarcascades/haarcascade_frontalface_alt2.xml",
@@ -47,9 +49,7 @@ std::vector<FrameDetections> bareLoop(const std::string& video)
         classifiers[std::size_t(k)].load(kCascades[k]);
     cv::VideoCapture capture(video, cv::CAP_ANY);
     cv::Mat frame, bgra, view, grey;
-    std::vector<cv::Rect> rects;
-    std::vector<int> levels;
-    std::vector<double> weights;
+    bench::BareDetection detector;
     std::vector<FrameDetections> result;
     while (capture.read(frame)) {
         cv::cvtColor(frame, bgra, cv::COLOR_BGR2BGRA);
@@ -57,9 +57,8 @@ std::vector<FrameDetections> bareLoop(const std::string& video)
         cv::cvtColor(view, grey, cv::COLOR_BGR2GRAY);
         FrameDetections detections;
         for (int k = 0; k < nimbrel::kSlotCount; ++k) {
-            classifiers[std::size_t(k)].detectMultiScale(grey, rects, levels, weights, kScaleFactor, kNeighbours, 0,
-                                                         cv::Size(), cv::Size(), true);
-            detections[std::size_t(k)] = sortedHits(rects, weights);
+            detector.run(classifiers[std::size_t(k)], grey, kScaleFactor, kNeighbours);
+            detections[std::size_t(k)] = sortedHits(detector.rects, detector.weights);
         }
         result.push_back(std::move(detections));
     }
@@ -131,28 +130,9 @@ void printRate(const char* name, double seconds)
                 kFrames / seconds);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int measureRuns(bench::FaceVideoFolder& folder)
 {
-    const bench::Usage usage{"bench_nimbrel_fps",
-                             "Times Nimbrel's run with six of Debian's cascades against a bare OpenCV loop on a "
-                             "generated 640 x 480 video of a drawn face, in a fresh temporary folder: frames per "
-                             "second, their ratio (PASS at 0.95 or more) and the same detections.",
-                             {}};
-    const bench::Arguments arguments = bench::readArguments(usage, argc, argv);
-    if (arguments.exitCode)
-        return *arguments.exitCode;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv); // the run draws its lines with the application's fonts
-
-    QTemporaryDir folder;
-    const std::string video = folder.filePath("face.avi").toStdString();
-    if (!detection::samples::writeFaceVideo(video, kFrames, cv::Size(640, 480), 25, 4)) {
-        std::printf("FAIL: the test video could not be written\n");
-        return 1;
-    }
+    const std::string video = folder.write("face.avi", kFrames, cv::Size(640, 480), 4);
     std::printf("%d frames of 640 x 480, six cascades at %.2f and %d, OpenCV threads %d\n", kFrames, kScaleFactor,
                 kNeighbours, cv::getNumThreads());
 
@@ -180,4 +160,14 @@ int main(int argc, char** argv)
     const bool fast = ratio >= kRequiredRatio;
     std::printf("ratio %.3f (at least %.2f): %s\n", ratio, kRequiredRatio, fast && identical ? "PASS" : "FAIL");
     return fast && identical ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A QGuiApplication: the run draws its lines with the application's fonts.
+    return bench::runFrameRateBench<QGuiApplication>(kUsage, argc, argv, measureRuns);
 }

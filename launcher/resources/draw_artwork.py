@@ -1,34 +1,18 @@
 #!/usr/bin/env python3
 """Draws the launcher's thirteen program icons (PNG with alpha, each exactly its size on the bar)
-and the 320 x 240 splash logo (PNG without alpha), with the standard library only. Run it in
-this folder to remake them; the PNGs are kept in the tree.
+and the 320 x 240 splash logo (PNG without alpha), with the standard library only (the font
+and the PNG writer are scripts/pixel_drawing.py's, shared with the installer's banner). Run it
+in this folder to remake them; the PNGs are kept in the tree.
 
 The bar treats pure black as a gap, so no visible icon pixel is pure black: every colour here
 is bright enough that even a soft edge pixel stays above black once laid over it."""
-import math
-import struct
-import zlib
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from pixel_drawing import lit, text_width, write_png  # noqa: E402
 
 SAMPLES = 3  # per axis: soft edges from 9 samples a pixel
-
-
-def write_png(name, width, height, pixel, alpha=True):
-    """pixel(x, y) gives (r, g, b, a) for the pixel whose top-left corner is (x, y)."""
-    rows = []
-    for y in range(height):
-        row = bytearray(b"\x00")
-        for x in range(width):
-            r, g, b, a = pixel(x, y)
-            row += bytes((r, g, b, a)) if alpha else bytes((r, g, b))
-        rows.append(bytes(row))
-
-    def part(tag, body):
-        return struct.pack(">I", len(body)) + tag + body + struct.pack(">I", zlib.crc32(tag + body))
-
-    header = struct.pack(">IIBBBBB", width, height, 8, 6 if alpha else 2, 0, 0, 0)
-    with open(name, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n" + part(b"IHDR", header)
-                  + part(b"IDAT", zlib.compress(b"".join(rows), 9)) + part(b"IEND", b""))
 
 
 def render(shapes, x, y):
@@ -171,18 +155,6 @@ def icons():
     ]
 
 
-GLYPHS = {
-    "V": ["10001", "10001", "10001", "10001", "01010", "01010", "00100"],
-    "O": ["01110", "10001", "10001", "10001", "10001", "10001", "01110"],
-    "R": ["11110", "10001", "10001", "11110", "10100", "10010", "10001"],
-    "A": ["01110", "10001", "10001", "11111", "10001", "10001", "10001"],
-    "N": ["10001", "11001", "10101", "10011", "10001", "10001", "10001"],
-    "D": ["11110", "10001", "10001", "10001", "10001", "10001", "11110"],
-    "E": ["11111", "10000", "10000", "11110", "10000", "10000", "11111"],
-    "L": ["10000", "10000", "10000", "10000", "10000", "10000", "11111"],
-}
-
-
 def logo_pixel(x, y):
     """The splash: a deep blue field, a cascade of shrinking windows and the suite's name."""
     t = y / 239
@@ -197,13 +169,8 @@ def logo_pixel(x, y):
     if (x - 160) ** 2 + (y - 88) ** 2 <= 36:
         r, g, b = 255, 80, 80
     # the name, 8 letters of 5 x 7 cells, 5 pixels a cell, one cell apart
-    scale, top = 5, 170
-    left = (320 - (8 * 6 - 1) * scale) // 2
-    if top <= y < top + 7 * scale and left <= x < left + (8 * 6 - 1) * scale:
-        cell_x, row = (x - left) // scale, (y - top) // scale
-        letter, column = divmod(cell_x, 6)
-        if column < 5 and GLYPHS["VORANDEL"[letter]][row][column] == "1":
-            r, g, b = 245, 245, 240
+    if lit("VORANDEL", (320 - text_width("VORANDEL", 5)) // 2, 170, 5, x, y):
+        r, g, b = 245, 245, 240
     if 214 <= y < 216 and 60 <= x < 260:
         r, g, b = 120, 160, 220
     return (r, g, b, 255)

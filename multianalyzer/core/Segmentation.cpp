@@ -1,37 +1,13 @@
 #include "multianalyzer/core/Segmentation.h"
 
+#include "formats/EightBit.h"
+
 #include <opencv2/imgproc.hpp>
 
 namespace nimbrel {
 namespace {
 
 constexpr std::uint32_t kColourSeed = 1234567;
-
-// The watershed takes 8-bit blue-green-red only: grey and four-channel frames are converted,
-// 16-bit ones scaled down to 8 bits.
-cv::Mat asEightBitBgr(const cv::Mat& frame)
-{
-    cv::Mat eightBit;
-    if (frame.depth() == CV_8U)
-        eightBit = frame;
-    else if (frame.depth() == CV_16U || frame.depth() == CV_16S)
-        frame.convertTo(eightBit, CV_8U, 1.0 / 256.0);
-    else
-        frame.convertTo(eightBit, CV_8U);
-
-    cv::Mat bgr;
-    switch (eightBit.channels()) {
-    case 1:
-        cv::cvtColor(eightBit, bgr, cv::COLOR_GRAY2BGR);
-        break;
-    case 4:
-        cv::cvtColor(eightBit, bgr, cv::COLOR_BGRA2BGR);
-        break;
-    default:
-        bgr = eightBit;
-    }
-    return bgr;
-}
 
 } // namespace
 
@@ -56,7 +32,8 @@ bool SegmentFrame(const SegmentationThresholds& thresholds, const cv::Mat& frame
     if (frame.empty())
         return true;
     try {
-        const cv::Mat input = asEightBitBgr(frame);
+        // The watershed takes 8-bit blue-green-red only.
+        const cv::Mat input = eightbit::toEightBit(frame, eightbit::Channels::Bgr);
 
         const cv::Mat kernel = (cv::Mat_<float>(3, 3) << 1, 1, 1, 1, -8, 1, 1, 1, 1);
         cv::Mat laplacian;

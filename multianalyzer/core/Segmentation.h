@@ -37,10 +37,10 @@ private:
 // The colours of regions 1..count as (blue, green, red) bytes, the same at every call.
 std::vector<cv::Vec3b> regionColours(int count);
 
-// Segments `frame` (any size; 8 or 16 bits, grey, three or four channels) into `segmented`,
-// an 8-bit three-channel image of the frame's size: black outside the regions and on their
-// boundaries. An empty frame gives an empty image. False only when OpenCV refused the work;
-// `error` then holds its text and `segmented` is empty.
+// Segments `frame` (any size and depth, brought to 8 bits by formats/EightBit.h's rule; grey,
+// three or four channels) into `segmented`, an 8-bit three-channel image of the frame's size:
+// black outside the regions and on their boundaries. An empty frame gives an empty image.
+// False only when OpenCV refused the work; `error` then holds its text and `segmented` is empty.
 bool SegmentFrame(const SegmentationThresholds& thresholds, const cv::Mat& frame, cv::Mat& segmented,
                   std::string& error);
 

@@ -87,24 +87,6 @@ cv::Size edgePreviewSize(int columns, int rows)
     return {std::max(1, width), std::max(1, height)};
 }
 
-cv::Mat toGrey8(const cv::Mat& image)
-{
-    if (image.empty())
-        return {};
-    cv::Mat eightBit;
-    if (image.depth() == CV_16U)
-        image.convertTo(eightBit, CV_8U, 1.0 / 257.0);
-    else
-        eightBit = image;
-    cv::Mat grey;
-    switch (eightBit.channels()) {
-    case 3: cv::cvtColor(eightBit, grey, cv::COLOR_BGR2GRAY); break;
-    case 4: cv::cvtColor(eightBit, grey, cv::COLOR_BGRA2GRAY); break;
-    default: grey = eightBit.clone(); break;
-    }
-    return grey;
-}
-
 QString rotatedCopyPath(const QString& path, int angle)
 {
     const QString tag = u'-' + QString::number(angle);

@@ -1,6 +1,7 @@
 #include "selector/core/SelectorState.h"
 
 #include "selector/core/ImageListing.h"
+#include "formats/EightBit.h"
 #include "formats/ImageFile.h"
 #include "formats/PositiveList.h"
 
@@ -19,22 +20,13 @@ cv::Mat readImageFile(const QString& path)
 
 cv::Mat displayImageFor(const cv::Mat& image, const PaneFit& fit)
 {
-    if (image.empty() || image.dims != 2)
+    // Signed and floating-point images have no range to show them by: only unsigned ones are shown.
+    if (image.empty() || image.dims != 2 || (image.depth() != CV_8U && image.depth() != CV_16U))
         return {};
-    cv::Mat eightBit;
-    if (image.depth() == CV_8U)
-        eightBit = image;
-    else if (image.depth() == CV_16U)
-        image.convertTo(eightBit, CV_8U, 1.0 / 257.0);
-    else
+    const int channels = image.channels();
+    if (channels != 1 && channels != 3 && channels != 4)
         return {};
-    cv::Mat bgra;
-    switch (eightBit.channels()) {
-    case 1: cv::cvtColor(eightBit, bgra, cv::COLOR_GRAY2BGRA); break;
-    case 3: cv::cvtColor(eightBit, bgra, cv::COLOR_BGR2BGRA); break;
-    case 4: bgra = eightBit.clone(); break;
-    default: return {};
-    }
+    const cv::Mat bgra = eightbit::toEightBit(image, eightbit::Channels::Bgra);
     if (fit.resized) {
         // A sliver of an image still shows as one pixel rather than as nothing.
         const cv::Size size(std::max(1, fit.bitmapWidth), std::max(1, fit.bitmapHeight));
@@ -42,7 +34,7 @@ cv::Mat displayImageFor(const cv::Mat& image, const PaneFit& fit)
         cv::resize(bgra, fitted, size, 0, 0, cv::INTER_LINEAR);
         return fitted;
     }
-    return bgra;
+    return bgra.data == image.data ? bgra.clone() : bgra; // the display keeps pixels of its own
 }
 
 void SelectorState::setRows(std::vector<ImageRow> rows)

@@ -1,5 +1,6 @@
 #include "stills/core/StillExtractor.h"
 
+#include "formats/EightBit.h"
 #include "platform/AtomicFile.h"
 #include "platform/CNumbers.h"
 #include "platform/Paths.h"
@@ -56,21 +57,7 @@ void makePreview(const cv::Mat& still, cv::Mat& preview)
 {
     cv::Mat small;
     cv::resize(still, small, cv::Size(kPreviewWidth, kPreviewHeight), 0, 0, cv::INTER_LINEAR);
-    if (small.depth() != CV_8U)
-        small.convertTo(small, CV_8U, small.depth() == CV_16U ? 1.0 / 256.0 : 1.0);
-    switch (small.channels()) {
-    case 1:
-        cv::cvtColor(small, preview, cv::COLOR_GRAY2BGRA);
-        break;
-    case 3:
-        cv::cvtColor(small, preview, cv::COLOR_BGR2BGRA);
-        break;
-    case 4:
-        small.copyTo(preview); // the fourth channel is never shown
-        break;
-    default:
-        CV_Error(cv::Error::BadNumChannels, "a still needs 1, 3 or 4 channels");
-    }
+    preview = eightbit::toEightBit(small, eightbit::Channels::Bgra); // a fourth channel is never shown
 }
 
 namespace {

@@ -85,7 +85,8 @@ private:
 // The still as written: grey and blurred on request. `frame` may have 1, 3 or 4 channels.
 // Throws cv::Exception on frames OpenCV cannot convert.
 cv::Mat prepareStill(const cv::Mat& frame, bool grey, bool blur);
-// The 80 x 60 preview of a still, 8-bit with 4 channels.
+// The 80 x 60 preview of a still, 8-bit with 4 channels (formats/EightBit.h's rule for deeper
+// stills). Throws cv::Exception on a still of 2 or more than 4 channels.
 void makePreview(const cv::Mat& still, cv::Mat& preview);
 
 } // namespace stills

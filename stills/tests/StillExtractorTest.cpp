@@ -230,6 +230,29 @@ TEST_F(StillExtractorTest, OneAndFourChannelFramesAreWrittenAndPreviewed)
     }
 }
 
+TEST(StillPreview, SixteenBitStillsAreShownInTheirEightBitForm)
+{
+    // 257 x 100 + 128 is 100.498 steps of 257: 100, where a division by 256 would give 101.
+    const struct {
+        int type;
+        cv::Scalar level;
+        cv::Vec4b shown;
+    } cases[] = {
+        {CV_16UC1, cv::Scalar(257 * 100 + 128), {100, 100, 100, 255}},
+        {CV_16UC3, cv::Scalar(65535, 0, 257 * 100 + 128), {255, 0, 100, 255}},
+        {CV_16UC4, cv::Scalar(0, 257 * 7, 65535, 0), {0, 7, 255, 0}},
+    };
+    for (const auto& c : cases) {
+        cv::Mat preview;
+        makePreview(cv::Mat(120, 160, c.type, c.level), preview);
+        ASSERT_EQ(preview.type(), CV_8UC4) << c.type;
+        ASSERT_EQ(preview.size(), cv::Size(kPreviewWidth, kPreviewHeight));
+        EXPECT_EQ(preview.at<cv::Vec4b>(30, 40), c.shown) << c.type;
+    }
+    cv::Mat preview;
+    EXPECT_THROW(makePreview(cv::Mat(120, 160, CV_16UC2, cv::Scalar::all(0)), preview), cv::Exception);
+}
+
 TEST_F(StillExtractorTest, StopEndsALongSkipAtOnce)
 {
     // The token is set during the skip towards the second still: that still is never written.

@@ -220,36 +220,6 @@ std::vector<std::string> usageLines()
         });
 }
 
-cv::Mat toGrey8(const cv::Mat& image)
-{
-    if (image.empty())
-        return {};
-    cv::Mat eight;
-    if (image.depth() == CV_8U)
-        eight = image;
-    else if (image.depth() == CV_16U)
-        image.convertTo(eight, CV_8U, 1.0 / 257.0);
-    else
-        image.convertTo(eight, CV_8U);
-
-    cv::Mat grey;
-    switch (eight.channels()) {
-    case 1:
-        grey = eight;
-        break;
-    case 3:
-        cv::cvtColor(eight, grey, cv::COLOR_BGR2GRAY);
-        break;
-    case 4:
-        cv::cvtColor(eight, grey, cv::COLOR_BGRA2GRAY);
-        break;
-    default:
-        cv::extractChannel(eight, grey, 0);
-        break;
-    }
-    return grey;
-}
-
 cv::Mat makeSample(const cv::Mat& grey, const cv::Rect& region, cv::Size size)
 {
     const cv::Mat crop = grey(region);

@@ -1,26 +1,14 @@
 #include "trainer/core/RegionBlur.h"
 
+#include "formats/EightBit.h"
+
 #include <opencv2/imgproc.hpp>
 
 namespace trainer {
 
 int sharpestEdgeResponse(const cv::Mat& image, const cv::Rect& region)
 {
-    cv::Mat part = image(region);
-    if (part.channels() == 2) {
-        cv::Mat first;
-        cv::extractChannel(part, first, 0);
-        part = first;
-    }
-    if (part.depth() == CV_16U) {
-        cv::Mat scaled;
-        part.convertTo(scaled, CV_8U, 1.0 / 257.0);
-        part = scaled;
-    } else if (part.depth() != CV_8U) {
-        cv::Mat saturated;
-        part.convertTo(saturated, CV_8U);
-        part = saturated;
-    }
+    const cv::Mat part = eightbit::toEightBit(image(region), eightbit::Channels::Kept);
     // The region is filtered on its own, as a copy would be: its border reflects its own
     // pixels, not the image around it. A fourth channel of constant 255 (what BGR to BGRA
     // adds) responds with 0, so three channels need no conversion.
