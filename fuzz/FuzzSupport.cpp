@@ -33,14 +33,28 @@ std::string fileBytes(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-SeedFolder::SeedFolder()
+void writeFile(const std::string& path, const std::uint8_t* data, std::size_t size)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vorandel-seeds-XXXXXX").string();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    out.close();
+    require(out.good(), "a harness file is written");
+}
+
+ScratchFolder::ScratchFolder()
+{
+    // In memory where the system offers it: a harness rewrites its files for every input, and
+    // on a disk that discards freed blocks each truncation waits for the device.
+    std::error_code error;
+    const std::filesystem::path memory("/dev/shm");
+    const bool inMemory = std::filesystem::is_directory(memory, error) && ::access(memory.c_str(), W_OK | X_OK) == 0;
+    const std::filesystem::path base = inMemory ? memory : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "vorandel-fuzz-XXXXXX").string();
     require(::mkdtemp(pattern.data()) != nullptr, "mkdtemp");
     m_path = pattern;
 }
 
-SeedFolder::~SeedFolder()
+ScratchFolder::~ScratchFolder()
 {
     std::error_code ignored;
     std::filesystem::remove_all(m_path, ignored);

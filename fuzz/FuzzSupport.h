@@ -1,5 +1,6 @@
 #pragma once
-// What the harnesses share: an input as a file (in memory, no disk), and a temporary folder.
+// What the harnesses share: an input as a file (in memory, no disk), and temporary folders for
+// the readers that must meet a file by its own name in a folder of its own.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,11 +18,18 @@ public:
 // The bytes of a file, empty when it cannot be read.
 std::string fileBytes(const std::string& path);
 
-// A folder of its own for making seeds, removed with everything in it.
-class SeedFolder {
+// Writes the bytes to a file by its name, replacing what was there.
+void writeFile(const std::string& path, const std::uint8_t* data, std::size_t size);
+
+// A folder of its own for making seeds or for one harness's files, removed with everything in
+// it when it goes.
+class ScratchFolder {
 public:
-    SeedFolder();
-    ~SeedFolder();
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::string& path() const { return m_path; }
     std::string file(std::string_view name) const { return m_path + '/' + std::string(name); }
 
 private:

@@ -11,18 +11,19 @@ namespace fuzz {
 
 using Entry = int (*)(const std::uint8_t* data, std::size_t size);
 
-// The fuzzer's limit on one input (libFuzzer's -max_len): small files for most readers; for
-// cascades enough for a file one past each size limit in its compact form.
+// The fuzzer's limit on one input (libFuzzer's -max_len). Small inputs keep every harness fast
+// (hundreds of runs a second under the sanitizers) and reach the readers' limits soon enough;
+// the files past the cascade reader's size limits are the replay test's (largeInputs).
 inline constexpr std::size_t kInputBytes = 64 * 1024;
-inline constexpr std::size_t kCascadeInputBytes = 1024 * 1024;
 
 struct Target {
     const char* name;                     // also the folder of its regression files
     Entry entry;
     std::vector<std::string> (*seeds)();  // made by the suite's own writers
     // Inputs too large to keep in regressions/ (a mended fault of a size the fuzzer reaches
-    // only slowly), made anew wherever the regression files are fed; none when null. One past
-    // maxInputBytes is fed by the replay only: the fuzzer would read it cut short.
+    // only slowly, a file past one of the reader's size limits), made anew wherever the
+    // regression files are fed; none when null. One past maxInputBytes is fed by the replay
+    // only: the fuzzer would read it cut short.
     std::vector<std::string> (*largeInputs)() = nullptr;
     // Every seed fits it whole.
     std::size_t maxInputBytes = kInputBytes;

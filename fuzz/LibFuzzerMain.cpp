@@ -1,4 +1,5 @@
 // The libFuzzer entry of one harness (VORANDEL_FUZZ_TARGET names it), built by `make fuzz`.
+#include "fuzz/FuzzSupport.h"
 #include "fuzz/FuzzTargets.h"
 
 #include <cstdlib>
@@ -21,8 +22,10 @@ fuzz::Entry harness()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Keys and profiles come from their defaults, never from the user's own settings.
-    setenv("XDG_CONFIG_HOME", "/nonexistent/vorandel-fuzz", 1);
+    // Keys and profiles come from their defaults, never from the user's own settings: the
+    // settings folder is an empty one of the process's own (the settings harness writes there).
+    static const fuzz::ScratchFolder settings;
+    setenv("XDG_CONFIG_HOME", settings.path().c_str(), 1);
     setenv("APPDATA", "/nonexistent/vorandel-fuzz", 1);
     harness();
     return 0;

@@ -4,6 +4,7 @@
 #include "fuzz/FuzzTargets.h"
 
 #include "detection/Detection.h"
+#include "detection/SourceRule.h"
 #include "formats/cascade/CascadeParameters.h"
 #include "formats/cascade/CascadeValidation.h"
 #include "formats/cascade/CascadeXmlReader.h"
@@ -12,6 +13,14 @@
 #include "foundation/CAESNoWnd.h"
 #include "foundation/CFlatFileEx.h"
 #include "foundation/CPersist.h"
+#include "installer/core/DesktopShortcut.h"
+#include "launcher/core/BarPosition.h"
+#include "launcher/core/LauncherItems.h"
+#include "monitor/core/CameraRecord.h"
+#include "monitor/core/CameraStore.h"
+#include "monitor/core/DatagramTargets.h"
+#include "platform/Profile.h"
+#include "platform/Udp.h"
 #include "selector/core/ProjectFile.h"
 #include "formats/PositiveList.h"
 #include "tools/common/ToolOptions.h"
@@ -23,11 +32,19 @@
 #include "trainer/core/ToolCommands.h"
 #include "trainer/core/ToolOutputReader.h"
 #include "formats/VecFile.h"
+#include "vectortools/fallowin/VectorMerge.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QString>
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <span>
 #include <sstream>
 
 namespace fuzz {
@@ -59,7 +76,7 @@ int vecFile(const std::uint8_t* data, std::size_t size)
 
 std::vector<std::string> vecSeeds()
 {
-    SeedFolder folder;
+    ScratchFolder folder;
     std::vector<std::string> seeds;
     for (const std::int32_t side : {1, 3, 24}) {
         vectortools::VecFileWriter writer;
@@ -152,7 +169,7 @@ int recordFile(const std::uint8_t* data, std::size_t size)
 
 std::vector<std::string> recordFileSeeds()
 {
-    SeedFolder folder;
+    ScratchFolder folder;
     std::vector<std::string> seeds;
     const QString job = qPath(folder.file("job.cvproj"));
     {
@@ -308,6 +325,303 @@ std::vector<std::string> toolOutputSeeds()
             "\xc3\xa9t\xc3\xa9\r\n\xff\xfe\r\n"};
 }
 
+// ---- the camera file and its records --------------------------------------------------------
+
+// The monitor's camera file as the monitor loads it at start: a damaged file is kept under a
+// new name, never overwritten. Then the input's first bytes as the record of camera 0, stored as
+// the settings dialog stores it.
+int cameraFile(const std::uint8_t* data, std::size_t size)
+{
+    static const ScratchFolder folder;
+    const std::string file = folder.file("Cameras.dat");
+    writeFile(file, data, size);
+    const std::string input = bytesOf(data, size);
+
+    monitor::CameraStore store(qPath(file));
+    const monitor::CameraLoad load = store.load();
+    const qint64 wholeFile = monitor::kCameraCount * (monitor::CameraRecord::kSize / 16 + 1) * 16;
+    switch (load.outcome) {
+    case monitor::CameraLoad::Outcome::Fresh:
+        require(size == 0, "only an empty file starts fresh");
+        require(QFileInfo(qPath(file)).size() == wholeFile, "a fresh file has four slots");
+        break;
+    case monitor::CameraLoad::Outcome::Loaded:
+        require(fileBytes(file) == input, "loading writes nothing");
+        break;
+    case monitor::CameraLoad::Outcome::SetAside:
+        require(fileBytes(folder.file(load.setAsideName.toStdString())) == input, "the file set aside is kept whole");
+        require(QFileInfo(qPath(file)).size() == wholeFile, "the new file has four slots");
+        break;
+    case monitor::CameraLoad::Outcome::KeptBad:
+    case monitor::CameraLoad::Outcome::CannotOpen:
+        require(false, "a regular file in a folder of our own opens");
+    }
+
+    using Layout = monitor::CameraRecord::Layout;
+    for (int k = 0; k < monitor::kCameraCount; ++k) {
+        const monitor::CameraRecord& record = store.record(k);
+        const std::pair<QString, int> texts[] = {{record.cameraName(), Layout::kNameUnits},
+                                                 {record.connectionString(), Layout::kConnectionUnits},
+                                                 {record.cascadePath(), Layout::kCascadeUnits},
+                                                 {record.recordingFolder(), Layout::kRecordingFolderUnits}};
+        for (const auto& [text, units] : texts)
+            require(text.size() < units && !text.contains(QChar(0)), "a text ends inside its field");
+        // What the camera's capture opens: never a camera index, never a still.
+        const detection::Source source = detection::parseConnectionString(record.connectionString());
+        require(!source.isCamera && !source.isStill && source.path.find('\\') == std::string::npos,
+                "a connection string is a path or URL with forward slashes");
+    }
+
+    // The settings dialog's store keeps the image-capture flag and the reserved bytes of the
+    // record it edits and takes every edited field whole.
+    monitor::CameraRecord edited;
+    std::memcpy(edited.bytes().data(), data, std::min<std::size_t>(size, monitor::CameraRecord::kSize));
+    const monitor::CameraRecord before = store.record(0);
+    require(store.SaveCameraRecord(0, edited, true), "the store is written");
+    const monitor::CameraRecord& stored = store.record(0);
+    require(stored.cameraName() == edited.cameraName() && stored.connectionString() == edited.connectionString() &&
+                stored.cascadePath() == edited.cascadePath() && stored.recordingFolder() == edited.recordingFolder(),
+            "every text is stored whole");
+    require(std::memcmp(stored.bytes().data() + Layout::kScaleFactor, edited.bytes().data() + Layout::kScaleFactor, 8) == 0 &&
+                stored.minNeighbours() == edited.minNeighbours() && stored.roiColour() == edited.roiColour() &&
+                stored.udp() == edited.udp() && stored.recording() == edited.recording(),
+            "every value is stored as it was edited");
+    require(stored.cameraNumber() == 0 && stored.storedMark() == 1 && stored.imageCapture() == before.imageCapture(),
+            "the store numbers the record and keeps its image-capture flag");
+    {
+        CFlatFileEx reread(qPath(file), monitor::CameraRecord::kSize, CipherKeyKind::Default, CFlatFileEx::OpenMode::ReadOnly);
+        monitor::CameraRecord slot;
+        require(reread.ReadRecord(0, std::span<std::uint8_t>(slot.bytes())) && slot == stored, "the slot holds the record");
+    }
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        std::filesystem::remove(entry.path(), ignored);
+    return 0;
+}
+
+std::vector<std::string> cameraFileSeeds()
+{
+    ScratchFolder folder;
+    const QString file = qPath(folder.file("Cameras.dat"));
+    std::vector<std::string> seeds;
+    {
+        monitor::CameraStore store(file);
+        store.load();
+        seeds.push_back(fileBytes(folder.file("Cameras.dat"))); // four blank slots
+        monitor::CameraRecord record;
+        record.setCameraName(QStringLiteral("Gate"));
+        record.setConnectionString(QStringLiteral("rtsp://user:secret@10.0.0.7:554\\stream1"));
+        record.setCascadePath(QStringLiteral("C:\\cascades\\faces.xml"));
+        record.setRecordingFolder(QStringLiteral("/srv/recordings/\u00e9t\u00e9"));
+        record.setScaleFactor(1.1);
+        record.setMinNeighbours(3);
+        record.setRoiColour(1);
+        record.setUdp(true);
+        record.setRecording(true);
+        record.setImageCapture(true);
+        require(store.SaveCameraRecord(1, record, true), "seed camera");
+        record.setConnectionString(QStringLiteral("0"));
+        require(store.SaveCameraRecord(3, record, true), "seed camera");
+    }
+    const std::string whole = fileBytes(folder.file("Cameras.dat"));
+    seeds.push_back(whole);
+    seeds.push_back(whole.substr(0, whole.size() / 4)); // one slot only
+    seeds.push_back(whole.substr(0, whole.size() / 2 + 100)); // a slot cut short
+    std::string foreign = whole;
+    foreign[foreign.size() / 4 + 5] = static_cast<char>(foreign[foreign.size() / 4 + 5] ^ 0x5a); // slot 1 damaged
+    seeds.push_back(foreign);
+    return seeds;
+}
+
+// ---- the sources and connection strings ---------------------------------------------------
+
+void checkSourceRules(const QString& text)
+{
+    const detection::Source source = detection::parseSource(text);
+    if (text.size() == 1) {
+        require(source.isCamera && source.cameraIndex >= 0 && source.cameraIndex <= 9 && source.path.empty(),
+                "one character is a camera index");
+    } else {
+        require(!source.isCamera && source.isStill == text.endsWith(QLatin1String(".png")),
+                "any other text is a path or URL");
+        require(source.path.find('\\') == std::string::npos, "a path has forward slashes");
+    }
+    const detection::Source connection = detection::parseConnectionString(text);
+    require(!connection.isCamera && !connection.isStill && connection.path.find('\\') == std::string::npos,
+            "a connection string is a path or URL with forward slashes");
+    if (!text.isEmpty())
+        require(!connection.path.empty(), "nothing of a connection string is lost");
+}
+
+// The same bytes as the operator's UTF-8 text and as the UTF-16 of a camera record's field (lone
+// surrogates included). The first eight bytes are also a capture's frame rate.
+int sourceText(const std::uint8_t* data, std::size_t size)
+{
+    checkSourceRules(QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+    std::u16string units(size / 2, u'\0');
+    std::memcpy(units.data(), data, units.size() * 2);
+    checkSourceRules(QString::fromStdU16String(units));
+    if (size >= sizeof(double)) {
+        double fps = 0;
+        std::memcpy(&fps, data, sizeof fps);
+        const int rate = detection::recordingFrameRate(fps);
+        require(rate >= 1 && rate <= 240, "a usable frame rate");
+    }
+    return 0;
+}
+
+std::vector<std::string> sourceTextSeeds()
+{
+    const double fps = 29.97;
+    std::string rate(sizeof fps, '\0');
+    std::memcpy(rate.data(), &fps, sizeof fps);
+    return {"0", "7", "x", "C:\\videos\\clip.avi", "D:\\stills\\frame0001.png", "rtsp://user:pw@cam.local:554/s1",
+            "http://example.invalid/live.mjpg", "/dev/video0", "still.PNG", "frames/%04d.jpg", rate + "tail.png"};
+}
+
+// ---- the installer's reading of the user's folders --------------------------------------------
+
+int userDirs(const std::uint8_t* data, std::size_t size)
+{
+    static const ScratchFolder folder;
+    static const QString home = [] {
+        const QString path = qPath(folder.file("home"));
+        require(QDir().mkpath(path + QStringLiteral("/.config")), "a home");
+        return path;
+    }();
+    writeFile((home + QStringLiteral("/.config/user-dirs.dirs")).toStdString(), data, size);
+    const QString desktop = installer::desktopOfHome(home);
+    require(desktop.startsWith(u'/') && QDir::cleanPath(desktop) == desktop, "the desktop is an absolute clean path");
+    if (bytesOf(data, std::min<std::size_t>(size, 64 * 1024)).find("XDG_DESKTOP_DIR=") == std::string::npos)
+        require(desktop == home + QStringLiteral("/Desktop"), "without the line the home's Desktop");
+    return 0;
+}
+
+std::vector<std::string> userDirsSeeds()
+{
+    return {"# This file is written by xdg-user-dirs-update\n"
+            "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n",
+            "XDG_DESKTOP_DIR=\"/data/anna/Bureau\"\r\n", "  XDG_DESKTOP_DIR=\"$HOME\"  \n", "XDG_DESKTOP_DIR=Desk\n",
+            "XDG_DESKTOP_DIR=\"$HOME/../../etc/./x//\"\n", "XDG_DESKTOP_DIR=\"\xc3\xa9\xff\"\n"};
+}
+
+// ---- the values of the settings files ------------------------------------------------------
+
+// The input as the suite's settings file: the keys, the launcher's bar position, the Monitor's
+// datagram targets and the trainer's status listener are all read from it, as each program reads
+// its own. The file is gone again afterwards: the other harnesses' keys stay the defaults.
+int settingsValues(const std::uint8_t* data, std::size_t size)
+{
+    const platform::ProfileStore profile(QStringLiteral("Vorandel"));
+    static const bool madeFolder = QDir().mkpath(QFileInfo(profile.filePath()).path());
+    require(madeFolder, "the settings folder");
+    writeFile(profile.filePath().toStdString(), data, size);
+
+    for (const CipherKeyKind kind : {CipherKeyKind::RecordFile, CipherKeyKind::UdpStatus, CipherKeyKind::Default}) {
+        const QString key = cipherKey(kind);
+        require(!key.isEmpty(), "a key");
+        CAESNoWnd cipher(key);
+        const QByteArray plain("a plain text longer than one block");
+        QByteArray sealed, opened;
+        require(cipher.EncryptBuffer(plain, sealed) > 0 && cipher.DecryptBuffer(sealed, opened) > 0 && opened == plain,
+                "any key text is a working key");
+    }
+
+    const std::optional<QByteArray> position = launcher::readScreenPosition(profile);
+    if (const auto corner = position ? launcher::decodeScreenPosition(*position) : std::nullopt)
+        require(launcher::decodeScreenPosition(launcher::encodeScreenPosition(*corner)) == corner,
+                "a kept position reads back");
+    const QRect wide(0, 0, 1920, 1080), side(-1280, 200, 1280, 1024);
+    const launcher::ScreenLayout layout{wide, wide.adjusted(0, 0, 0, -40), {wide.adjusted(0, 0, 0, -40), side}};
+    const QPoint corner = launcher::startPosition(position, layout);
+    const QRect bar(corner, QSize(launcher::kBarWidth, launcher::kBarHeight));
+    require(layout.availableGeometries[0].contains(bar) || layout.availableGeometries[1].contains(bar),
+            "the bar lies wholly on one screen");
+
+    if (const auto targets = monitor::readDatagramTargets(profile))
+        require(platform::UdpSocket::isIPv4Address(targets->address) && targets->detectionPort >= 1 &&
+                    targets->imagePort >= 1 && targets->keyText == cipherKey(CipherKeyKind::Default),
+                "usable datagram targets");
+
+    const QString listenAddress = trainer::statusListenerAddress(profile);
+    require(!listenAddress.isEmpty() && listenAddress == listenAddress.trimmed(), "a listening address");
+    trainer::statusListenerPort(profile);
+
+    QFile::remove(profile.filePath());
+    return 0;
+}
+
+std::vector<std::string> settingsValuesSeeds()
+{
+    ScratchFolder folder;
+    const QString file = qPath(folder.file("Vorandel.conf"));
+    std::vector<std::string> seeds;
+    {
+        // As the programs store them (ProfileStore's binary and whole-number values).
+        QSettings settings(file, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("Vorandel/ScreenPosition"), launcher::encodeScreenPosition(QPoint(-1200, 640)));
+        settings.setValue(QStringLiteral("Vorandel/DataInMotion"), QByteArray(1, '\0'));
+        settings.setValue(QStringLiteral("Datagrams/Address"), QByteArray("192.168.10.255"));
+        settings.setValue(QStringLiteral("Datagrams/DetectionPort"), QByteArray("12157"));
+        settings.setValue(QStringLiteral("StatusListener/Address"), QByteArray("127.0.0.1"));
+        settings.setValue(QStringLiteral("StatusListener/Port"), 12163);
+        settings.sync();
+        require(settings.status() == QSettings::NoError, "seed settings");
+    }
+    seeds.push_back(fileBytes(file.toStdString()));
+    // As an operator types them.
+    seeds.push_back("[Keys]\nRecordFile=my own key text\n"
+                    "UdpStatus=\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\nDefault=\n"
+                    "[Datagrams]\nAddress = 10.0.0.255 \nImagePort=70000\n[StatusListener]\nAddress=0.0.0.0\nPort=-1\n");
+    seeds.push_back("[Vorandel]\nScreenPosition=@ByteArray(,\\0\\0\\0\\0\\0\\0\\0\\x1\\0\\0\\0\\xff\\xff\\xff\\xff)\n"
+                    "[Datagrams]\nAddress=\"256.1.1.1\"\nDetectionPort=0x10\n[StatusListener]\nPort=65535\n");
+    return seeds;
+}
+
+// ---- Fallowin's merge ---------------------------------------------------------------------
+
+// The input as a .vec file in a folder, merged alone and with itself: a merge puts a whole,
+// correct file in place or refuses and leaves the folder as it was.
+int vecMerge(const std::uint8_t* data, std::size_t size)
+{
+    static const ScratchFolder folder;
+    const QString path = qPath(folder.path());
+    writeFile(folder.file("a.vec"), data, size);
+    const std::vector<fallowin::VectorFileRecord> listed = fallowin::listVectorFiles(path);
+    require(listed.size() == 1, "the file is listed");
+    fallowin::VectorFileRecord row = listed.front();
+    row.selected = true;
+    const std::string input = bytesOf(data, size);
+    const std::string merged = folder.file(fallowin::kMergedFileName);
+    for (const std::size_t copies : {std::size_t(1), std::size_t(2)}) {
+        const fallowin::MergeResult result = fallowin::mergeVectorFiles(std::vector(copies, row), path);
+        const QStringList left = QDir(path).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        if (!result.done) {
+            require(left == QStringList{QStringLiteral("a.vec")}, "a refused merge leaves the folder as it was");
+            continue;
+        }
+        require(left.size() == 2, "a merge leaves its file alone");
+        const std::string out = fileBytes(merged);
+        const std::size_t records = static_cast<std::size_t>(row.header.count) *
+                                    static_cast<std::size_t>(vectortools::recordBytes(row.header.vecsize));
+        require(out.size() == vectortools::kVecHeaderBytes + copies * records, "the merge holds every record");
+        for (std::size_t k = 0; k < copies; ++k)
+            require(out.compare(vectortools::kVecHeaderBytes + k * records, records, input, vectortools::kVecHeaderBytes,
+                                records) == 0,
+                    "the records are copied as they are");
+        std::filesystem::remove(merged);
+    }
+    std::filesystem::remove(folder.file("a.vec"));
+    return 0;
+}
+
+std::vector<std::string> vecMergeSeeds()
+{
+    std::vector<std::string> seeds = vecSeeds();
+    seeds.push_back(seeds.front().substr(0, seeds.front().size() - 1)); // one value short
+    return seeds;
+}
+
 // ---- cascades -----------------------------------------------------------------------------
 
 std::vector<std::string> cascadeSeeds()
@@ -408,11 +722,11 @@ std::string withEmptyElements(const std::string& xml, const std::string& after, 
 // The files that crashed or stalled every program that loads a cascade: XML nested past the
 // depth at which OpenCV's parser overflows its stack, and cascades past the size limits (OpenCV
 // took minutes over 100,000 stages), in both layouts. Then one file just past each limit in the
-// compact form, each within the fuzzer's input limit, so that the fuzzer reads them whole: a
-// sound cascade but for that limit, except where no sound form fits (20,001 weak classifiers or
-// 50,001 features take some 1.5 and 2 MB), where the elements past what fits are empty: the
-// count refuses the file before their content is read. The limit of 2,000,000 elements and
-// values takes 4 MB at the least: that file is the replay's alone.
+// compact form, which keeps the replay quick: a sound cascade but for that limit, except where
+// no sound form is small (20,001 weak classifiers or 50,001 features take some 1.5 and 2 MB),
+// where the elements past the first are empty: the count refuses the file before their content
+// is read. The replay reads them whole; the fuzzer, on small inputs, meets the nesting limit
+// alone among them.
 std::vector<std::string> cascadeLargeInputs()
 {
     namespace samples = cascade::samples;
@@ -491,8 +805,13 @@ const std::vector<Target>& targets()
         {"udp_status", udpStatus, udpStatusSeeds},
         {"tool_options", toolOptions, toolOptionsSeeds},
         {"tool_output", toolOutput, toolOutputSeeds},
-        {"cascade_detection", cascadeDetection, cascadeSeeds, cascadeLargeInputs, kCascadeInputBytes},
-        {"cascade_quellar", cascadeQuellar, cascadeSeeds, cascadeLargeInputs, kCascadeInputBytes},
+        {"camera_file", cameraFile, cameraFileSeeds},
+        {"source_text", sourceText, sourceTextSeeds},
+        {"user_dirs", userDirs, userDirsSeeds},
+        {"settings_values", settingsValues, settingsValuesSeeds},
+        {"vec_merge", vecMerge, vecMergeSeeds},
+        {"cascade_detection", cascadeDetection, cascadeSeeds, cascadeLargeInputs},
+        {"cascade_quellar", cascadeQuellar, cascadeSeeds, cascadeLargeInputs},
     };
     return all;
 }

@@ -2,7 +2,9 @@
 // Opening a file that must be a regular file, without blocking: a named pipe without a
 // writer, a device or a folder is refused at once instead of hanging the caller or being
 // read as data. Plain C++, for the tools as well as the programs.
+#include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -12,6 +14,11 @@ namespace platform {
 int openRegularFile(const std::string& path);
 // The same as a stream opened "rb"; nullptr with errno set.
 std::FILE* openRegularFileStream(const std::string& path);
+
+// The first `limit` bytes of the regular file at `path` (all of a shorter one; what was read
+// before a read error), read in pieces so that the text takes only the memory its bytes need;
+// nothing when it is no regular file or cannot be opened.
+std::optional<std::string> readRegularFileStart(const std::string& path, std::size_t limit);
 
 // As openRegularFile, but a character device (a camera) is taken too; a named pipe, a socket
 // (ENXIO) and a folder are still refused at once.

@@ -4,7 +4,7 @@
 
 #include <QFile>
 
-#include <unistd.h>
+#include <string_view>
 
 namespace cascade {
 
@@ -12,25 +12,12 @@ QString readParameterTagText(const QString& cascadePath)
 {
     // Read-only: read-only copies and root-owned cascades must show their values too. Never a
     // pipe or a device: opening one could wait for ever.
-    const int fd = platform::openRegularFile(QFile::encodeName(cascadePath).toStdString());
-    QFile file;
-    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        if (fd >= 0)
-            ::close(fd);
+    const std::optional<std::string> text =
+        platform::readRegularFileStart(QFile::encodeName(cascadePath).toStdString(), CascadeFile::kTextLimit);
+    if (!text)
         return {};
-    }
-    QByteArray bytes;
-    bytes.reserve(CascadeFile::kTextLimit);
-    while (bytes.size() < CascadeFile::kTextLimit) {
-        const QByteArray chunk = file.read(CascadeFile::kTextLimit - bytes.size());
-        if (chunk.isEmpty())
-            break;
-        bytes.append(chunk);
-    }
-    const qsizetype zero = bytes.indexOf('\0');
-    if (zero >= 0)
-        bytes.truncate(zero);
-    return QString::fromUtf8(bytes);
+    const std::string_view bytes = std::string_view(*text).substr(0, text->find('\0'));
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 QString ExtractTagValue(const QString& tag, const QString& cascadeText)

@@ -50,7 +50,7 @@ TEST_P(Replay, SeedsAndEveryEarlierCrashRunCleanly)
 }
 
 // The fuzzer reads no more of an input than the harness's limit: a seed cut short would be
-// another file (broken XML where an oversized cascade was meant).
+// another file than the one meant.
 TEST_P(Replay, EverySeedFitsTheHarnessWhole)
 {
     for (const std::string& seed : GetParam().seeds())
@@ -62,23 +62,21 @@ INSTANTIATE_TEST_SUITE_P(Harnesses, Replay, ::testing::ValuesIn(fuzz::targets())
 
 } // namespace
 
-// The cascade harnesses' corpus holds, whole within their input limit, a file past each size
-// limit of the cascade reader; the one past the count of elements and values cannot fit (4 MB
-// at the least) and is fed by the replay alone.
-TEST(CascadeCorpus, EveryLimitIsPassedByAFileTheFuzzerReadsWhole)
+// Every size limit of the cascade reader is passed by a file the replay reads whole, and each
+// is refused for its own limit.
+TEST(CascadeLargeInputs, EveryLimitIsPassedAndRefused)
 {
     for (const fuzz::Target& target : fuzz::targets()) {
         if (std::strncmp(target.name, "cascade_", 8) != 0)
             continue;
         SCOPED_TRACE(target.name);
-        EXPECT_EQ(target.maxInputBytes, fuzz::kCascadeInputBytes);
         ASSERT_NE(target.largeInputs, nullptr);
-        std::set<std::string> withinTheLimit, pastIt;
+        std::set<std::string> refusals;
         for (const std::string& input : target.largeInputs()) {
             cascade::CascadeModel model;
             std::string error;
             EXPECT_FALSE(cascade::readCascadeText(input, model, error));
-            (input.size() <= target.maxInputBytes ? withinTheLimit : pastIt).insert(error);
+            refusals.insert(error);
         }
         for (const char* refusal : {"The file nests elements more than 64 levels deep.",
                                     "The cascade has more than 1000 stages.",
@@ -86,8 +84,8 @@ TEST(CascadeCorpus, EveryLimitIsPassedByAFileTheFuzzerReadsWhole)
                                     "The cascade has more than 20000 weak classifiers.",
                                     "The cascade has more than 50000 features.",
                                     "Stage 0, tree 0 has more than 1024 nodes.",
-                                    "The cascade has more than 50000 nodes."})
-            EXPECT_EQ(withinTheLimit.count(refusal), 1u) << refusal;
-        EXPECT_EQ(pastIt.count("The file holds more than 2000000 elements and values."), 1u);
+                                    "The cascade has more than 50000 nodes.",
+                                    "The file holds more than 2000000 elements and values."})
+            EXPECT_EQ(refusals.count(refusal), 1u) << refusal;
     }
 }

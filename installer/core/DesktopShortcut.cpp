@@ -1,6 +1,7 @@
 #include "installer/core/DesktopShortcut.h"
 
 #include "platform/FileDescriptor.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,9 +119,11 @@ std::optional<UserRecord> lookUpUser(const QString& name)
 
 QString desktopOfHome(const QString& home)
 {
-    QFile dirs(QDir(home).filePath(".config/user-dirs.dirs"));
-    if (dirs.open(QIODevice::ReadOnly)) {
-        if (auto desktop = userDirsDesktop(dirs.read(64 * 1024), home))
+    // The user's own file, read by root: a named pipe or a device put in its place must not
+    // hold the installer, so only a regular file is read, its first 64 KiB.
+    const std::string path = native(QDir(home).filePath(".config/user-dirs.dirs")).toStdString();
+    if (const std::optional<std::string> text = platform::readRegularFileStart(path, 64 * 1024)) {
+        if (auto desktop = userDirsDesktop(QByteArray::fromStdString(*text), home))
             return *desktop;
     }
     return QDir::cleanPath(home + QStringLiteral("/Desktop"));

@@ -1,6 +1,7 @@
 // The launcher's desktop shortcut: its text, what outside tools make of it, and where it goes.
 #include "installer/core/DesktopShortcut.h"
 #include "installer/tests/InstallerFixture.h"
+#include "platform/testing/NamedPipe.h"
 #include "platform/testing/Wait.h"
 
 #include <QFileInfo>
@@ -209,6 +210,32 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderCase{"UnknownUser", true, "nobody-known", nullptr, "OWN", false},
                       FolderCase{"NotRoot", false, "anna", nullptr, "OWN", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The user's file is read by root: a named pipe or a device in its place is passed over at
+// once (the home's "Desktop" is taken), never waited on or read as a list of folders.
+TEST(InstallerDesktopFolderFile, OnlyARegularUserDirsFileIsRead)
+{
+    QTemporaryDir root;
+    const QString home = root.filePath("home");
+    ASSERT_TRUE(QDir().mkpath(home + "/.config"));
+    const QString userDirs = home + "/.config/user-dirs.dirs";
+    {
+        platform::testing::NamedPipe pipe(userDirs);
+        ASSERT_TRUE(pipe.made());
+        EXPECT_EQ(installer::desktopOfHome(home), home + "/Desktop");
+        EXPECT_FALSE(pipe.released());
+    }
+    ASSERT_TRUE(QFile::remove(userDirs));
+    ASSERT_TRUE(QFile::link("/dev/zero", userDirs));
+    EXPECT_EQ(installer::desktopOfHome(home), home + "/Desktop");
+    ASSERT_TRUE(QFile::remove(userDirs));
+
+    // Only the first 64 KiB count: a line past them is not read.
+    ASSERT_TRUE(writeFile(userDirs, QByteArray(64 * 1024, '#') + "\nXDG_DESKTOP_DIR=\"$HOME/Late\"\n", 0644));
+    EXPECT_EQ(installer::desktopOfHome(home), home + "/Desktop");
+    ASSERT_TRUE(writeFile(userDirs, QByteArray(64 * 1024 - 40, '#') + "\nXDG_DESKTOP_DIR=\"$HOME/Early\"\n", 0644));
+    EXPECT_EQ(installer::desktopOfHome(home), home + "/Early");
+}
 
 TEST(InstallerShortcut, ThroughSudoTheFileBelongsToTheInvokingUser)
 {

@@ -62,6 +62,32 @@ TEST(RegularFile, OpensAFileAndRefusesEveryOtherKindAtOnce)
     }
 }
 
+// The start of a file: all of a short one, the first bytes of a longer one, across the pieces
+// it is read in; nothing for what is no regular file.
+TEST(RegularFile, TheStartOfAFileUpToTheLimit)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = QFile::encodeName(dir.filePath("text")).toStdString();
+    std::string content(40000, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>('a' + i % 26);
+    {
+        QFile file(dir.filePath("text"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(content.data(), static_cast<qint64>(content.size())), qint64(content.size()));
+    }
+    for (const std::size_t limit : {std::size_t(0), std::size_t(1), std::size_t(16384), std::size_t(16385),
+                                    content.size(), content.size() + 1, std::size_t(1) << 20})
+        EXPECT_EQ(readRegularFileStart(path, limit), content.substr(0, limit)) << limit;
+
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600), 0);
+    EXPECT_EQ(readRegularFileStart(QFile::encodeName(dir.filePath("pipe")).toStdString(), 100), std::nullopt);
+    EXPECT_EQ(readRegularFileStart("/dev/zero", 100), std::nullopt);
+    EXPECT_EQ(readRegularFileStart(QFile::encodeName(dir.path()).toStdString(), 100), std::nullopt);
+    EXPECT_EQ(readRegularFileStart(QFile::encodeName(dir.filePath("gone")).toStdString(), 100), std::nullopt);
+}
+
 // A source may be a regular file or a character device (a camera); nothing else that lies on
 // the disk is opened, and a socket is refused like a pipe.
 TEST(RegularFile, ASourceMayAlsoBeADeviceButNeverAPipeASocketOrAFolder)

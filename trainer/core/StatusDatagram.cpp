@@ -1,8 +1,14 @@
 #include "trainer/core/StatusDatagram.h"
 
 #include "foundation/CAESNoWnd.h"
+#include "platform/Profile.h"
 
 namespace trainer {
+namespace {
+
+const QString kListenerSection = QStringLiteral("StatusListener");
+
+} // namespace
 
 std::optional<StatusMessage> decodeStatusDatagram(const QByteArray& datagram, CAESNoWnd& cipher)
 {
@@ -27,6 +33,19 @@ std::optional<StatusMessage> decodeStatusDatagram(const QByteArray& datagram, CA
         message.text.append(c);
     }
     return message;
+}
+
+QString statusListenerAddress(const platform::ProfileStore& profile)
+{
+    const auto stored = profile.readBinary(kListenerSection, QStringLiteral("Address"));
+    const QString address = stored ? QString::fromUtf8(*stored).trimmed() : QString();
+    return address.isEmpty() ? kStatusDefaultAddress : address;
+}
+
+quint16 statusListenerPort(const platform::ProfileStore& profile)
+{
+    const auto stored = profile.readInt(kListenerSection, QStringLiteral("Port"));
+    return stored && *stored >= 0 && *stored <= 65535 ? static_cast<quint16>(*stored) : kStatusDefaultPort;
 }
 
 } // namespace trainer

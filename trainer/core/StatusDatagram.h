@@ -7,6 +7,10 @@
 
 class CAESNoWnd;
 
+namespace platform {
+class ProfileStore;
+}
+
 namespace trainer {
 
 inline constexpr int kStatusDatagramMaxSize = 1024;
@@ -22,5 +26,11 @@ struct StatusMessage {
 
 // What one received datagram says: nothing for one that is too long or does not decrypt.
 std::optional<StatusMessage> decodeStatusDatagram(const QByteArray& datagram, CAESNoWnd& cipher);
+
+// Where the listener binds, from the trainer's profile: "StatusListener/Address" (its text,
+// trimmed; the default every IPv4 address when missing or empty) and "StatusListener/Port"
+// (the default when missing, not a whole number or outside 0..65535).
+QString statusListenerAddress(const platform::ProfileStore& profile);
+quint16 statusListenerPort(const platform::ProfileStore& profile);
 
 } // namespace trainer

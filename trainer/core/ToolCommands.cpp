@@ -1,5 +1,6 @@
 #include "trainer/core/ToolCommands.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
 #include "trainer/core/WordMaps.h"
@@ -9,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 
 namespace trainer {
 namespace {
@@ -102,26 +105,24 @@ std::optional<long long> countNegativeLines(const QString& path)
 {
     // A named pipe would block the open until some writer came; it, a device and a folder
     // are refused at once, as an unreadable list is.
-    const int fd = platform::openRegularFile(QFile::encodeName(path).toStdString());
-    if (fd < 0)
+    const platform::FileDescriptor file(platform::openRegularFile(QFile::encodeName(path).toStdString()));
+    if (!file.valid())
         return std::nullopt;
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return std::nullopt;
-    }
+    // One buffer on the stack serves every read: a list of any length costs no allocation.
+    std::array<char, 16 * 1024> chunk;
     long long lines = 0;
     char last = '\n';
-    QByteArray chunk;
     for (;;) {
-        chunk = file.read(1 << 16);
-        if (chunk.isEmpty())
+        const ssize_t got = ::read(file.get(), chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
             break;
-        lines += chunk.count('\n');
-        last = chunk.back();
+        lines += std::count(chunk.data(), chunk.data() + got, '\n');
+        last = chunk[static_cast<std::size_t>(got - 1)];
     }
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
     // A last line without its LF still counts.
     return last == '\n' ? lines : lines + 1;
 }

@@ -7,27 +7,14 @@
 #include <QHostAddress>
 #include <cstdio>
 
-namespace {
-const QString kSection = QStringLiteral("StatusListener");
-}
-
 CStatusListener::CStatusListener(QObject* parent) : QObject(parent), m_cipher(CipherKeyKind::UdpStatus)
 {
     connect(&m_socket, &QUdpSocket::readyRead, this, &CStatusListener::onReadyRead);
 }
 
-QString CStatusListener::configuredAddress()
-{
-    const auto stored = platform::ProfileStore().readBinary(kSection, QStringLiteral("Address"));
-    const QString address = stored ? QString::fromUtf8(*stored).trimmed() : QString();
-    return address.isEmpty() ? trainer::kStatusDefaultAddress : address;
-}
+QString CStatusListener::configuredAddress() { return trainer::statusListenerAddress(platform::ProfileStore()); }
 
-quint16 CStatusListener::configuredPort()
-{
-    const auto stored = platform::ProfileStore().readInt(kSection, QStringLiteral("Port"));
-    return stored && *stored >= 0 && *stored <= 65535 ? static_cast<quint16>(*stored) : trainer::kStatusDefaultPort;
-}
+quint16 CStatusListener::configuredPort() { return trainer::statusListenerPort(platform::ProfileStore()); }
 
 bool CStatusListener::start()
 {

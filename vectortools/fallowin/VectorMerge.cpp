@@ -120,7 +120,11 @@ MergeResult mergeVectorFiles(const std::vector<VectorFileRecord>& rows, const QS
     if (!writer.open(QFile::encodeName(target).toStdString(), vecsize))
         return refuse(kCannotCreate);
     const std::int64_t record = recordBytes(vecsize);
-    const std::int64_t recordsPerBlock = std::max<std::int64_t>(1, kCopyBlockBytes / record);
+    // No larger than the largest input needs: small files cost no 4 MiB buffer.
+    std::int64_t largestCount = 1;
+    for (const auto* row : selected)
+        largestCount = std::max<std::int64_t>(largestCount, row->header.count);
+    const std::int64_t recordsPerBlock = std::min(largestCount, std::max<std::int64_t>(1, kCopyBlockBytes / record));
     std::vector<char> block(static_cast<std::size_t>(recordsPerBlock * record));
     for (const auto* row : selected) {
         File file;
