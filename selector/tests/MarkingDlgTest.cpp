@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -87,6 +88,20 @@ TEST_F(MarkingDlgTest, LeftDragWritesTheTextAndMovesOn)
     EXPECT_EQ(window.pixel(650 + 12, 455 + 12), qRgb(250, 250, 250));
 }
 
+TEST_F(MarkingDlgTest, AMarkingRedrawsItsRowWithoutRebuildingTheList)
+{
+    makeImages({"a.png", "b.png", "c.png"});
+    showRow(0);
+    QSignalSpy resets(list()->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy changes(list()->model(), &QAbstractItemModel::dataChanged);
+    drag({100, 60}, {300, 200});
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes[0][0].value<QModelIndex>(), list()->model()->index(0, 1));
+    EXPECT_EQ(cell(0, 1), "1  50 30 100 70");
+    EXPECT_EQ(dlg.selectedRow(), 1);
+}
+
 TEST_F(MarkingDlgTest, ThePaneDrawsTheBandAndTheRegionsOnePixelWide)
 {
     makeImages({"a.png", "b.png"});
@@ -114,6 +129,7 @@ TEST_F(MarkingDlgTest, MarkingTheLastRowEndsTheFiles)
     EXPECT_EQ(hook.toastTexts(), QStringList({"End of files!"}));
     EXPECT_EQ(hook.toasts[0].durationMs, 2000);
     EXPECT_FALSE(dlg.state().imageLoaded());
+    EXPECT_EQ(dlg.selectedRow(), -1);
     EXPECT_EQ(paneAt(100, 100), qRgb(255, 255, 255));
     drag({100, 60}, {200, 100});
     EXPECT_FALSE(dlg.state().dragging());
