@@ -3,7 +3,7 @@
 #include "filetools/FolderPick.h"
 #include "platform/WaitCursor.h"
 #include "foundation/Toast.h"
-#include "platform/CNumbers.h"
+#include "platform/NumberedNames.h"
 #include "platform/Controls.h"
 #include "platform/DialogUnits.h"
 #include "platform/Startup.h"
@@ -75,8 +75,7 @@ quindle::ListJob CQuindleDlg::gatherJob() const
     job.source = m_source;
     job.destination = m_destination;
     job.copyAndRename = m_copyAndRename->isChecked();
-    job.prefix = m_prefix->text();
-    job.firstNumber = platform::toInt64LikeC(m_firstNumber->text());
+    job.names = platform::NumberedNames::fromFields(m_prefix->text(), m_firstNumber->text());
     job.listPath = m_listPath->text();
     return job;
 }

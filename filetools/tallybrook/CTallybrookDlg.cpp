@@ -4,7 +4,7 @@
 #include "platform/WaitCursor.h"
 #include "filetools/tallybrook/RenumberCopy.h"
 #include "foundation/Toast.h"
-#include "platform/CNumbers.h"
+#include "platform/NumberedNames.h"
 #include "platform/Controls.h"
 #include "platform/DialogUnits.h"
 #include "platform/Startup.h"
@@ -61,7 +61,8 @@ void CTallybrookDlg::OnReNumber()
 {
     if (m_copying)
         return;
-    if (const auto refused = tallybrook::refusal(m_source, m_destination, m_prefix->text())) {
+    const auto names = platform::NumberedNames::fromFields(m_prefix->text(), m_firstNumber->text());
+    if (const auto refused = tallybrook::refusal(m_source, m_destination, names)) {
         Toast::Show(*refused, 4, this);
         return;
     }
@@ -71,8 +72,7 @@ void CTallybrookDlg::OnReNumber()
         // in the middle of it: it starts nothing.
         platform::WaitCursor wait;
         m_copying = true;
-        result = tallybrook::renumberCopy(m_source, m_destination, m_prefix->text(),
-                                          platform::toInt64LikeC(m_firstNumber->text()));
+        result = tallybrook::renumberCopy(m_source, m_destination, names);
         m_copying = false;
     }
     if (result.sourceUnreadable) {

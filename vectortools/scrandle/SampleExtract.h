@@ -8,8 +8,8 @@ namespace scrandle {
 struct ExtractRequest {
     QString vectorFile;
     QString outputFolder;
-    QString prefix;
-    QString firstNumber; // read the C runtime's way: "12ab" is 12, "" is 0
+    QString prefix;      // the two fields as typed, read as platform::NumberedNames reads them
+    QString firstNumber;
 };
 
 struct ExtractResult {

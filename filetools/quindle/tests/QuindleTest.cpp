@@ -556,7 +556,7 @@ TEST(NegativeList, OwnListAndDestinationInsideTheSourceAreLeftOut)
     const QString list = fx.src + "/list.png"; // a name the image test would take
     writeFile(list, "old list");
 
-    quindle::ListJob job{fx.src, fx.src + "/out", true, "img", 1, list};
+    quindle::ListJob job{fx.src, fx.src + "/out", true, {"img", 1}, list};
     ASSERT_FALSE(quindle::refusal(job).has_value());
     const quindle::ListResult result = quindle::createNegativeList(job);
     EXPECT_TRUE(result.listWritten);
@@ -574,7 +574,7 @@ TEST(NegativeList, ImagePathWithALineBreakIsNotListed)
     QDir(root.path()).mkdir("src");
     writeFile(root.filePath("src/a.png"), "A");
     writeFile(root.filePath("src/b\nc.png"), "B");
-    quindle::ListJob job{root.filePath("src"), {}, false, {}, 0, root.filePath("list.txt")};
+    quindle::ListJob job{root.filePath("src"), {}, false, {}, root.filePath("list.txt")};
     const quindle::ListResult result = quindle::createNegativeList(job);
     EXPECT_EQ(result.failures, 1);
     EXPECT_EQ(readFile(root.filePath("list.txt")), (root.filePath("src/a.png") + "\r\n").toUtf8());
@@ -586,7 +586,7 @@ TEST(NegativeList, NonAsciiPathsAreWrittenAsUtf8)
     QDir(root.path()).mkdir("src");
     const QString name = QString::fromUtf8("\xC3\xA9t\xC3\xA9 \xE6\x97\xA5.jpg");
     writeFile(root.filePath("src/") + name, "A");
-    quindle::ListJob job{root.filePath("src"), {}, false, {}, 0, root.filePath("list.txt")};
+    quindle::ListJob job{root.filePath("src"), {}, false, {}, root.filePath("list.txt")};
     quindle::createNegativeList(job);
     EXPECT_EQ(readFile(root.filePath("list.txt")), (root.filePath("src/") + name + "\r\n").toUtf8());
 }

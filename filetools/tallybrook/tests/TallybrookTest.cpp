@@ -117,7 +117,7 @@ TEST(RenumberCopy, CountsAndNumbersUsedByFolders)
     Fixture fx;
     fx.fillExample();
     writeFile(fx.src + "/z.png", "Z");
-    const tallybrook::RenumberResult result = tallybrook::renumberCopy(fx.src, fx.dst, "shot", 1);
+    const tallybrook::RenumberResult result = tallybrook::renumberCopy(fx.src, fx.dst, {"shot", 1});
     EXPECT_EQ(result.copied, 4);
     EXPECT_EQ(result.passedOver, 1);
     EXPECT_EQ(result.failed, 0);
@@ -202,7 +202,7 @@ TEST(RenumberCopy, FailedCopyLeavesTheExistingTarget)
     writeFile(fx.src + "/b.png", "B");
     QDir(fx.dst).mkdir("shot1.png"); // a folder where the copy must go
     writeFile(fx.dst + "/shot1.png/keep", "K");
-    const tallybrook::RenumberResult result = tallybrook::renumberCopy(fx.src, fx.dst, "shot", 1);
+    const tallybrook::RenumberResult result = tallybrook::renumberCopy(fx.src, fx.dst, {"shot", 1});
     EXPECT_EQ(result.failed, 1);
     EXPECT_EQ(result.copied, 1);
     EXPECT_EQ(listing(fx.dst), QStringList({"shot1.png/", "shot1.png/keep 4b", "shot2.png 42"}));
@@ -217,7 +217,7 @@ TEST(RenumberCopy, CopyThatCannotBeWrittenKeepsTheFileItWouldReplace)
         writeFile(fx.src + "/a.png", "A NEW IMAGE");
         writeFile(fx.dst + "/shot1.png", "OLD");
         platform::testing::FailingSaves failing(step, 4);
-        const tallybrook::RenumberResult result = tallybrook::renumberCopy(fx.src, fx.dst, "shot", 1);
+        const tallybrook::RenumberResult result = tallybrook::renumberCopy(fx.src, fx.dst, {"shot", 1});
         EXPECT_EQ(result.failed, 1) << int(step);
         EXPECT_EQ(result.copied, 0) << int(step);
         EXPECT_EQ(listing(fx.dst), QStringList({"shot1.png 4f4c44"})) << int(step);
@@ -231,7 +231,7 @@ TEST(RenumberCopy, PipesArePassedOverWithoutBlocking)
     ASSERT_EQ(::mkfifo(QFile::encodeName(fx.src + "/b.pipe").constData(), 0600), 0);
     writeFile(fx.src + "/c.png", "C");
     ASSERT_TRUE(QFile::link(fx.src + "/a.png", fx.src + "/d.png"));
-    const tallybrook::RenumberResult result = tallybrook::renumberCopy(fx.src, fx.dst, "s", 1);
+    const tallybrook::RenumberResult result = tallybrook::renumberCopy(fx.src, fx.dst, {"s", 1});
     EXPECT_EQ(result.copied, 3);
     EXPECT_EQ(result.passedOver, 1);
     EXPECT_EQ(result.failed, 0);
@@ -244,7 +244,7 @@ TEST(RenumberCopy, DestinationInsideTheSourceIsASubfolder)
     writeFile(fx.src + "/a.png", "A");
     writeFile(fx.src + "/b.png", "B");
     QDir(fx.src).mkdir("out");
-    const tallybrook::RenumberResult result = tallybrook::renumberCopy(fx.src, fx.src + "/out", "s", 1);
+    const tallybrook::RenumberResult result = tallybrook::renumberCopy(fx.src, fx.src + "/out", {"s", 1});
     EXPECT_EQ(result.copied, 2);
     EXPECT_EQ(result.passedOver, 1);
     EXPECT_EQ(listing(fx.src + "/out"), QStringList({"s1.png 41", "s2.png 42"}));
@@ -321,7 +321,7 @@ protected:
 TEST_P(TallybrookUnenterableSource, EveryEntryIsAFailure)
 {
     tallybrook::RenumberResult result;
-    unentered([&] { result = tallybrook::renumberCopy(fx.src, fx.dst, "shot", 1); });
+    unentered([&] { result = tallybrook::renumberCopy(fx.src, fx.dst, {"shot", 1}); });
     EXPECT_FALSE(result.sourceUnreadable);
     EXPECT_EQ(result.copied, 0);
     EXPECT_EQ(result.passedOver, 0);
@@ -349,7 +349,7 @@ TEST(RenumberCopy, AnEntryThatCannotBeExaminedFailsAloneAndKeepsItsNumber)
     Fixture fx;
     fx.fillExample();
     filetools::ScopedEntryFailures failing([](const QString& path) { return path.endsWith("/b.jpg"); });
-    const tallybrook::RenumberResult result = tallybrook::renumberCopy(fx.src, fx.dst, "shot", 1);
+    const tallybrook::RenumberResult result = tallybrook::renumberCopy(fx.src, fx.dst, {"shot", 1});
     EXPECT_EQ(result.copied, 2);
     EXPECT_EQ(result.failed, 1);
     EXPECT_EQ(result.passedOver, 1);
@@ -362,7 +362,7 @@ TEST(RenumberCopy, ADanglingLinkIsAFailure)
     Fixture fx;
     writeFile(fx.src + "/a.png", "A");
     ASSERT_TRUE(QFile::link(fx.src + "/gone.png", fx.src + "/b.png"));
-    const tallybrook::RenumberResult result = tallybrook::renumberCopy(fx.src, fx.dst, "s", 1);
+    const tallybrook::RenumberResult result = tallybrook::renumberCopy(fx.src, fx.dst, {"s", 1});
     EXPECT_EQ(result.copied, 1);
     EXPECT_EQ(result.failed, 1);
     EXPECT_EQ(result.passedOver, 0);
