@@ -12,6 +12,38 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <optional>
+
+namespace {
+
+struct Failure {
+    QString text;
+    double seconds;
+};
+
+// The toast of a job that did not end with the whole list written, or nothing.
+std::optional<Failure> failureOf(const quindle::ListJob& job, const quindle::ListResult& result)
+{
+    const auto count = [](int n, const char* one, const char* many) {
+        return QString("%1 %2").arg(n).arg(n == 1 ? one : many);
+    };
+    if (result.sourceUnreadable)
+        return Failure{"No can do! Cannot read " + job.source + ".", 4};
+    if (result.noMoveSucceeded)
+        return Failure{QString("No can do! Moving failed for %1; the list is unchanged.")
+                           .arg(count(result.failures, "entry", "entries")),
+                       7};
+    if (!result.listWritten && result.moved > 0)
+        return Failure{QString("No can do! Cannot write %1 after moving %2").arg(job.listPath, count(result.moved, "file", "files")),
+                       7};
+    if (!result.listWritten)
+        return Failure{"No can do! Cannot write " + job.listPath, 4};
+    if (result.failures > 0)
+        return Failure{QString("File List Created, but %1 failed!").arg(count(result.failures, "entry", "entries")), 7};
+    return std::nullopt;
+}
+
+} // namespace
 
 CQuindleDlg::CQuindleDlg(QWidget* parent) : QDialog(parent)
 {
@@ -82,41 +114,25 @@ quindle::ListJob CQuindleDlg::gatherJob() const
 
 void CQuindleDlg::OnCreateList()
 {
+    if (m_busy)
+        return;
     const quindle::ListJob job = gatherJob();
     if (const auto refused = quindle::refusal(job)) {
         Toast::Show(*refused, 4, this);
         return;
     }
+    // Every toast serves events while it shows. A second Create under the closing toast would
+    // list the source again after Copy and Rename emptied it and write an empty list over this
+    // one; the program ends after that toast, so the guard then stays up for good.
+    m_busy = true;
     quindle::ListResult result;
     {
         platform::WaitCursor wait;
         result = quindle::createNegativeList(job);
     }
-    if (result.sourceUnreadable) {
-        Toast::Show("No can do! Cannot read " + job.source + ".", 4, this);
-        return;
-    }
-    if (result.noMoveSucceeded) {
-        Toast::Show(QString("No can do! Moving failed for %1 %2; the list is unchanged.")
-                        .arg(result.failures)
-                        .arg(result.failures == 1 ? "entry" : "entries"),
-                    7, this);
-        return;
-    }
-    if (!result.listWritten && result.moved > 0) {
-        Toast::Show(QString("No can do! Cannot write %1 after moving %2 %3")
-                        .arg(job.listPath)
-                        .arg(result.moved)
-                        .arg(result.moved == 1 ? "file" : "files"), 7,
-                    this);
-        return;
-    }
-    if (!result.listWritten) {
-        Toast::Show("No can do! Cannot write " + job.listPath, 4, this);
-        return;
-    }
-    if (result.failures > 0) {
-        Toast::Show(QString("File List Created, but %1 %2 failed!").arg(result.failures).arg(result.failures == 1 ? "entry" : "entries"), 7, this);
+    if (const auto failure = failureOf(job, result)) {
+        Toast::Show(failure->text, failure->seconds, this);
+        m_busy = false;
         return;
     }
     Toast::Show("File List Created!", 7, this);

@@ -18,9 +18,8 @@ public:
     void OnGetDestinationDIrectory();
     void OnCreateList();
 
-    // The folders as the pickers chose them (typed text is never read).
+    // The source folder as the picker chose it (typed text is never read).
     QString sourceFolder() const { return m_source; }
-    QString destinationFolder() const { return m_destination; }
 
 private:
     quindle::ListJob gatherJob() const;
@@ -33,6 +32,8 @@ private:
     QLineEdit* m_prefix = nullptr;
     QLineEdit* m_firstNumber = nullptr;
     QLineEdit* m_listPath = nullptr;
+    // A job is under way or shows its toast: a press that arrives meanwhile starts nothing.
+    bool m_busy = false;
 };
 
 // The program object: runs the dialog and stores nothing.

@@ -59,29 +59,31 @@ void CTallybrookDlg::OnGetDestinationDirectory()
 
 void CTallybrookDlg::OnReNumber()
 {
-    if (m_copying)
+    if (m_busy)
         return;
     const auto names = platform::NumberedNames::fromFields(m_prefix->text(), m_firstNumber->text());
     if (const auto refused = tallybrook::refusal(m_source, m_destination, names)) {
         Toast::Show(*refused, 4, this);
         return;
     }
+    // The job joins its copying threads with events flowing, and every toast serves events
+    // while it shows: a press that comes in meanwhile must not start a second job. After the
+    // closing toast the program ends, so the guard then stays up for good.
+    m_busy = true;
     tallybrook::RenumberResult result;
     {
-        // The job joins its copying threads with events flowing, so a second press may come
-        // in the middle of it: it starts nothing.
         platform::WaitCursor wait;
-        m_copying = true;
         result = tallybrook::renumberCopy(m_source, m_destination, names);
-        m_copying = false;
     }
     if (result.sourceUnreadable) {
         Toast::Show("No can do! Cannot read " + m_source + ".", 4, this);
+        m_busy = false;
         return;
     }
     if (result.failed > 0) {
         Toast::Show(QString("File Re-Numbering failed for %1 %2!").arg(result.failed).arg(result.failed == 1 ? "file" : "files"),
                     4, this);
+        m_busy = false;
         return;
     }
     Toast::Show("File Re-Numbering is complete! Exiting", 4, this);

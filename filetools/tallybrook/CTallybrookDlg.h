@@ -14,18 +14,17 @@ public:
     void OnGetDestinationDirectory();
     void OnReNumber();
 
-    // The folders as the pickers chose them (typed text is never read).
-    QString sourceFolder() const { return m_source; }
-    QString destinationFolder() const { return m_destination; }
-
 private:
+    // The folders as the pickers chose them (typed text is never read).
     QString m_source;
     QString m_destination;
     QLineEdit* m_sourceEdit = nullptr;
     QLineEdit* m_destinationEdit = nullptr;
     QLineEdit* m_prefix = nullptr;
     QLineEdit* m_firstNumber = nullptr;
-    bool m_copying = false; // a job is under way: a press that arrives meanwhile starts nothing
+    // A job is under way, or has ended the program's work and shows its closing toast: a press
+    // that arrives meanwhile starts nothing.
+    bool m_busy = false;
 };
 
 // The program object: runs the dialog and stores nothing.

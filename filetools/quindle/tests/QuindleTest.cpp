@@ -1,4 +1,5 @@
 #include "filetools/EntryAccess.h"
+#include "filetools/testing/ToastActionHook.h"
 #include "filetools/testing/UnenterableFolder.h"
 #include "filetools/quindle/CQuindleDlg.h"
 #include "filetools/quindle/NegativeList.h"
@@ -47,7 +48,7 @@ struct Fixture {
 };
 
 struct DialogDriver {
-    platform::RecordingUiHook hook;
+    filetools::testing::ToastActionHook hook;
     CQuindleDlg dlg;
 
     void chooseSource(const QString& folder)
@@ -118,6 +119,23 @@ TEST(Quindle, CopyAndRenameMovesAndNumbersEveryEntry)
                                             "img9/inner.png 49"}));
     EXPECT_TRUE(listing(fx.src).isEmpty());
     EXPECT_EQ(d.hook.toastTexts(), QStringList({"File List Created!"}));
+    EXPECT_EQ(d.dlg.result(), QDialog::Accepted);
+}
+
+// The closing toast serves events too. A Create that arrives under it would list the source
+// again, which Copy and Rename has emptied, and write an empty list over the good one.
+TEST(Quindle, ACreateDuringTheClosingToastStartsNothing)
+{
+    Fixture fx;
+    const QString list = fx.root.filePath("neg.txt");
+    DialogDriver d;
+    d.hook.duringToast("File List Created!", [&] { d.click("1002"); });
+    d.renameInto(fx.src, fx.dst, "img", "5", list);
+    d.click("1002");
+
+    ASSERT_EQ(d.hook.actionsRun, 1);
+    EXPECT_EQ(d.hook.toastTexts(), QStringList({"File List Created!"}));
+    EXPECT_EQ(readFile(list), (fx.dst + "/img5.jpg\r\n" + fx.dst + "/img7.png\r\n").toUtf8());
     EXPECT_EQ(d.dlg.result(), QDialog::Accepted);
 }
 

@@ -1,4 +1,5 @@
 #include "filetools/EntryAccess.h"
+#include "filetools/testing/ToastActionHook.h"
 #include "filetools/testing/UnenterableFolder.h"
 #include "filetools/tallybrook/CTallybrookDlg.h"
 #include "filetools/tallybrook/RenumberCopy.h"
@@ -43,7 +44,7 @@ struct Fixture {
 };
 
 struct DialogDriver {
-    platform::RecordingUiHook hook;
+    filetools::testing::ToastActionHook hook;
     CTallybrookDlg dlg;
 
     DialogDriver() { dlg.show(); }
@@ -108,6 +109,49 @@ TEST(Tallybrook, APressThatArrivesDuringTheJobStartsNoSecondOne)
     EXPECT_EQ(copiedAtPress, 3); // in the middle of the job, its copies made
     ASSERT_EQ(d.hook.toasts.size(), 1u);
     EXPECT_EQ(d.hook.toasts[0].text, "File Re-Numbering is complete! Exiting");
+    EXPECT_EQ(listing(fx.dst).size(), 3);
+    EXPECT_EQ(d.dlg.result(), QDialog::Accepted);
+}
+
+// The closing toast serves events too: a press that arrives under it starts nothing, so no
+// copy is made again (the copies taken away under the toast stay away).
+TEST(Tallybrook, APressDuringTheClosingToastStartsNothing)
+{
+    Fixture fx;
+    fx.fillExample();
+    DialogDriver d;
+    d.hook.duringToast("File Re-Numbering is complete! Exiting", [&] {
+        ASSERT_EQ(listing(fx.dst).size(), 3);
+        ASSERT_TRUE(QDir(fx.dst).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(fx.dst));
+        d.click("1005");
+    });
+    d.renumber(fx.src, fx.dst, "shot", "1");
+
+    ASSERT_EQ(d.hook.actionsRun, 1);
+    EXPECT_EQ(d.hook.toastTexts(), QStringList({"File Re-Numbering is complete! Exiting"}));
+    EXPECT_TRUE(listing(fx.dst).isEmpty());
+    EXPECT_EQ(d.dlg.result(), QDialog::Accepted);
+}
+
+// After a job that failed the window stays, and the next press starts a job again once the
+// failure toast is gone (but not under it).
+TEST(Tallybrook, AfterAFailedJobOnlyAPressPastItsToastStartsAgain)
+{
+    Fixture fx;
+    fx.fillExample();
+    const QString target = fx.root.filePath("target");
+    writeFile(target, "FILE"); // a destination that is a file fails every copy
+    DialogDriver d;
+    d.hook.duringToast("File Re-Numbering failed", [&] { d.click("1005"); });
+    d.renumber(fx.src, target, "shot", "1");
+    ASSERT_EQ(d.hook.actionsRun, 1);
+    EXPECT_EQ(d.hook.toastTexts(), QStringList({"File Re-Numbering failed for 3 files!"}));
+
+    d.choose("1003", fx.dst);
+    d.click("1005");
+    EXPECT_EQ(d.hook.toastTexts(),
+              QStringList({"File Re-Numbering failed for 3 files!", "File Re-Numbering is complete! Exiting"}));
     EXPECT_EQ(listing(fx.dst).size(), 3);
     EXPECT_EQ(d.dlg.result(), QDialog::Accepted);
 }
