@@ -150,7 +150,7 @@ void CStillaraDlg::createStartStop()
 void CStillaraDlg::OnFindSource()
 {
     const QString path = platform::askOpenFileName(nullptr, QStringLiteral("Select a source file"), QString(),
-                                                   QStringLiteral("Videos (*.avi *.mpg *.mov *.mp4);;All Files (*)"));
+                                                   platform::videoFileFilterWith(QStringLiteral("*.mp4")));
     if (path.isEmpty())
         return;
     m_sourceBox->setEditText(path);
