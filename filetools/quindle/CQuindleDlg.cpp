@@ -3,7 +3,7 @@
 #include "filetools/FolderPick.h"
 #include "platform/WaitCursor.h"
 #include "foundation/Toast.h"
-#include "platform/NumberedNames.h"
+#include "platform/NumberedNameEdits.h"
 #include "platform/Controls.h"
 #include "platform/DialogUnits.h"
 #include "platform/Startup.h"
@@ -76,10 +76,7 @@ CQuindleDlg::CQuindleDlg(QWidget* parent) : QDialog(parent)
     connect(makeButton(this, 1006, "...", dluRect(288, 90, 20, 14)), &QPushButton::clicked, this,
             &CQuindleDlg::OnGetDestinationDIrectory);
 
-    makeLabel(this, "Prefix", dluRect(12, 114, 20, 8));
-    m_prefix = makeEdit(this, 1008, dluRect(12, 126, 114, 14));
-    makeLabel(this, "First File Number", dluRect(132, 114, 54, 8));
-    m_firstNumber = makeEdit(this, 1009, dluRect(132, 126, 108, 14));
+    m_names = platform::makeNumberedNameEdits(this, 1008, QRect(12, 126, 114, 14), 1009, QRect(132, 126, 108, 14));
 
     makeLabel(this, "Output File Name (Full Path)", dluRect(6, 156, 96, 8));
     m_listPath = makeEdit(this, 1003, dluRect(6, 168, 198, 14));
@@ -107,7 +104,7 @@ quindle::ListJob CQuindleDlg::gatherJob() const
     job.source = m_source;
     job.destination = m_destination;
     job.copyAndRename = m_copyAndRename->isChecked();
-    job.names = platform::NumberedNames::fromFields(m_prefix->text(), m_firstNumber->text());
+    job.names = m_names.read();
     job.listPath = m_listPath->text();
     return job;
 }

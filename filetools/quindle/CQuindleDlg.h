@@ -2,6 +2,7 @@
 // Quindle's one window: the source folder, the optional Copy and Rename settings and the
 // list path; "Create" writes the list and ends the program.
 #include "filetools/quindle/NegativeList.h"
+#include "platform/NumberedNameEdits.h"
 
 #include <QDialog>
 
@@ -29,8 +30,7 @@ private:
     QLineEdit* m_sourceEdit = nullptr;
     QLineEdit* m_destinationEdit = nullptr;
     QCheckBox* m_copyAndRename = nullptr;
-    QLineEdit* m_prefix = nullptr;
-    QLineEdit* m_firstNumber = nullptr;
+    platform::NumberedNameEdits m_names;
     QLineEdit* m_listPath = nullptr;
     // A job is under way or shows its toast: a press that arrives meanwhile starts nothing.
     bool m_busy = false;

@@ -4,7 +4,6 @@
 #include "platform/WaitCursor.h"
 #include "filetools/tallybrook/RenumberCopy.h"
 #include "foundation/Toast.h"
-#include "platform/NumberedNames.h"
 #include "platform/Controls.h"
 #include "platform/DialogUnits.h"
 #include "platform/Startup.h"
@@ -37,10 +36,7 @@ CTallybrookDlg::CTallybrookDlg(QWidget* parent) : QDialog(parent)
     connect(makeButton(this, 1003, "...", dluRect(228, 48, 24, 14)), &QPushButton::clicked, this,
             &CTallybrookDlg::OnGetDestinationDirectory);
 
-    makeLabel(this, "Prefix", dluRect(6, 66, 20, 8));
-    m_prefix = makeEdit(this, 1006, dluRect(6, 78, 66, 12));
-    makeLabel(this, "First File Number", dluRect(84, 66, 54, 8));
-    m_firstNumber = makeEdit(this, 1004, dluRect(84, 78, 54, 12));
+    m_names = platform::makeNumberedNameEdits(this, 1006, QRect(6, 78, 66, 12), 1004, QRect(84, 78, 54, 12));
 
     connect(makeButton(this, 1005, "Re-Number", dluRect(150, 78, 50, 14)), &QPushButton::clicked, this,
             &CTallybrookDlg::OnReNumber);
@@ -61,7 +57,7 @@ void CTallybrookDlg::OnReNumber()
 {
     if (m_busy)
         return;
-    const auto names = platform::NumberedNames::fromFields(m_prefix->text(), m_firstNumber->text());
+    const platform::NumberedNames names = m_names.read();
     if (const auto refused = tallybrook::refusal(m_source, m_destination, names)) {
         Toast::Show(*refused, 4, this);
         return;

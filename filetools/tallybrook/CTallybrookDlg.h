@@ -1,6 +1,8 @@
 #pragma once
 // Tallybrook's one window: source and destination folders, prefix and first number;
 // "Re-Number" copies the folder and ends the program.
+#include "platform/NumberedNameEdits.h"
+
 #include <QDialog>
 
 class QLineEdit;
@@ -20,8 +22,7 @@ private:
     QString m_destination;
     QLineEdit* m_sourceEdit = nullptr;
     QLineEdit* m_destinationEdit = nullptr;
-    QLineEdit* m_prefix = nullptr;
-    QLineEdit* m_firstNumber = nullptr;
+    platform::NumberedNameEdits m_names;
     // A job is under way, or has ended the program's work and shows its closing toast: a press
     // that arrives meanwhile starts nothing.
     bool m_busy = false;

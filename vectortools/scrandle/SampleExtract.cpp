@@ -30,7 +30,7 @@ ExtractResult extractSamples(const ExtractRequest& request)
         return refuse("No vector file specified.");
     if (request.outputFolder.isEmpty())
         return refuse("No output directory specified.");
-    const auto names = platform::NumberedNames::fromFields(request.prefix, request.firstNumber);
+    const platform::NumberedNames& names = request.names;
     if (const auto refused = names.refusal())
         return {false, *refused, 0};
 
