@@ -1,7 +1,6 @@
 #include "filetools/quindle/CQuindleDlg.h"
 
 #include "filetools/FolderPick.h"
-#include "platform/WaitCursor.h"
 #include "foundation/Toast.h"
 #include "platform/NumberedNameEdits.h"
 #include "platform/Controls.h"
@@ -16,30 +15,27 @@
 
 namespace {
 
-struct Failure {
-    QString text;
-    double seconds;
-};
+using filetools::JobToast;
 
 // The toast of a job that did not end with the whole list written, or nothing.
-std::optional<Failure> failureOf(const quindle::ListJob& job, const quindle::ListResult& result)
+std::optional<JobToast> failureOf(const quindle::ListJob& job, const quindle::ListResult& result)
 {
     const auto count = [](int n, const char* one, const char* many) {
         return QString("%1 %2").arg(n).arg(n == 1 ? one : many);
     };
     if (result.sourceUnreadable)
-        return Failure{"No can do! Cannot read " + job.source + ".", 4};
+        return JobToast{"No can do! Cannot read " + job.source + ".", 4};
     if (result.noMoveSucceeded)
-        return Failure{QString("No can do! Moving failed for %1; the list is unchanged.")
+        return JobToast{QString("No can do! Moving failed for %1; the list is unchanged.")
                            .arg(count(result.failures, "entry", "entries")),
                        7};
     if (!result.listWritten && result.moved > 0)
-        return Failure{QString("No can do! Cannot write %1 after moving %2").arg(job.listPath, count(result.moved, "file", "files")),
+        return JobToast{QString("No can do! Cannot write %1 after moving %2").arg(job.listPath, count(result.moved, "file", "files")),
                        7};
     if (!result.listWritten)
-        return Failure{"No can do! Cannot write " + job.listPath, 4};
+        return JobToast{"No can do! Cannot write " + job.listPath, 4};
     if (result.failures > 0)
-        return Failure{QString("File List Created, but %1 failed!").arg(count(result.failures, "entry", "entries")), 7};
+        return JobToast{QString("File List Created, but %1 failed!").arg(count(result.failures, "entry", "entries")), 7};
     return std::nullopt;
 }
 
@@ -111,29 +107,16 @@ quindle::ListJob CQuindleDlg::gatherJob() const
 
 void CQuindleDlg::OnCreateList()
 {
-    if (m_busy)
+    if (m_job.busy())
         return;
     const quindle::ListJob job = gatherJob();
     if (const auto refused = quindle::refusal(job)) {
         Toast::Show(*refused, 4, this);
         return;
     }
-    // Every toast serves events while it shows. A second Create under the closing toast would
-    // list the source again after Copy and Rename emptied it and write an empty list over this
-    // one; the program ends after that toast, so the guard then stays up for good.
-    m_busy = true;
-    quindle::ListResult result;
-    {
-        platform::WaitCursor wait;
-        result = quindle::createNegativeList(job);
-    }
-    if (const auto failure = failureOf(job, result)) {
-        Toast::Show(failure->text, failure->seconds, this);
-        m_busy = false;
-        return;
-    }
-    Toast::Show("File List Created!", 7, this);
-    accept();
+    // A second Create under the closing toast would list the source again after Copy and
+    // Rename emptied it and write an empty list over this one: the job turns it away.
+    m_job.run(*this, [&] { return failureOf(job, quindle::createNegativeList(job)); }, {"File List Created!", 7});
 }
 
 int CQuindleApp::run(int argc, char** argv)

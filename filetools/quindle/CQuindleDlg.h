@@ -1,6 +1,7 @@
 #pragma once
 // Quindle's one window: the source folder, the optional Copy and Rename settings and the
 // list path; "Create" writes the list and ends the program.
+#include "filetools/ClosingJob.h"
 #include "filetools/quindle/NegativeList.h"
 #include "platform/NumberedNameEdits.h"
 
@@ -32,8 +33,7 @@ private:
     QCheckBox* m_copyAndRename = nullptr;
     platform::NumberedNameEdits m_names;
     QLineEdit* m_listPath = nullptr;
-    // A job is under way or shows its toast: a press that arrives meanwhile starts nothing.
-    bool m_busy = false;
+    filetools::ClosingJob m_job;
 };
 
 // The program object: runs the dialog and stores nothing.

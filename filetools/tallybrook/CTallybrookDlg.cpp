@@ -1,7 +1,6 @@
 #include "filetools/tallybrook/CTallybrookDlg.h"
 
 #include "filetools/FolderPick.h"
-#include "platform/WaitCursor.h"
 #include "filetools/tallybrook/RenumberCopy.h"
 #include "foundation/Toast.h"
 #include "platform/Controls.h"
@@ -55,35 +54,27 @@ void CTallybrookDlg::OnGetDestinationDirectory()
 
 void CTallybrookDlg::OnReNumber()
 {
-    if (m_busy)
+    if (m_job.busy())
         return;
     const platform::NumberedNames names = m_names.read();
     if (const auto refused = tallybrook::refusal(m_source, m_destination, names)) {
         Toast::Show(*refused, 4, this);
         return;
     }
-    // The job joins its copying threads with events flowing, and every toast serves events
-    // while it shows: a press that comes in meanwhile must not start a second job. After the
-    // closing toast the program ends, so the guard then stays up for good.
-    m_busy = true;
-    tallybrook::RenumberResult result;
-    {
-        platform::WaitCursor wait;
-        result = tallybrook::renumberCopy(m_source, m_destination, names);
-    }
-    if (result.sourceUnreadable) {
-        Toast::Show("No can do! Cannot read " + m_source + ".", 4, this);
-        m_busy = false;
-        return;
-    }
-    if (result.failed > 0) {
-        Toast::Show(QString("File Re-Numbering failed for %1 %2!").arg(result.failed).arg(result.failed == 1 ? "file" : "files"),
-                    4, this);
-        m_busy = false;
-        return;
-    }
-    Toast::Show("File Re-Numbering is complete! Exiting", 4, this);
-    accept();
+    // The copy joins its threads with events flowing: a press may come in the middle of it,
+    // or under its toast, and the job turns it away.
+    const auto copy = [&]() -> std::optional<filetools::JobToast> {
+        const tallybrook::RenumberResult result = tallybrook::renumberCopy(m_source, m_destination, names);
+        if (result.sourceUnreadable)
+            return filetools::JobToast{"No can do! Cannot read " + m_source + ".", 4};
+        if (result.failed > 0)
+            return filetools::JobToast{QString("File Re-Numbering failed for %1 %2!")
+                                           .arg(result.failed)
+                                           .arg(result.failed == 1 ? "file" : "files"),
+                                       4};
+        return std::nullopt;
+    };
+    m_job.run(*this, copy, {"File Re-Numbering is complete! Exiting", 4});
 }
 
 int CTallybrookApp::run(int argc, char** argv)

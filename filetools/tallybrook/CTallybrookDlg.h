@@ -1,6 +1,7 @@
 #pragma once
 // Tallybrook's one window: source and destination folders, prefix and first number;
 // "Re-Number" copies the folder and ends the program.
+#include "filetools/ClosingJob.h"
 #include "platform/NumberedNameEdits.h"
 
 #include <QDialog>
@@ -23,9 +24,7 @@ private:
     QLineEdit* m_sourceEdit = nullptr;
     QLineEdit* m_destinationEdit = nullptr;
     platform::NumberedNameEdits m_names;
-    // A job is under way, or has ended the program's work and shows its closing toast: a press
-    // that arrives meanwhile starts nothing.
-    bool m_busy = false;
+    filetools::ClosingJob m_job;
 };
 
 // The program object: runs the dialog and stores nothing.
