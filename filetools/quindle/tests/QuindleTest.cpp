@@ -204,7 +204,7 @@ TEST_P(QuindleUnenterableSource, NotOneMoveMakesNoList)
     const QString list = fx.root.filePath("neg.txt");
     quindle::ListResult result;
     unentered([&] {
-        result = quindle::createNegativeList({fx.src, fx.dst, true, "img", 5, list});
+        result = quindle::createNegativeList({fx.src, fx.dst, true, {"img", 5}, list});
     });
     EXPECT_TRUE(result.noMoveSucceeded);
     EXPECT_FALSE(result.listWritten);
