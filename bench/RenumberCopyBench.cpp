@@ -57,7 +57,7 @@ void BM_TallybrookCopy(benchmark::State& state)
         state.PauseTiming();
         const QString destination = work().freshFolder();
         state.ResumeTiming();
-        const auto result = tallybrook::renumberCopy(work().source, destination, "img", 1);
+        const auto result = tallybrook::renumberCopy(work().source, destination, {"img", 1});
         if (result.copied != kFiles)
             state.SkipWithError("not every file was copied");
         state.PauseTiming();

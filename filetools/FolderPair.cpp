@@ -17,11 +17,4 @@ std::optional<QString> folderPairRefusal(const QString& source, const QString& d
     return std::nullopt;
 }
 
-std::optional<QString> prefixRefusal(const QString& prefix)
-{
-    if (platform::holdsFolderSeparator(prefix))
-        return QStringLiteral("No can do! The prefix cannot hold a folder separator.");
-    return std::nullopt;
-}
-
 } // namespace filetools

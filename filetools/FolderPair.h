@@ -10,8 +10,4 @@ namespace filetools {
 // trailing "/" resolved), so that nothing is written into the folder being read.
 std::optional<QString> folderPairRefusal(const QString& source, const QString& destination, bool needsDestination);
 
-// The refusal toast for a new-name prefix that holds "/" or "\\": such a prefix would put
-// entries outside the destination (with "../" even over the originals being read).
-std::optional<QString> prefixRefusal(const QString& prefix);
-
 } // namespace filetools

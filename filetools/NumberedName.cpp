@@ -2,12 +2,11 @@
 
 namespace filetools {
 
-QString numberedName(const QString& destination, const QString& prefix, std::int64_t number,
+QString numberedName(const QString& destination, const platform::NumberedNames& names, std::int64_t number,
                      const QString& entryName)
 {
     const qsizetype dot = entryName.lastIndexOf(u'.');
-    const QString extension = dot < 0 ? QString() : entryName.mid(dot);
-    return destination + u'/' + prefix + QString::number(static_cast<qlonglong>(number)) + extension;
+    return destination + u'/' + names.fileName(number, dot < 0 ? QString() : entryName.mid(dot));
 }
 
 } // namespace filetools

@@ -35,8 +35,6 @@ inline constexpr std::string_view kMarkingRegionLead = "  ";
 inline constexpr std::string_view kRotatedCopyLead = " 1 ";
 // The list file's extension after the project name.
 inline constexpr std::string_view kListExtension = ".txt";
-// The longest path, in bytes, that the trainer's reading of a row takes.
-inline constexpr std::size_t kMaxReadPathLength = 1023;
 
 // A rectangle in image pixels: left, top, width, height.
 struct Region {

@@ -92,13 +92,6 @@ bool ReadVecHeader(std::FILE* stream, VecFileHeader& header)
     return true;
 }
 
-bool WriteVecHeader(std::FILE* stream, const VecFileHeader& header)
-{
-    unsigned char bytes[kVecHeaderBytes];
-    encodeVecHeader(header, bytes);
-    return std::fwrite(bytes, 1, sizeof bytes, stream) == sizeof bytes;
-}
-
 bool ReadVectorSample(std::FILE* stream, std::int32_t vecsize, std::int16_t* values)
 {
     if (vecsize < 1)
@@ -113,16 +106,6 @@ bool ReadVectorSample(std::FILE* stream, std::int32_t vecsize, std::int16_t* val
             values[i] = getLE16(reinterpret_cast<const unsigned char*>(values + i));
     }
     return true;
-}
-
-bool WriteVectorSample(std::FILE* stream, const std::int16_t* values, std::int32_t vecsize)
-{
-    if (vecsize < 1)
-        return false;
-    std::vector<unsigned char> record(static_cast<std::size_t>(recordBytes(vecsize)));
-    record[0] = 0;
-    valuesToFileOrder(values, vecsize, record.data() + 1);
-    return std::fwrite(record.data(), 1, record.size(), stream) == record.size();
 }
 
 cv::Mat SampleToImage(const std::int16_t* values, int width, int height)

@@ -46,13 +46,9 @@ std::FILE* openVecForReading(const std::string& path);
 
 // Reads the 12 header bytes; false when the stream ends before them.
 bool ReadVecHeader(std::FILE* stream, VecFileHeader& header);
-// Writes the 12 header bytes as they are; false on a write error.
-bool WriteVecHeader(std::FILE* stream, const VecFileHeader& header);
 // Reads one record: the separator, then vecsize values into `values` (which holds at least
 // vecsize entries). True only when the whole record was read.
 bool ReadVectorSample(std::FILE* stream, std::int32_t vecsize, std::int16_t* values);
-// Writes one record: separator 0, then the vecsize values.
-bool WriteVectorSample(std::FILE* stream, const std::int16_t* values, std::int32_t vecsize);
 
 // The square side x side 8-bit image of a record: pixel (r, c) is the low byte of value
 // r * side + c (300 -> 44, -1 -> 255); values past side * side are not used.
@@ -81,7 +77,6 @@ public:
     const VecFileHeader& header() const { return m_header; }
     bool hasHeader() const { return m_hasHeader; }
     int side() const { return m_side; }
-    std::int64_t fileSize() const { return m_fileSize; }
     // Whole records that fit between the header and the end of the file (0 for a file
     // that can hold no sample).
     std::int64_t wholeRecords() const { return m_wholeRecords; }

@@ -56,10 +56,6 @@ public:
     // untouched. Works whether or not the file existed; the object then reads the new file.
     bool writeAll(const QList<QByteArray>& records);
 
-    // Free for the user: the slot it last worked on (0 at construction).
-    int currentSlot() const { return m_currentSlot; }
-    void setCurrentSlot(int slot) { m_currentSlot = slot; }
-
 private:
     bool open();
     bool fail(const QString& error);
@@ -68,7 +64,6 @@ private:
     OpenMode m_mode;
     int m_plainSize;
     int m_storedSize;
-    int m_currentSlot = 0;
     CAESNoWnd m_cipher;
     QFile m_file;
     QString m_error;

@@ -49,7 +49,6 @@ public:
     // Stores the list; true only when the profile write succeeded.
     bool save() { return m_list->Save(); }
     CPersist& list() { return *m_list; }
-    const std::shared_ptr<CPersist>& sharedList() const { return m_list; }
     QComboBox* box() const { return m_box; }
 
 signals:

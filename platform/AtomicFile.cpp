@@ -200,11 +200,10 @@ AtomicFile::AtomicFile(std::string targetPath) : m_target(std::move(targetPath))
 
 AtomicFile::~AtomicFile() { discard(); }
 
-bool AtomicFile::fail(const std::string& what, const std::string& reason, int number)
+bool AtomicFile::fail(const std::string& what, const std::string& reason)
 {
     if (!m_failed) {
         m_failed = true;
-        m_errno = number;
         m_reason = reason;
         m_error = what + ' ' + m_target + ": " + reason + '.';
     }
@@ -215,7 +214,7 @@ bool AtomicFile::fail(const std::string& what, const std::string& reason, int nu
 bool AtomicFile::failSystem(const std::string& what)
 {
     const int number = errno;
-    return fail(what, systemText(number), number);
+    return fail(what, systemText(number));
 }
 
 bool AtomicFile::open()
@@ -224,17 +223,16 @@ bool AtomicFile::open()
     m_failed = false;
     m_error.clear();
     m_reason.clear();
-    m_errno = 0;
     m_written = 0;
     std::string refusal;
     m_resolved = resolveSaveTarget(m_target, &refusal);
     if (m_resolved.empty())
-        return fail("Cannot write", refusal, 0);
+        return fail("Cannot write", refusal);
     m_fd = createTemporary(m_resolved, m_temporary);
     if (m_fd < 0) {
         const int number = errno;
         m_temporary.clear();
-        return fail("Cannot create a file beside", systemText(number), number);
+        return fail("Cannot create a file beside", systemText(number));
     }
     // A replaced file keeps its permissions and, where we may, its owner.
     struct stat old {};
@@ -268,7 +266,7 @@ bool AtomicFile::copyFrom(int fd)
             if (errno == EINTR)
                 continue;
             const int number = errno;
-            return fail("Cannot copy into", "the source cannot be read: " + systemText(number), number);
+            return fail("Cannot copy into", "the source cannot be read: " + systemText(number));
         }
         if (got == 0)
             return true;
@@ -283,7 +281,7 @@ bool AtomicFile::overwrite(std::int64_t offset, const void* data, std::size_t si
     if (m_failed || m_fd < 0)
         return false;
     if (offset < 0 || offset + static_cast<std::int64_t>(size) > m_written)
-        return fail("Cannot write", "a change beyond its end", EINVAL);
+        return fail("Cannot write", "a change beyond its end");
     if (!m_sink->writeAt(offset, static_cast<const char*>(data), size))
         return failSystem("Cannot write");
     return true;
@@ -303,7 +301,7 @@ bool AtomicFile::settle(bool sync)
     if (size < 0)
         return failSystem("Cannot check");
     if (size != m_written)
-        return fail("Cannot write", std::to_string(size) + " of " + std::to_string(m_written) + " bytes reached the disk", EIO);
+        return fail("Cannot write", std::to_string(size) + " of " + std::to_string(m_written) + " bytes reached the disk");
     return true;
 }
 

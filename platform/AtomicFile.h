@@ -84,19 +84,15 @@ public:
     void discard();
 
     std::int64_t written() const { return m_written; }
-    // The file the save replaces: the target with its links followed (valid after open()).
-    const std::string& resolvedTarget() const { return m_resolved; }
     // What went wrong, as a sentence naming the file ("Cannot write /a/b: No space left on
     // device."); empty when nothing did.
     const std::string& error() const { return m_error; }
     // The same without the file: "No space left on device", "it is not a regular file".
     const std::string& reason() const { return m_reason; }
-    // The errno of the failure, 0 for none or for a refusal that has no errno.
-    int errorNumber() const { return m_errno; }
 
 private:
     // error() becomes "<what> <target>: <reason>."
-    bool fail(const std::string& what, const std::string& reason, int number);
+    bool fail(const std::string& what, const std::string& reason);
     // Flush and check the size; sync first when asked.
     bool settle(bool sync);
     // fail() with the current errno's text as the reason.
@@ -112,7 +108,6 @@ private:
     bool m_failed = false;
     std::string m_error;
     std::string m_reason;
-    int m_errno = 0;
 };
 
 // The whole content in one call. False, with the reason in `error` when given, on failure.

@@ -36,8 +36,6 @@ public:
     int hoverTimeMs() const { return m_timer.interval(); }
     void setHoverTime(int ms) { m_timer.setInterval(ms); }
 
-    // The widget the pointer is on (waiting or rested), or null.
-    QWidget* current() const { return m_current; }
     bool waiting() const { return m_timer.isActive(); }
     // Time left of a pending wait, -1 when none.
     int remainingMs() const { return m_timer.remainingTime(); }

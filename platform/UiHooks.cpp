@@ -10,6 +10,13 @@ std::atomic<UiHook*> g_hook{nullptr};
 }
 
 UiHook* uiHook() { return g_hook.load(); }
+
+QString videoFileFilterWith(const QString& morePatterns)
+{
+    QString filter = QString::fromLatin1(kVideoFileFilter);
+    filter.insert(filter.indexOf(u')'), u' ' + morePatterns);
+    return filter;
+}
 void setUiHook(UiHook* hook) { g_hook.store(hook); }
 
 QString askOpenFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter)

@@ -44,6 +44,8 @@ private:
 
 // The filter of the file dialogs that pick a video source (Nimbrel, Pelvane, Confidence).
 inline constexpr const char* kVideoFileFilter = "Videos (*.avi *.mpg *.mov);;All Files (*)";
+// The same filter with further patterns among the videos (Stillara's also takes "*.mp4").
+QString videoFileFilterWith(const QString& morePatterns);
 
 // The dialogs, through the hook when one is installed.
 QString askOpenFileName(QWidget* parent, const QString& caption, const QString& folder = {},

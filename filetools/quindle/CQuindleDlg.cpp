@@ -1,9 +1,8 @@
 #include "filetools/quindle/CQuindleDlg.h"
 
 #include "filetools/FolderPick.h"
-#include "platform/WaitCursor.h"
 #include "foundation/Toast.h"
-#include "platform/CNumbers.h"
+#include "platform/NumberedNameEdits.h"
 #include "platform/Controls.h"
 #include "platform/DialogUnits.h"
 #include "platform/Startup.h"
@@ -12,6 +11,35 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <optional>
+
+namespace {
+
+using filetools::JobToast;
+
+// The toast of a job that did not end with the whole list written, or nothing.
+std::optional<JobToast> failureOf(const quindle::ListJob& job, const quindle::ListResult& result)
+{
+    const auto count = [](int n, const char* one, const char* many) {
+        return QString("%1 %2").arg(n).arg(n == 1 ? one : many);
+    };
+    if (result.sourceUnreadable)
+        return JobToast{"No can do! Cannot read " + job.source + ".", 4};
+    if (result.noMoveSucceeded)
+        return JobToast{QString("No can do! Moving failed for %1; the list is unchanged.")
+                           .arg(count(result.failures, "entry", "entries")),
+                       7};
+    if (!result.listWritten && result.moved > 0)
+        return JobToast{QString("No can do! Cannot write %1 after moving %2").arg(job.listPath, count(result.moved, "file", "files")),
+                       7};
+    if (!result.listWritten)
+        return JobToast{"No can do! Cannot write " + job.listPath, 4};
+    if (result.failures > 0)
+        return JobToast{QString("File List Created, but %1 failed!").arg(count(result.failures, "entry", "entries")), 7};
+    return std::nullopt;
+}
+
+} // namespace
 
 CQuindleDlg::CQuindleDlg(QWidget* parent) : QDialog(parent)
 {
@@ -44,10 +72,7 @@ CQuindleDlg::CQuindleDlg(QWidget* parent) : QDialog(parent)
     connect(makeButton(this, 1006, "...", dluRect(288, 90, 20, 14)), &QPushButton::clicked, this,
             &CQuindleDlg::OnGetDestinationDIrectory);
 
-    makeLabel(this, "Prefix", dluRect(12, 114, 20, 8));
-    m_prefix = makeEdit(this, 1008, dluRect(12, 126, 114, 14));
-    makeLabel(this, "First File Number", dluRect(132, 114, 54, 8));
-    m_firstNumber = makeEdit(this, 1009, dluRect(132, 126, 108, 14));
+    m_names = platform::makeNumberedNameEdits(this, 1008, QRect(12, 126, 114, 14), 1009, QRect(132, 126, 108, 14));
 
     makeLabel(this, "Output File Name (Full Path)", dluRect(6, 156, 96, 8));
     m_listPath = makeEdit(this, 1003, dluRect(6, 168, 198, 14));
@@ -75,53 +100,23 @@ quindle::ListJob CQuindleDlg::gatherJob() const
     job.source = m_source;
     job.destination = m_destination;
     job.copyAndRename = m_copyAndRename->isChecked();
-    job.prefix = m_prefix->text();
-    job.firstNumber = platform::toInt64LikeC(m_firstNumber->text());
+    job.names = m_names.read();
     job.listPath = m_listPath->text();
     return job;
 }
 
 void CQuindleDlg::OnCreateList()
 {
+    if (m_job.busy())
+        return;
     const quindle::ListJob job = gatherJob();
     if (const auto refused = quindle::refusal(job)) {
         Toast::Show(*refused, 4, this);
         return;
     }
-    quindle::ListResult result;
-    {
-        platform::WaitCursor wait;
-        result = quindle::createNegativeList(job);
-    }
-    if (result.sourceUnreadable) {
-        Toast::Show("No can do! Cannot read " + job.source + ".", 4, this);
-        return;
-    }
-    if (result.noMoveSucceeded) {
-        Toast::Show(QString("No can do! Moving failed for %1 %2; the list is unchanged.")
-                        .arg(result.failures)
-                        .arg(result.failures == 1 ? "entry" : "entries"),
-                    7, this);
-        return;
-    }
-    if (!result.listWritten && result.moved > 0) {
-        Toast::Show(QString("No can do! Cannot write %1 after moving %2 %3")
-                        .arg(job.listPath)
-                        .arg(result.moved)
-                        .arg(result.moved == 1 ? "file" : "files"), 7,
-                    this);
-        return;
-    }
-    if (!result.listWritten) {
-        Toast::Show("No can do! Cannot write " + job.listPath, 4, this);
-        return;
-    }
-    if (result.failures > 0) {
-        Toast::Show(QString("File List Created, but %1 %2 failed!").arg(result.failures).arg(result.failures == 1 ? "entry" : "entries"), 7, this);
-        return;
-    }
-    Toast::Show("File List Created!", 7, this);
-    accept();
+    // A second Create under the closing toast would list the source again after Copy and
+    // Rename emptied it and write an empty list over this one: the job turns it away.
+    m_job.run(*this, [&] { return failureOf(job, quindle::createNegativeList(job)); }, {"File List Created!", 7});
 }
 
 int CQuindleApp::run(int argc, char** argv)

@@ -1,7 +1,9 @@
 #pragma once
 // Quindle's one window: the source folder, the optional Copy and Rename settings and the
 // list path; "Create" writes the list and ends the program.
+#include "filetools/ClosingJob.h"
 #include "filetools/quindle/NegativeList.h"
+#include "platform/NumberedNameEdits.h"
 
 #include <QDialog>
 
@@ -18,9 +20,8 @@ public:
     void OnGetDestinationDIrectory();
     void OnCreateList();
 
-    // The folders as the pickers chose them (typed text is never read).
+    // The source folder as the picker chose it (typed text is never read).
     QString sourceFolder() const { return m_source; }
-    QString destinationFolder() const { return m_destination; }
 
 private:
     quindle::ListJob gatherJob() const;
@@ -30,9 +31,9 @@ private:
     QLineEdit* m_sourceEdit = nullptr;
     QLineEdit* m_destinationEdit = nullptr;
     QCheckBox* m_copyAndRename = nullptr;
-    QLineEdit* m_prefix = nullptr;
-    QLineEdit* m_firstNumber = nullptr;
+    platform::NumberedNameEdits m_names;
     QLineEdit* m_listPath = nullptr;
+    filetools::ClosingJob m_job;
 };
 
 // The program object: runs the dialog and stores nothing.

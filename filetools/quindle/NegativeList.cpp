@@ -23,7 +23,7 @@ std::optional<QString> refusal(const ListJob& job)
     if (auto refused = filetools::folderPairRefusal(job.source, job.destination, job.copyAndRename))
         return refused;
     if (job.copyAndRename)
-        if (auto refused = filetools::prefixRefusal(job.prefix))
+        if (auto refused = job.names.refusal())
             return refused;
     if (job.listPath.isEmpty())
         return QStringLiteral("No can do! Needs an output file name.");
@@ -67,14 +67,14 @@ ListResult createNegativeList(const ListJob& job)
         bool listed = false;
     };
     std::vector<Entry> entries;
-    std::int64_t number = job.firstNumber;
+    std::int64_t number = job.names.firstNumber;
     for (const QString& name : names) {
         const QString oldPath = source + u'/' + name;
         if (isJobOwnEntry(oldPath, job, listResolved))
             continue;
         Entry entry{oldPath, oldPath};
         if (job.copyAndRename)
-            entry.path = filetools::numberedName(destination, job.prefix, number, name);
+            entry.path = filetools::numberedName(destination, job.names, number, name);
         ++number;
         entry.listed = isListedImage(entry.path);
         if (entry.listed && (entry.path.contains(u'\r') || entry.path.contains(u'\n'))) {

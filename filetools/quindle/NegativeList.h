@@ -2,8 +2,9 @@
 // The negative image list: one full path per line, CR LF after each, for every ".jpg" or
 // ".png" image at the top level of a folder. With Copy and Rename the folder's entries are
 // also moved into a destination under numbered names, and the new paths are listed.
+#include "platform/NumberedNames.h"
+
 #include <QString>
-#include <cstdint>
 #include <optional>
 
 namespace quindle {
@@ -15,8 +16,7 @@ struct ListJob {
     QString source;
     QString destination;
     bool copyAndRename = false;
-    QString prefix;
-    std::int64_t firstNumber = 0;
+    platform::NumberedNames names; // the new names under Copy and Rename
     QString listPath;
 };
 

@@ -1,10 +1,8 @@
 #include "filetools/tallybrook/CTallybrookDlg.h"
 
 #include "filetools/FolderPick.h"
-#include "platform/WaitCursor.h"
 #include "filetools/tallybrook/RenumberCopy.h"
 #include "foundation/Toast.h"
-#include "platform/CNumbers.h"
 #include "platform/Controls.h"
 #include "platform/DialogUnits.h"
 #include "platform/Startup.h"
@@ -37,10 +35,7 @@ CTallybrookDlg::CTallybrookDlg(QWidget* parent) : QDialog(parent)
     connect(makeButton(this, 1003, "...", dluRect(228, 48, 24, 14)), &QPushButton::clicked, this,
             &CTallybrookDlg::OnGetDestinationDirectory);
 
-    makeLabel(this, "Prefix", dluRect(6, 66, 20, 8));
-    m_prefix = makeEdit(this, 1006, dluRect(6, 78, 66, 12));
-    makeLabel(this, "First File Number", dluRect(84, 66, 54, 8));
-    m_firstNumber = makeEdit(this, 1004, dluRect(84, 78, 54, 12));
+    m_names = platform::makeNumberedNameEdits(this, 1006, QRect(6, 78, 66, 12), 1004, QRect(84, 78, 54, 12));
 
     connect(makeButton(this, 1005, "Re-Number", dluRect(150, 78, 50, 14)), &QPushButton::clicked, this,
             &CTallybrookDlg::OnReNumber);
@@ -59,33 +54,27 @@ void CTallybrookDlg::OnGetDestinationDirectory()
 
 void CTallybrookDlg::OnReNumber()
 {
-    if (m_copying)
+    if (m_job.busy())
         return;
-    if (const auto refused = tallybrook::refusal(m_source, m_destination, m_prefix->text())) {
+    const platform::NumberedNames names = m_names.read();
+    if (const auto refused = tallybrook::refusal(m_source, m_destination, names)) {
         Toast::Show(*refused, 4, this);
         return;
     }
-    tallybrook::RenumberResult result;
-    {
-        // The job joins its copying threads with events flowing, so a second press may come
-        // in the middle of it: it starts nothing.
-        platform::WaitCursor wait;
-        m_copying = true;
-        result = tallybrook::renumberCopy(m_source, m_destination, m_prefix->text(),
-                                          platform::toInt64LikeC(m_firstNumber->text()));
-        m_copying = false;
-    }
-    if (result.sourceUnreadable) {
-        Toast::Show("No can do! Cannot read " + m_source + ".", 4, this);
-        return;
-    }
-    if (result.failed > 0) {
-        Toast::Show(QString("File Re-Numbering failed for %1 %2!").arg(result.failed).arg(result.failed == 1 ? "file" : "files"),
-                    4, this);
-        return;
-    }
-    Toast::Show("File Re-Numbering is complete! Exiting", 4, this);
-    accept();
+    // The copy joins its threads with events flowing: a press may come in the middle of it,
+    // or under its toast, and the job turns it away.
+    const auto copy = [&]() -> std::optional<filetools::JobToast> {
+        const tallybrook::RenumberResult result = tallybrook::renumberCopy(m_source, m_destination, names);
+        if (result.sourceUnreadable)
+            return filetools::JobToast{"No can do! Cannot read " + m_source + ".", 4};
+        if (result.failed > 0)
+            return filetools::JobToast{QString("File Re-Numbering failed for %1 %2!")
+                                           .arg(result.failed)
+                                           .arg(result.failed == 1 ? "file" : "files"),
+                                       4};
+        return std::nullopt;
+    };
+    m_job.run(*this, copy, {"File Re-Numbering is complete! Exiting", 4});
 }
 
 int CTallybrookApp::run(int argc, char** argv)

@@ -1,6 +1,9 @@
 #pragma once
 // Tallybrook's one window: source and destination folders, prefix and first number;
 // "Re-Number" copies the folder and ends the program.
+#include "filetools/ClosingJob.h"
+#include "platform/NumberedNameEdits.h"
+
 #include <QDialog>
 
 class QLineEdit;
@@ -14,18 +17,14 @@ public:
     void OnGetDestinationDirectory();
     void OnReNumber();
 
-    // The folders as the pickers chose them (typed text is never read).
-    QString sourceFolder() const { return m_source; }
-    QString destinationFolder() const { return m_destination; }
-
 private:
+    // The folders as the pickers chose them (typed text is never read).
     QString m_source;
     QString m_destination;
     QLineEdit* m_sourceEdit = nullptr;
     QLineEdit* m_destinationEdit = nullptr;
-    QLineEdit* m_prefix = nullptr;
-    QLineEdit* m_firstNumber = nullptr;
-    bool m_copying = false; // a job is under way: a press that arrives meanwhile starts nothing
+    platform::NumberedNameEdits m_names;
+    filetools::ClosingJob m_job;
 };
 
 // The program object: runs the dialog and stores nothing.

@@ -62,15 +62,14 @@ bool copyThroughTemporary(const fs::path& from, const QString& target)
 
 } // namespace
 
-std::optional<QString> refusal(const QString& source, const QString& destination, const QString& prefix)
+std::optional<QString> refusal(const QString& source, const QString& destination, const platform::NumberedNames& names)
 {
     if (auto refused = filetools::folderPairRefusal(source, destination, true))
         return refused;
-    return filetools::prefixRefusal(prefix);
+    return names.refusal();
 }
 
-RenumberResult renumberCopy(const QString& source, const QString& destination, const QString& prefix,
-                            std::int64_t firstNumber)
+RenumberResult renumberCopy(const QString& source, const QString& destination, const platform::NumberedNames& names)
 {
     RenumberResult result;
     const QString from = QDir::cleanPath(source);
@@ -84,13 +83,13 @@ RenumberResult renumberCopy(const QString& source, const QString& destination, c
         bool done = false;
     };
     std::vector<Copy> copies;
-    const std::optional<QStringList> names = filetools::folderSnapshot(from);
-    if (!names) {
+    const std::optional<QStringList> entries = filetools::folderSnapshot(from);
+    if (!entries) {
         result.sourceUnreadable = true;
         return result;
     }
-    std::int64_t number = firstNumber;
-    for (const QString& name : *names) {
+    std::int64_t number = names.firstNumber;
+    for (const QString& name : *entries) {
         const std::int64_t entryNumber = number++;
         const fs::path entry = nativePath(from + u'/' + name);
         std::error_code error;
@@ -105,7 +104,7 @@ RenumberResult renumberCopy(const QString& source, const QString& destination, c
             ++result.passedOver;
             continue;
         }
-        copies.push_back({entry, filetools::numberedName(to, prefix, entryNumber, name)});
+        copies.push_back({entry, filetools::numberedName(to, names, entryNumber, name)});
     }
 
     std::atomic<std::size_t> next{0};

@@ -1,8 +1,9 @@
 #pragma once
 // The renumbering copy: every regular file of a folder copied into another folder under
 // consecutive numbered names.
+#include "platform/NumberedNames.h"
+
 #include <QString>
-#include <cstdint>
 #include <optional>
 
 namespace tallybrook {
@@ -15,7 +16,7 @@ struct RenumberResult {
 };
 
 // The refusal toast for folders or a prefix that must not be used, or nothing when they may.
-std::optional<QString> refusal(const QString& source, const QString& destination, const QString& prefix);
+std::optional<QString> refusal(const QString& source, const QString& destination, const platform::NumberedNames& names);
 
 // Copies (refusal() must have passed). The source folder is read once before the first copy
 // (a folder that cannot be read copies nothing and says so),
@@ -24,7 +25,6 @@ std::optional<QString> refusal(const QString& source, const QString& destination
 // the destination and renamed over their new name: an existing file of that name is
 // replaced, and a failed copy leaves it as it was. The copies run on a few threads inside
 // the call; it returns when all have ended.
-RenumberResult renumberCopy(const QString& source, const QString& destination, const QString& prefix,
-                            std::int64_t firstNumber);
+RenumberResult renumberCopy(const QString& source, const QString& destination, const platform::NumberedNames& names);
 
 } // namespace tallybrook

@@ -29,7 +29,7 @@ TEST(NumberedName, ExtensionFromTheLastDot)
         {"big.jpg", 5000000000LL, "/d/shot5000000000.jpg"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(filetools::numberedName("/d", "shot", c.number, c.entry), QString(c.expected)) << c.entry;
+        EXPECT_EQ(filetools::numberedName("/d", {"shot"}, c.number, c.entry), QString(c.expected)) << c.entry;
 }
 
 TEST(FolderSnapshot, EveryEntrySortedCaseInsensitively)

@@ -32,8 +32,6 @@ public:
     QSize dotSize() const { return m_dotSize; }
     bool dragging() const { return m_dragging; }
     ButtonHoverProc& hover() { return m_hover; }
-    // The bar as painted over black: a pixel that is not pure black is painted.
-    const QImage& barImage() const { return m_bar; }
     bool isPainted(const QPoint& point) const;
 
     // Stores the bar's top-left corner as "ScreenPosition"; false when the profile could not

@@ -151,6 +151,10 @@ bool SelectorState::pressAt(QPoint position, MarkButton button)
     m_dragging = true;
     m_dragButton = button;
     m_dragStart = position;
+    // The press is the whole selection until the pointer moves: a click marks nothing rather
+    // than the rectangle of an earlier drag.
+    m_lastFirst = position;
+    m_lastSecond = position;
     m_bandDrawn = false;
     m_pointerInside = true;
     return true;
@@ -171,7 +175,6 @@ SelectorState::Release SelectorState::releaseAt(QPoint position, MarkButton butt
     if (!m_dragging || !imageLoaded() || !insideMarkingBounds(position, m_fit.width, m_fit.height))
         return Release::Ignored;
     m_dragging = false;
-    // A click without a move commits the rectangle drawn last, so it is clamped to this image.
     const DisplayRect rect = normalisedWithinDisplay(m_lastFirst, m_lastSecond, m_fit.width, m_fit.height);
     const positivelist::Region pixels = toImageRegion(rect, scaleX(), scaleY());
     if (pixels.w == 0 || pixels.h == 0)

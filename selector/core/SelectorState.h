@@ -85,7 +85,7 @@ public:
     void clearRegions() { m_regions.clear(); }
     bool dragging() const { return m_dragging; }
     MarkButton dragButton() const { return m_dragButton; }
-    // The rubber band drawn last (kept across drags and images).
+    // This drag's rubber band: its start point alone until the pointer moves.
     QPoint lastSelectionFirst() const { return m_lastFirst; }
     QPoint lastSelectionSecond() const { return m_lastSecond; }
     // Whether the pointer was inside the bounds at the last move.
@@ -99,11 +99,12 @@ public:
     void moveTo(QPoint position);
     enum class Release {
         Ignored,   // not dragging, or outside the bounds: the drag goes on
-        Empty,     // the drag ends, but its rectangle has no image pixels: nothing is kept
+        Empty,     // the drag ends, but its rectangle has no width or height in image pixels
+                   // (a click without a move): nothing is kept, no text written
         Committed, // the last selection became a region
     };
-    // A button released: commits the last selection, clamped to the displayed image. A left
-    // commit also writes the shown row's region text and clears the saved flag.
+    // A button released: commits this drag's rubber band, clamped to the displayed image. A
+    // left commit also writes the shown row's region text and clears the saved flag.
     Release releaseAt(QPoint position, MarkButton button);
     // The last committed region in display and image coordinates.
     DisplayRect committedRect() const { return m_committed; }

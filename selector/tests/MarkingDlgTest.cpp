@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -87,6 +88,20 @@ TEST_F(MarkingDlgTest, LeftDragWritesTheTextAndMovesOn)
     EXPECT_EQ(window.pixel(650 + 12, 455 + 12), qRgb(250, 250, 250));
 }
 
+TEST_F(MarkingDlgTest, AMarkingRedrawsItsRowWithoutRebuildingTheList)
+{
+    makeImages({"a.png", "b.png", "c.png"});
+    showRow(0);
+    QSignalSpy resets(list()->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy changes(list()->model(), &QAbstractItemModel::dataChanged);
+    drag({100, 60}, {300, 200});
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes[0][0].value<QModelIndex>(), list()->model()->index(0, 1));
+    EXPECT_EQ(cell(0, 1), "1  50 30 100 70");
+    EXPECT_EQ(dlg.selectedRow(), 1);
+}
+
 TEST_F(MarkingDlgTest, ThePaneDrawsTheBandAndTheRegionsOnePixelWide)
 {
     makeImages({"a.png", "b.png"});
@@ -114,6 +129,7 @@ TEST_F(MarkingDlgTest, MarkingTheLastRowEndsTheFiles)
     EXPECT_EQ(hook.toastTexts(), QStringList({"End of files!"}));
     EXPECT_EQ(hook.toasts[0].durationMs, 2000);
     EXPECT_FALSE(dlg.state().imageLoaded());
+    EXPECT_EQ(dlg.selectedRow(), -1);
     EXPECT_EQ(paneAt(100, 100), qRgb(255, 255, 255));
     drag({100, 60}, {200, 100});
     EXPECT_FALSE(dlg.state().dragging());
@@ -218,18 +234,37 @@ TEST_F(MarkingDlgTest, TheTextGoesToTheShownImageNotTheSelectedRow)
     EXPECT_EQ(dlg.state().currentPath(), folder.filePath("b.png"));
 }
 
-TEST_F(MarkingDlgTest, AClickRepeatsTheLastRectangleClamped)
+// A click without a drag, after a drag on another image, with either button.
+class ClickWithoutDragTest : public MarkingDlgTest, public ::testing::WithParamInterface<Qt::MouseButton> {};
+
+TEST_P(ClickWithoutDragTest, MarksNothingAndStaysOnTheImage)
 {
     makeImages({"a.png", "b.png", "c.png"});
     showRow(0);
-    drag({100, 100}, {600, 400});
-    ASSERT_EQ(dlg.state().currentPath(), folder.filePath("b.png"));
-    // b.png replaced by a tall image shown 144 x 480.
-    ASSERT_TRUE(cv::imwrite(native(folder.filePath("b.png")), cv::Mat(1000, 300, CV_8UC3, cv::Scalar(9, 9, 9))));
-    showRow(1);
-    QTest::mouseClick(pane(), Qt::LeftButton, {}, QPoint(10, 10));
-    EXPECT_EQ(cell(1, 1), "1  208 208 92 625"); // (100,100)-(144,400) in a 300 x 1000 image
+    drag({122, 122}, {218, 362});
+    ASSERT_EQ(cell(0, 1), "1  61 61 48 120");
+    showRow(2); // not marked yet, and the last row: a committed left marking would end the files
+    ASSERT_EQ(dlg.state().currentPath(), folder.filePath("c.png"));
+
+    QTest::mouseClick(pane(), GetParam(), {}, QPoint(150, 150));
+    EXPECT_FALSE(dlg.state().dragging());
+    EXPECT_TRUE(dlg.state().regions().empty());
+    EXPECT_EQ(cell(2, 1), "");
+    EXPECT_EQ(cell(0, 1), "1  61 61 48 120");
+    EXPECT_EQ(dlg.state().currentPath(), folder.filePath("c.png"));
+    EXPECT_EQ(dlg.selectedRow(), 2);
+    EXPECT_TRUE(hook.toasts.empty());
+    EXPECT_EQ(paneAt(150, 122), qRgb(120, 80, 40)); // no box where a.png's was drawn
+
+    // The image is still there to mark, and a left-drag writes its own box alone.
+    drag({20, 20}, {60, 100});
+    EXPECT_EQ(cell(2, 1), "1  10 10 20 40");
 }
+
+INSTANTIATE_TEST_SUITE_P(Buttons, ClickWithoutDragTest, ::testing::Values(Qt::LeftButton, Qt::RightButton),
+                         [](const ::testing::TestParamInfo<Qt::MouseButton>& info) {
+                             return std::string(info.param == Qt::LeftButton ? "Left" : "Right");
+                         });
 
 TEST_F(MarkingDlgTest, DeleteRemovesTheRowAndOtherKeysDoNot)
 {

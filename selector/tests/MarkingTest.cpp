@@ -155,24 +155,40 @@ TEST(Commit, NoImagePixelsCommitsNothing)
     EXPECT_FALSE(shown.state.dragging());
 }
 
-TEST(Commit, StaleSelectionIsClampedToTheShownImage)
+TEST(Commit, AClickAfterADragOnAnotherImageMarksNothing)
 {
-    ShownImage wide(1280, 960);
-    wide.drag({0, 0}, {600, 400}, MarkButton::Right);
+    for (const MarkButton button : {MarkButton::Left, MarkButton::Right}) {
+        SCOPED_TRACE(button == MarkButton::Left ? "left" : "right");
+        ShownImage first(1280, 960);
+        ASSERT_EQ(first.drag({10, 20}, {110, 70}, MarkButton::Left), SelectorState::Release::Committed);
 
-    // The same last selection, committed by a click on a tall image shown 144 x 480.
-    ShownImage tall(300, 1000);
-    tall.state = wide.state;
-    ASSERT_TRUE(tall.state.loadImage(tall.path));
-    tall.state.setRows({{tall.path, ""}});
-    ASSERT_TRUE(tall.state.loadImage(tall.path));
-    tall.state.pressAt({5, 5}, MarkButton::Left);
-    EXPECT_EQ(tall.state.releaseAt({5, 5}, MarkButton::Left), SelectorState::Release::Committed);
-    EXPECT_EQ(tall.state.committedRect(), (DisplayRect{{0, 0}, {144, 400}}));
-    const positivelist::Region region = tall.state.committedImageRegion();
-    EXPECT_LE(region.x + region.w, 300);
-    EXPECT_LE(region.y + region.h, 1000);
-    EXPECT_EQ(tall.state.rows()[0].regionText, "1  0 0 300 833");
+        // The same state on another image, clicked once without a move.
+        ShownImage other(300, 1000);
+        other.state = first.state;
+        other.state.setRows({{other.path, ""}});
+        ASSERT_TRUE(other.state.loadImage(other.path));
+        ASSERT_TRUE(other.state.pressAt({50, 60}, button));
+        EXPECT_EQ(other.state.lastSelectionFirst(), QPoint(50, 60));
+        EXPECT_EQ(other.state.lastSelectionSecond(), QPoint(50, 60));
+        EXPECT_EQ(other.state.releaseAt({50, 60}, button), SelectorState::Release::Empty);
+        EXPECT_FALSE(other.state.dragging());
+        EXPECT_TRUE(other.state.regions().empty());
+        EXPECT_EQ(other.state.rows()[0].regionText, "");
+
+        // The next drag marks only its own rectangle.
+        EXPECT_EQ(other.drag({0, 0}, {72, 240}, MarkButton::Left), SelectorState::Release::Committed);
+        EXPECT_EQ(other.state.rows()[0].regionText, "1  0 0 150 500");
+    }
+}
+
+TEST(Commit, ADragWithoutWidthOrHeightMarksNothing)
+{
+    ShownImage shown(640, 480);
+    EXPECT_EQ(shown.drag({100, 100}, {300, 100}, MarkButton::Left), SelectorState::Release::Empty);
+    EXPECT_EQ(shown.drag({100, 100}, {100, 300}, MarkButton::Right), SelectorState::Release::Empty);
+    EXPECT_TRUE(shown.state.regions().empty());
+    EXPECT_EQ(shown.state.rows()[0].regionText, "");
+    EXPECT_TRUE(shown.state.saved);
 }
 
 TEST(Commit, RightRightLeftWritesThreeRegionsInOrder)

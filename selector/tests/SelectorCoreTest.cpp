@@ -115,6 +115,7 @@ TEST(SelectorState, AFailedLoadUnloadsThePreviousImage)
     EXPECT_FALSE(state.loadImage(dir.filePath("missing.png")));
     EXPECT_FALSE(state.imageLoaded());
     EXPECT_EQ(state.displayedWidth(), 0);
+    EXPECT_EQ(state.displayedHeight(), 0);
 }
 
 TEST(SelectorState, RowsStaySortedAndRemovingTheShownRowUnloads)

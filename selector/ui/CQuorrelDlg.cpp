@@ -388,6 +388,8 @@ void CQuorrelDlg::OnPaneReleased(QPoint position, selector::MarkButton button)
             return;
         }
         if (button == selector::MarkButton::Left) {
+            // Only the marked row's text changed: the list redraws that row and keeps its place.
+            m_model->regionTextChanged(m_state.rowOf(m_state.currentPath()));
             finishLeftMarking();
         } else {
             m_state.resetWorkingImage();
@@ -395,13 +397,14 @@ void CQuorrelDlg::OnPaneReleased(QPoint position, selector::MarkButton button)
         }
     } catch (const cv::Exception&) {
         m_state = before;
+        showRowsChanged();
         Toast::Show("No can do! Image operation failed.", 2, this);
     }
     // The shown image's row; with none shown (a next image that did not read) the row the
     // selector moved to stays selected.
     const int row = m_state.imageLoaded() ? m_state.rowOf(m_state.currentPath()) : selectedRow();
-    showRowsChanged();
     selectRow(row);
+    m_pane->update();
     update();
 }
 
@@ -440,6 +443,8 @@ QSet<QString> CQuorrelDlg::makeRotatedCopies()
         m_state.insertOrUpdateRow({copy.path, regionText});
         written.insert(copy.path);
     }
+    if (!written.isEmpty())
+        showRowsChanged();
     if (failed > 0)
         Toast::Show(QString("No can do! %1 rotated copies could not be written.").arg(failed), 2, this);
     return written;
@@ -449,8 +454,9 @@ void CQuorrelDlg::GetNextImage(const QSet<QString>& justInserted)
 {
     m_state.clearRegions();
     const int next = selector::nextRowAfter(m_state.rows(), m_state.rowOf(m_state.currentPath()), justInserted);
-    showRowsChanged();
     if (next < 0) {
+        // Past the last row nothing is selected.
+        selectRow(-1);
         m_state.unloadImage();
         m_pane->update();
         Toast::Show("End of files!", 2, this);

@@ -40,5 +40,7 @@ void ImageListModel::rowsReplaced()
 
 void ImageListModel::regionTextChanged(int row)
 {
+    if (row < 0 || row >= rowCount())
+        return;
     emit dataChanged(index(row, 1), index(row, 1), {Qt::DisplayRole});
 }

@@ -19,7 +19,7 @@ public:
 
     // The rows changed as a whole (listing, loading, inserting, deleting).
     void rowsReplaced();
-    // One row's region text changed.
+    // One row's region text changed (nothing for -1).
     void regionTextChanged(int row);
 
 private:

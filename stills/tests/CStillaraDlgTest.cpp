@@ -435,6 +435,8 @@ TEST_F(StillaraWindow, BrowsingSetsTheTextAndListsIt)
     EXPECT_EQ(outputBox()->currentText(), "/clips/stills");
     EXPECT_EQ(itemsOf(sourceBox()), QStringList{"/clips/door.avi"});
     EXPECT_EQ(itemsOf(outputBox()), QStringList{"/clips/stills"});
+    EXPECT_EQ(m_hook.fileCaptions, QStringList(2, "Select a source file"));
+    EXPECT_EQ(m_hook.fileFilters, QStringList(2, "Videos (*.avi *.mpg *.mov *.mp4);;All Files (*)"));
     EXPECT_TRUE(m_hook.toasts.empty());
 }
 

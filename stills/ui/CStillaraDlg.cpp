@@ -6,6 +6,7 @@
 #include "foundation/Toast.h"
 #include "platform/Controls.h"
 #include "platform/DialogUnits.h"
+#include "platform/NumberedNames.h"
 #include "platform/Paths.h"
 #include "platform/Startup.h"
 #include "platform/TextDraw.h"
@@ -149,7 +150,7 @@ void CStillaraDlg::createStartStop()
 void CStillaraDlg::OnFindSource()
 {
     const QString path = platform::askOpenFileName(nullptr, QStringLiteral("Select a source file"), QString(),
-                                                   QStringLiteral("Videos (*.avi *.mpg *.mov *.mp4);;All Files (*)"));
+                                                   platform::videoFileFilterWith(QStringLiteral("*.mp4")));
     if (path.isEmpty())
         return;
     m_sourceBox->setEditText(path);
@@ -199,8 +200,8 @@ void CStillaraDlg::OnStartExtraction()
         return;
     }
     // A prefix with a folder separator would write (and overwrite) stills outside the folder.
-    if (platform::holdsFolderSeparator(m_prefix->text())) {
-        toast(QStringLiteral("No can do! The prefix cannot hold a folder separator."), this);
+    if (const auto refused = platform::NumberedNames{m_prefix->text()}.refusal()) {
+        toast(*refused, this);
         return;
     }
     // The run keeps what the window shows now; a further Start runs beside it.

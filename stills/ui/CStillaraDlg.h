@@ -44,7 +44,6 @@ public:
     QImage shownPreview() const; // null before the first still
     int paintCount() const { return m_paints; }
     RecentCombo* sourceList() const { return m_sourceList; }
-    RecentCombo* outputList() const { return m_outputList; }
     ButtonHoverProc* hoverHelp() const { return m_hover; }
 
     static constexpr QPoint kPreviewAt{60, 160};

@@ -31,10 +31,7 @@ CScrandleDlg::CScrandleDlg(QWidget* parent) : QDialog(parent)
     m_outputFolder = makeEdit(this, 1003, dluRect(6, 54, 186, 14));
     connect(makeButton(this, 1004, "...", dluRect(198, 54, 18, 14)), &QPushButton::clicked, this,
             &CScrandleDlg::OnBrowseForOutputDirectory);
-    makeLabel(this, "Prefix", dluRect(6, 78, 20, 8));
-    m_prefix = makeEdit(this, 1006, dluRect(6, 90, 54, 14));
-    makeLabel(this, "First File Number", dluRect(72, 78, 54, 8));
-    m_firstNumber = makeEdit(this, 1005, dluRect(72, 90, 54, 14));
+    m_names = platform::makeNumberedNameEdits(this, 1006, QRect(6, 90, 54, 14), 1005, QRect(72, 90, 54, 14));
     connect(makeButton(this, 1000, "Extract", dluRect(162, 77, 50, 12)), &QPushButton::clicked, this,
             &CScrandleDlg::OnExtract);
     connect(makeButton(this, 1, "OK", dluRect(162, 90, 50, 12), platform::ButtonRole::Default), &QPushButton::clicked,
@@ -62,7 +59,7 @@ void CScrandleDlg::OnExtract()
     {
         platform::WaitCursor wait;
         result = scrandle::extractSamples(
-            {m_vectorFile->text(), m_outputFolder->text(), m_prefix->text(), m_firstNumber->text()});
+            {m_vectorFile->text(), m_outputFolder->text(), m_names.read()});
     }
     if (!result.done)
         Toast::Show(result.message, 2.0, this);

@@ -1,6 +1,8 @@
 #pragma once
 // Scrandle's window: a vector file, an output folder, a prefix and a first number; Extract
 // writes the pictures.
+#include "platform/NumberedNameEdits.h"
+
 #include <QDialog>
 
 class QLineEdit;
@@ -17,6 +19,5 @@ public:
 private:
     QLineEdit* m_vectorFile = nullptr;   // 1001
     QLineEdit* m_outputFolder = nullptr; // 1003
-    QLineEdit* m_firstNumber = nullptr;  // 1005
-    QLineEdit* m_prefix = nullptr;       // 1006
+    platform::NumberedNameEdits m_names; // 1006 and 1005
 };

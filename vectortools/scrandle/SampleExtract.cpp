@@ -1,7 +1,6 @@
 #include "vectortools/scrandle/SampleExtract.h"
 
-#include "platform/CNumbers.h"
-#include "platform/Paths.h"
+#include "platform/NumberedNames.h"
 #include "formats/VecFile.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -31,18 +30,19 @@ ExtractResult extractSamples(const ExtractRequest& request)
         return refuse("No vector file specified.");
     if (request.outputFolder.isEmpty())
         return refuse("No output directory specified.");
-    if (platform::holdsFolderSeparator(request.prefix))
-        return refuse("The prefix cannot hold a folder separator.");
+    const platform::NumberedNames& names = request.names;
+    if (const auto refused = names.refusal())
+        return {false, *refused, 0};
 
     vectortools::VecReader reader;
     if (!reader.open(QFile::encodeName(request.vectorFile).toStdString()))
         return refuse("Cannot open the vector file.");
 
     const QDir folder(request.outputFolder);
-    long long number = platform::toInt64LikeC(request.firstNumber);
+    long long number = names.firstNumber;
     ExtractResult result;
     while (reader.next()) {
-        const QString name = request.prefix + QString::number(number) + ".jpg";
+        const QString name = names.fileName(number, QStringLiteral(".jpg"));
         if (!writePicture(folder.filePath(name), reader.image()))
             return refuse("Cannot write " + name + ".", result.written);
         ++result.written;

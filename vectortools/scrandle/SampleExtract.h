@@ -1,6 +1,8 @@
 #pragma once
 // Scrandle's work, apart from its window: every sample of a .vec file written as a numbered
 // grey JPEG into one folder.
+#include "platform/NumberedNames.h"
+
 #include <QString>
 
 namespace scrandle {
@@ -8,8 +10,7 @@ namespace scrandle {
 struct ExtractRequest {
     QString vectorFile;
     QString outputFolder;
-    QString prefix;
-    QString firstNumber; // read the C runtime's way: "12ab" is 12, "" is 0
+    platform::NumberedNames names;
 };
 
 struct ExtractResult {

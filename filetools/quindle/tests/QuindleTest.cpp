@@ -1,4 +1,5 @@
 #include "filetools/EntryAccess.h"
+#include "filetools/testing/ToastActionHook.h"
 #include "filetools/testing/UnenterableFolder.h"
 #include "filetools/quindle/CQuindleDlg.h"
 #include "filetools/quindle/NegativeList.h"
@@ -47,7 +48,7 @@ struct Fixture {
 };
 
 struct DialogDriver {
-    platform::RecordingUiHook hook;
+    filetools::testing::ToastActionHook hook;
     CQuindleDlg dlg;
 
     void chooseSource(const QString& folder)
@@ -121,6 +122,23 @@ TEST(Quindle, CopyAndRenameMovesAndNumbersEveryEntry)
     EXPECT_EQ(d.dlg.result(), QDialog::Accepted);
 }
 
+// The closing toast serves events too. A Create that arrives under it would list the source
+// again, which Copy and Rename has emptied, and write an empty list over the good one.
+TEST(Quindle, ACreateDuringTheClosingToastStartsNothing)
+{
+    Fixture fx;
+    const QString list = fx.root.filePath("neg.txt");
+    DialogDriver d;
+    d.hook.duringToast("File List Created!", [&] { d.click("1002"); });
+    d.renameInto(fx.src, fx.dst, "img", "5", list);
+    d.click("1002");
+
+    ASSERT_EQ(d.hook.actionsRun, 1);
+    EXPECT_EQ(d.hook.toastTexts(), QStringList({"File List Created!"}));
+    EXPECT_EQ(readFile(list), (fx.dst + "/img5.jpg\r\n" + fx.dst + "/img7.png\r\n").toUtf8());
+    EXPECT_EQ(d.dlg.result(), QDialog::Accepted);
+}
+
 TEST(Quindle, ExistingTargetIsKeptAndTheFailureCounted)
 {
     Fixture fx;
@@ -186,7 +204,7 @@ TEST_P(QuindleUnenterableSource, NotOneMoveMakesNoList)
     const QString list = fx.root.filePath("neg.txt");
     quindle::ListResult result;
     unentered([&] {
-        result = quindle::createNegativeList({fx.src, fx.dst, true, "img", 5, list});
+        result = quindle::createNegativeList({fx.src, fx.dst, true, {"img", 5}, list});
     });
     EXPECT_TRUE(result.noMoveSucceeded);
     EXPECT_FALSE(result.listWritten);
@@ -556,7 +574,7 @@ TEST(NegativeList, OwnListAndDestinationInsideTheSourceAreLeftOut)
     const QString list = fx.src + "/list.png"; // a name the image test would take
     writeFile(list, "old list");
 
-    quindle::ListJob job{fx.src, fx.src + "/out", true, "img", 1, list};
+    quindle::ListJob job{fx.src, fx.src + "/out", true, {"img", 1}, list};
     ASSERT_FALSE(quindle::refusal(job).has_value());
     const quindle::ListResult result = quindle::createNegativeList(job);
     EXPECT_TRUE(result.listWritten);
@@ -574,7 +592,7 @@ TEST(NegativeList, ImagePathWithALineBreakIsNotListed)
     QDir(root.path()).mkdir("src");
     writeFile(root.filePath("src/a.png"), "A");
     writeFile(root.filePath("src/b\nc.png"), "B");
-    quindle::ListJob job{root.filePath("src"), {}, false, {}, 0, root.filePath("list.txt")};
+    quindle::ListJob job{root.filePath("src"), {}, false, {}, root.filePath("list.txt")};
     const quindle::ListResult result = quindle::createNegativeList(job);
     EXPECT_EQ(result.failures, 1);
     EXPECT_EQ(readFile(root.filePath("list.txt")), (root.filePath("src/a.png") + "\r\n").toUtf8());
@@ -586,7 +604,7 @@ TEST(NegativeList, NonAsciiPathsAreWrittenAsUtf8)
     QDir(root.path()).mkdir("src");
     const QString name = QString::fromUtf8("\xC3\xA9t\xC3\xA9 \xE6\x97\xA5.jpg");
     writeFile(root.filePath("src/") + name, "A");
-    quindle::ListJob job{root.filePath("src"), {}, false, {}, 0, root.filePath("list.txt")};
+    quindle::ListJob job{root.filePath("src"), {}, false, {}, root.filePath("list.txt")};
     quindle::createNegativeList(job);
     EXPECT_EQ(readFile(root.filePath("list.txt")), (root.filePath("src/") + name + "\r\n").toUtf8());
 }

@@ -1,4 +1,5 @@
 #include "filetools/EntryAccess.h"
+#include "filetools/testing/ToastActionHook.h"
 #include "filetools/testing/UnenterableFolder.h"
 #include "filetools/tallybrook/CTallybrookDlg.h"
 #include "filetools/tallybrook/RenumberCopy.h"
@@ -43,7 +44,7 @@ struct Fixture {
 };
 
 struct DialogDriver {
-    platform::RecordingUiHook hook;
+    filetools::testing::ToastActionHook hook;
     CTallybrookDlg dlg;
 
     DialogDriver() { dlg.show(); }
@@ -112,12 +113,55 @@ TEST(Tallybrook, APressThatArrivesDuringTheJobStartsNoSecondOne)
     EXPECT_EQ(d.dlg.result(), QDialog::Accepted);
 }
 
+// The closing toast serves events too: a press that arrives under it starts nothing, so no
+// copy is made again (the copies taken away under the toast stay away).
+TEST(Tallybrook, APressDuringTheClosingToastStartsNothing)
+{
+    Fixture fx;
+    fx.fillExample();
+    DialogDriver d;
+    d.hook.duringToast("File Re-Numbering is complete! Exiting", [&] {
+        ASSERT_EQ(listing(fx.dst).size(), 3);
+        ASSERT_TRUE(QDir(fx.dst).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(fx.dst));
+        d.click("1005");
+    });
+    d.renumber(fx.src, fx.dst, "shot", "1");
+
+    ASSERT_EQ(d.hook.actionsRun, 1);
+    EXPECT_EQ(d.hook.toastTexts(), QStringList({"File Re-Numbering is complete! Exiting"}));
+    EXPECT_TRUE(listing(fx.dst).isEmpty());
+    EXPECT_EQ(d.dlg.result(), QDialog::Accepted);
+}
+
+// After a job that failed the window stays, and the next press starts a job again once the
+// failure toast is gone (but not under it).
+TEST(Tallybrook, AfterAFailedJobOnlyAPressPastItsToastStartsAgain)
+{
+    Fixture fx;
+    fx.fillExample();
+    const QString target = fx.root.filePath("target");
+    writeFile(target, "FILE"); // a destination that is a file fails every copy
+    DialogDriver d;
+    d.hook.duringToast("File Re-Numbering failed", [&] { d.click("1005"); });
+    d.renumber(fx.src, target, "shot", "1");
+    ASSERT_EQ(d.hook.actionsRun, 1);
+    EXPECT_EQ(d.hook.toastTexts(), QStringList({"File Re-Numbering failed for 3 files!"}));
+
+    d.choose("1003", fx.dst);
+    d.click("1005");
+    EXPECT_EQ(d.hook.toastTexts(),
+              QStringList({"File Re-Numbering failed for 3 files!", "File Re-Numbering is complete! Exiting"}));
+    EXPECT_EQ(listing(fx.dst).size(), 3);
+    EXPECT_EQ(d.dlg.result(), QDialog::Accepted);
+}
+
 TEST(RenumberCopy, CountsAndNumbersUsedByFolders)
 {
     Fixture fx;
     fx.fillExample();
     writeFile(fx.src + "/z.png", "Z");
-    const tallybrook::RenumberResult result = tallybrook::renumberCopy(fx.src, fx.dst, "shot", 1);
+    const tallybrook::RenumberResult result = tallybrook::renumberCopy(fx.src, fx.dst, {"shot", 1});
     EXPECT_EQ(result.copied, 4);
     EXPECT_EQ(result.passedOver, 1);
     EXPECT_EQ(result.failed, 0);
@@ -202,7 +246,7 @@ TEST(RenumberCopy, FailedCopyLeavesTheExistingTarget)
     writeFile(fx.src + "/b.png", "B");
     QDir(fx.dst).mkdir("shot1.png"); // a folder where the copy must go
     writeFile(fx.dst + "/shot1.png/keep", "K");
-    const tallybrook::RenumberResult result = tallybrook::renumberCopy(fx.src, fx.dst, "shot", 1);
+    const tallybrook::RenumberResult result = tallybrook::renumberCopy(fx.src, fx.dst, {"shot", 1});
     EXPECT_EQ(result.failed, 1);
     EXPECT_EQ(result.copied, 1);
     EXPECT_EQ(listing(fx.dst), QStringList({"shot1.png/", "shot1.png/keep 4b", "shot2.png 42"}));
@@ -217,7 +261,7 @@ TEST(RenumberCopy, CopyThatCannotBeWrittenKeepsTheFileItWouldReplace)
         writeFile(fx.src + "/a.png", "A NEW IMAGE");
         writeFile(fx.dst + "/shot1.png", "OLD");
         platform::testing::FailingSaves failing(step, 4);
-        const tallybrook::RenumberResult result = tallybrook::renumberCopy(fx.src, fx.dst, "shot", 1);
+        const tallybrook::RenumberResult result = tallybrook::renumberCopy(fx.src, fx.dst, {"shot", 1});
         EXPECT_EQ(result.failed, 1) << int(step);
         EXPECT_EQ(result.copied, 0) << int(step);
         EXPECT_EQ(listing(fx.dst), QStringList({"shot1.png 4f4c44"})) << int(step);
@@ -231,7 +275,7 @@ TEST(RenumberCopy, PipesArePassedOverWithoutBlocking)
     ASSERT_EQ(::mkfifo(QFile::encodeName(fx.src + "/b.pipe").constData(), 0600), 0);
     writeFile(fx.src + "/c.png", "C");
     ASSERT_TRUE(QFile::link(fx.src + "/a.png", fx.src + "/d.png"));
-    const tallybrook::RenumberResult result = tallybrook::renumberCopy(fx.src, fx.dst, "s", 1);
+    const tallybrook::RenumberResult result = tallybrook::renumberCopy(fx.src, fx.dst, {"s", 1});
     EXPECT_EQ(result.copied, 3);
     EXPECT_EQ(result.passedOver, 1);
     EXPECT_EQ(result.failed, 0);
@@ -244,7 +288,7 @@ TEST(RenumberCopy, DestinationInsideTheSourceIsASubfolder)
     writeFile(fx.src + "/a.png", "A");
     writeFile(fx.src + "/b.png", "B");
     QDir(fx.src).mkdir("out");
-    const tallybrook::RenumberResult result = tallybrook::renumberCopy(fx.src, fx.src + "/out", "s", 1);
+    const tallybrook::RenumberResult result = tallybrook::renumberCopy(fx.src, fx.src + "/out", {"s", 1});
     EXPECT_EQ(result.copied, 2);
     EXPECT_EQ(result.passedOver, 1);
     EXPECT_EQ(listing(fx.src + "/out"), QStringList({"s1.png 41", "s2.png 42"}));
@@ -321,7 +365,7 @@ protected:
 TEST_P(TallybrookUnenterableSource, EveryEntryIsAFailure)
 {
     tallybrook::RenumberResult result;
-    unentered([&] { result = tallybrook::renumberCopy(fx.src, fx.dst, "shot", 1); });
+    unentered([&] { result = tallybrook::renumberCopy(fx.src, fx.dst, {"shot", 1}); });
     EXPECT_FALSE(result.sourceUnreadable);
     EXPECT_EQ(result.copied, 0);
     EXPECT_EQ(result.passedOver, 0);
@@ -349,7 +393,7 @@ TEST(RenumberCopy, AnEntryThatCannotBeExaminedFailsAloneAndKeepsItsNumber)
     Fixture fx;
     fx.fillExample();
     filetools::ScopedEntryFailures failing([](const QString& path) { return path.endsWith("/b.jpg"); });
-    const tallybrook::RenumberResult result = tallybrook::renumberCopy(fx.src, fx.dst, "shot", 1);
+    const tallybrook::RenumberResult result = tallybrook::renumberCopy(fx.src, fx.dst, {"shot", 1});
     EXPECT_EQ(result.copied, 2);
     EXPECT_EQ(result.failed, 1);
     EXPECT_EQ(result.passedOver, 1);
@@ -362,7 +406,7 @@ TEST(RenumberCopy, ADanglingLinkIsAFailure)
     Fixture fx;
     writeFile(fx.src + "/a.png", "A");
     ASSERT_TRUE(QFile::link(fx.src + "/gone.png", fx.src + "/b.png"));
-    const tallybrook::RenumberResult result = tallybrook::renumberCopy(fx.src, fx.dst, "s", 1);
+    const tallybrook::RenumberResult result = tallybrook::renumberCopy(fx.src, fx.dst, {"s", 1});
     EXPECT_EQ(result.copied, 1);
     EXPECT_EQ(result.failed, 1);
     EXPECT_EQ(result.passedOver, 0);
