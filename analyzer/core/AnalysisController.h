@@ -28,8 +28,7 @@ public:
     void setFrameSourceFactory(detection::FrameSourceFactory openSource) { m_openSource = std::move(openSource); }
 
     // Refuses "No can do! Analyzer is already running.", "No can do! No source specified." or
-    // "No can do! No cascade specified." (the state takes each text it checks, as a switch
-    // does). Once the texts pass, `accepted` runs (the window shows what Start turns on), both
+    // "No can do! No cascade specified.". Once the texts pass, `accepted` runs (the window shows what Start turns on), both
     // views' video is switched on and the running flag set, and a run starts on the texts and
     // the frame-source factory as they are now. A run still finishing its last frame after Stop
     // is waited for first (events keep flowing), so two never share a camera; not started, and

@@ -16,6 +16,7 @@
 #include "widgets/CMultiMeterChart.h"
 #include "widgets/CProgressBar.h"
 #include "widgets/ViewArea.h"
+#include "widgets/testing/MainWindowTesting.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -49,19 +50,9 @@ const QString kHaarFace = QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/haarcascades
 const QString kLbpFace = QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/lbpcascades/lbpcascade_frontalface.xml");
 const char* const kSections[] = {"CPelvaneADlg_Cascade", "CPelvaneBDlg_Cascade", "CPelvaneDlg_Source"};
 
-void clearRecentLists() { platform::testing::clearRecentLists(kSections); }
-
-class PelvaneWindow : public ::testing::Test {
+class PelvaneWindow : public widgets::testing::MainWindowTest<CPelvaneDlg> {
 protected:
-    void SetUp() override
-    {
-        clearRecentLists();
-        dialog = std::make_unique<CPelvaneDlg>();
-        dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), platform::testing::scaledMs(platform::testing::kDefaultWait)));
-    }
-    void TearDown() override { dialog.reset(); }
-    void click(const char* id) { control<QPushButton>(*dialog, id)->click(); }
+    PelvaneWindow() : MainWindowTest(kSections) {}
     void fillTexts(const QString& source = QStringLiteral("faces.avi"), const QString& a = kHaarFace,
                    const QString& b = kLbpFace)
     {
@@ -69,8 +60,6 @@ protected:
         dialog->combo(Cascade::A)->setEditText(a);
         dialog->combo(Cascade::B)->setEditText(b);
     }
-    platform::RecordingUiHook hook;
-    std::unique_ptr<CPelvaneDlg> dialog;
 };
 
 } // namespace
@@ -79,11 +68,8 @@ TEST_F(PelvaneWindow, ControlTable)
 {
     EXPECT_EQ(dialog->windowTitle(), "Brix Pelvane");
     EXPECT_EQ(dialog->size(), platform::dluSize(447, 296));
-    const struct {
-        const char* id;
-        const char* text; // checked for buttons
-        QRect rect;
-    } controls[] = {
+    // Buttons: their captions checked where given.
+    widgets::testing::expectControls(*dialog, {
         {"1007", nullptr, platform::dluRect(0, 168, 96, 12)},
         {"1008", nullptr, platform::dluRect(102, 168, 96, 12)},
         {"1009", nullptr, platform::dluRect(222, 168, 96, 12)},
@@ -102,15 +88,7 @@ TEST_F(PelvaneWindow, ControlTable)
         {"1025-5", nullptr, edges(496, 294, 626, 302)},
         {"1030", nullptr, edges(396, 300, 604, 430)},
         {"1026-2", nullptr, edges(370, 370, 392, 430)},
-    };
-    for (const auto& c : controls) {
-        QWidget* w = control(*dialog, c.id);
-        ASSERT_NE(w, nullptr) << c.id;
-        EXPECT_TRUE(platform::testing::placedAt(w, c.rect)) << c.id;
-        if (auto* b = qobject_cast<QAbstractButton*>(w); b && c.text) {
-            EXPECT_EQ(b->text(), c.text) << c.id;
-        }
-    }
+    });
     // Start and Stop first, then the bars and the legend under the same ids.
     EXPECT_EQ(control<rtChartFramework::CProgressBar>(*dialog, "1025-2"), dialog->bar(Slider::ScaleA));
     EXPECT_EQ(control<rtChartFramework::CProgressBar>(*dialog, "1025-5"), dialog->bar(Slider::NeighboursB));
@@ -414,4 +392,22 @@ TEST_F(PelvaneWindow, ClosingDuringARunLeavesNoWorker)
     click("1025");
     EXPECT_EQ(dialog->workersRunning(), 0);
     dialog.reset();
+}
+
+// Two compares in the open of a stream that accepts and never sends (each holds up to its
+// time-out): the window leaves the screen at once, and nothing the runs send shows after.
+TEST_F(PelvaneWindow, ClosingWhileTheSourcesOpenLeavesTheScreenAtOnce)
+{
+    detection::testing::HeldOpenings held;
+    dialog->setFrameSourceFactory(held.factory());
+    fillTexts(QStringLiteral("rtsp://127.0.0.1/silent"));
+    click("1025");
+    click("1025");
+    ASSERT_TRUE(held.waitUntilHeld(2));
+    hook.toasts.clear();
+    EXPECT_TRUE(widgets::testing::leavesTheScreenWhileHeld(*dialog, held, [&] { dialog->accept(); }));
+    EXPECT_EQ(dialog->workersRunning(), 0);
+    EXPECT_FALSE(held.heldTooLong());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(hook.toasts.empty()) << hook.toastTexts().join(", ").toStdString();
 }
