@@ -1,7 +1,8 @@
 #pragma once
 // Oskarda's analysis runs, one at a time on the detection run controller, and the state they
 // read, which the window writes. Start checks the window's texts and hands the run one snapshot
-// of them and of the frame-source factory: the worker reads nothing of the window.
+// of them and of the frame-source factory; the run loads the cascade itself, on its worker, when
+// it begins, and reads no widget of the window.
 #include "analyzer/core/AnalysisRun.h"
 #include "detection/SingleRunController.h"
 #include "detection/StartOutcome.h"

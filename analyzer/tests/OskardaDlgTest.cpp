@@ -384,30 +384,19 @@ TEST_F(OskardaWindow, SlidersSetTheDetectorValues)
 
 TEST_F(OskardaWindow, RestingOnAButtonShowsItsHelp)
 {
-    ButtonHoverProc* hover = dialog->hoverHelp();
-    ASSERT_NE(hover, nullptr);
-    EXPECT_EQ(hover->tracker().hoverTimeMs(), 1000);
-    QTest::mouseMove(dialog.get(), QPoint(700, 300));
-    const struct {
-        const char* id;
-        const char* help;
-        int width;
-    } buttons[] = {
-        {"1026", "Start/Stop AI", 60},      {"1027", "Activate/De-Activate Video", 120},
-        {"1028", "Start/Stop Recording", 90}, {"1029", "Start/Stop AI", 60},
-        {"1030", "Activate/De-Activate Video", 120}, {"1031", "Start/Stop Recording", 90},
-        {"1032", "Start the analyzer", 80}, {"1033", "Stop the analyzer", 80},
-    };
-    for (const auto& b : buttons) {
-        QTest::mouseMove(control(*dialog, b.id), QPoint(5, 5));
-        EXPECT_EQ(hover->tooltip(), nullptr) << b.id;
-        hover->tracker().restNow();
-        ASSERT_NE(hover->tooltip(), nullptr) << b.id;
-        EXPECT_EQ(hover->tooltip()->text(), b.help);
-        EXPECT_EQ(hover->tooltip()->size(), QSize(b.width, 20));
-        QTest::mouseMove(dialog.get(), QPoint(700, 300));
-        EXPECT_EQ(hover->tooltip(), nullptr) << b.id;
-    }
+    ASSERT_EQ(dialog->hoverHelp(), dialog->findChild<ButtonHoverProc*>());
+    widgets::testing::expectHoverHelp(*dialog,
+                                      {
+                                          {"1026", "Start/Stop AI", 60},
+                                          {"1027", "Activate/De-Activate Video", 120},
+                                          {"1028", "Start/Stop Recording", 90},
+                                          {"1029", "Start/Stop AI", 60},
+                                          {"1030", "Activate/De-Activate Video", 120},
+                                          {"1031", "Start/Stop Recording", 90},
+                                          {"1032", "Start the analyzer", 80},
+                                          {"1033", "Stop the analyzer", 80},
+                                      },
+                                      QPoint(700, 300));
 }
 
 TEST_F(OskardaWindow, WhiteIsMirrored)

@@ -132,17 +132,9 @@ TEST_F(PelvaneWindow, ControlTable)
 
 TEST_F(PelvaneWindow, HoverHelpOnStartAndStop)
 {
-    ButtonHoverProc* hover = dialog->hoverHelp();
-    ASSERT_NE(hover, nullptr);
-    EXPECT_EQ(hover->tracker().hoverTimeMs(), 1000);
-    for (const auto& [id, help] : {std::pair{"1025", "Start the compare"}, std::pair{"1026", "Stop the compare"}}) {
-        QTest::mouseMove(control(*dialog, id), QPoint(5, 5));
-        hover->tracker().restNow();
-        ASSERT_NE(hover->tooltip(), nullptr) << id;
-        EXPECT_EQ(hover->tooltip()->text(), help);
-        EXPECT_EQ(hover->tooltip()->size(), QSize(80, 20));
-        QTest::mouseMove(dialog.get(), QPoint(5, 400));
-    }
+    ASSERT_EQ(dialog->hoverHelp(), dialog->findChild<ButtonHoverProc*>());
+    widgets::testing::expectHoverHelp(
+        *dialog, {{"1025", "Start the compare", 80}, {"1026", "Stop the compare", 80}}, QPoint(5, 400));
 }
 
 TEST_F(PelvaneWindow, SlidersDriveBarsTextsAndValues)

@@ -104,16 +104,9 @@ TEST_F(ConfidenceWindow, ControlTable)
     EXPECT_EQ(dialog->viewArea()->geometry(), QRect(10, 10, 320, 240));
     EXPECT_EQ(dialog->chart()->geometry(), QRect(26, 258, 311, 102));
 
-    ButtonHoverProc* hover = dialog->hoverHelp();
-    ASSERT_NE(hover, nullptr);
-    for (const auto& [id, help] : {std::pair{"1024", "Start the analyzer"}, std::pair{"1025", "Stop the analyzer"}}) {
-        QTest::mouseMove(control(*dialog, id), QPoint(5, 5));
-        hover->tracker().restNow();
-        ASSERT_NE(hover->tooltip(), nullptr) << id;
-        EXPECT_EQ(hover->tooltip()->text(), help);
-        EXPECT_EQ(hover->tooltip()->size(), QSize(80, 20));
-        QTest::mouseMove(dialog.get(), QPoint(5, 440));
-    }
+    ASSERT_EQ(dialog->hoverHelp(), dialog->findChild<ButtonHoverProc*>());
+    widgets::testing::expectHoverHelp(
+        *dialog, {{"1024", "Start the analyzer", 80}, {"1025", "Stop the analyzer", 80}}, QPoint(5, 440));
 }
 
 TEST_F(ConfidenceWindow, InitialState)

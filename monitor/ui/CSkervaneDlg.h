@@ -4,7 +4,8 @@
 // connection string; each camera's views appear in its pane. Resting the pointer on a pane
 // for 2 seconds opens that camera's settings next to the pointer; OK saves all four cameras
 // and ends the program. Closing takes the window off the screen at once; the cameras are
-// stopped and joined behind it (a camera in a stream's open or read time-out holds only that).
+// stopped and joined behind it, and the program ends once the last has returned (a camera in
+// a stream's open or read at most its time-out later).
 #include "monitor/core/CameraRuns.h"
 #include "monitor/core/CameraStore.h"
 #include "monitor/core/DatagramTargets.h"

@@ -6,6 +6,8 @@
 #include "platform/testing/RecordingUiHook.h"
 #include "platform/testing/Wait.h"
 #include "platform/testing/WindowTestSupport.h"
+#include "widgets/ButtonHoverProc.h"
+#include "widgets/CTooltip.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -77,6 +79,33 @@ inline void expectControls(const QWidget& window, std::initializer_list<PlacedCo
         if (auto* b = qobject_cast<QAbstractButton*>(w); b && c.text) {
             EXPECT_EQ(b->text(), c.text) << c.id;
         }
+    }
+}
+
+// One button's hover help: its id, the help text, the tooltip's width (its height is 20).
+struct HoverHelp {
+    const char* id;
+    const char* help;
+    int width;
+};
+
+// The window's hover help waits its second, then resting on each button shows that button's
+// help, and moving to `away` (a point of the window off every button) takes it away.
+inline void expectHoverHelp(QWidget& window, std::initializer_list<HoverHelp> buttons, QPoint away)
+{
+    auto* hover = window.findChild<ButtonHoverProc*>();
+    ASSERT_NE(hover, nullptr);
+    EXPECT_EQ(hover->tracker().hoverTimeMs(), 1000);
+    QTest::mouseMove(&window, away);
+    for (const HoverHelp& b : buttons) {
+        QTest::mouseMove(platform::testing::control(window, b.id), QPoint(5, 5));
+        EXPECT_EQ(hover->tooltip(), nullptr) << b.id;
+        hover->tracker().restNow();
+        ASSERT_NE(hover->tooltip(), nullptr) << b.id;
+        EXPECT_EQ(hover->tooltip()->text(), b.help);
+        EXPECT_EQ(hover->tooltip()->size(), QSize(b.width, 20));
+        QTest::mouseMove(&window, away);
+        EXPECT_EQ(hover->tooltip(), nullptr) << b.id;
     }
 }
 
