@@ -31,10 +31,10 @@ void RunNotices::post(std::function<void()> show)
     });
 }
 
-void RunNotices::show(const QString& text, double seconds) const
+void RunNotices::show(const QString& text) const
 {
     if (!m_closing)
-        Toast::Show(text, seconds > 0 ? seconds : m_toastSeconds, m_window);
+        Toast::Show(text, m_toastSeconds, m_window);
 }
 
 void RunNotices::close(const std::function<void()>& endRuns)

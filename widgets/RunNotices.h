@@ -28,9 +28,8 @@ public:
     void notice(const QString& text, const QString& openCvMessage = {});
     // Any thread: `show` runs on the window's thread unless the window is closing by then.
     void post(std::function<void()> show);
-    // The window's thread: a toast over the window unless it is closing; `seconds` 0: the
-    // window's own toast time.
-    void show(const QString& text, double seconds = 0) const;
+    // The window's thread: a toast over the window unless it is closing.
+    void show(const QString& text) const;
 
     bool closing() const { return m_closing; }
     // The window's thread, once closing has begun (and what closing saves is saved): nothing
