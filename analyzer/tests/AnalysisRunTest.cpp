@@ -2,6 +2,7 @@
 #include "analyzer/core/AnalysisRun.h"
 #include "analyzer/core/Recorder.h"
 #include "analyzer/core/AnalysisController.h"
+#include "detection/testing/Cascades.h"
 #include "detection/testing/DeadStream.h"
 #include "detection/testing/FakeFrameSource.h"
 #include "detection/testing/RunDriving.h"
@@ -35,7 +36,7 @@ using detection::samples::viewOf;
 
 namespace {
 
-const QString kFaceCascade = QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/haarcascades/haarcascade_frontalface_default.xml");
+const QString kFaceCascade = detection::testing::haarFaceCascade();
 
 std::vector<cv::Mat> movingFaces(int count, cv::Size size = {320, 240})
 {
@@ -306,7 +307,7 @@ TEST_F(RunFixture, GarbageCascadeEndsTheRunOnlyWhenDetecting)
 // inside OpenCV's detector: it is now a cascade that does not load.
 TEST_F(RunFixture, CascadeWithAFeatureIndexOutOfRangeDoesNotLoad)
 {
-    QFile original(QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/haarcascades/haarcascade_frontalface_default.xml"));
+    QFile original(detection::testing::haarFaceCascade());
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     QByteArray text = original.readAll();
     const qsizetype first = text.indexOf("0 -1 0 ", text.indexOf("<internalNodes>"));

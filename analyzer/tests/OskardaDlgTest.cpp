@@ -1,6 +1,7 @@
 // Oskarda's main window, offscreen; toasts and dialogs answered through the test hook.
 #include "analyzer/ui/COskardaDlg.h"
 #include "analyzer/ui/CascadeDetails.h"
+#include "detection/testing/Cascades.h"
 #include "detection/testing/FakeFrameSource.h"
 #include "detection/testing/PipeSource.h"
 #include "detection/testing/Samples.h"
@@ -42,8 +43,8 @@ using platform::testing::waitUntil;
 namespace {
 
 const char* const kSections[] = {"COskardaDlg_Cascade", "COskardaDlg_Source", "COskardaDlg_RecordDirectory"};
-const QString kLbpImproved = QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/lbpcascades/lbpcascade_frontalface_improved.xml");
-const QString kFaceCascade = QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/haarcascades/haarcascade_frontalface_default.xml");
+const QString kLbpImproved = detection::testing::lbpImprovedFaceCascade();
+const QString kFaceCascade = detection::testing::haarFaceCascade();
 
 
 // A source of a few drawn faces, then nothing (like the end of a file).

@@ -1,6 +1,7 @@
 // Pelvane's main window, offscreen; toasts and file dialogs answered through the test hook,
 // frames from fake sources.
 #include "comparer/ui/CPelvaneDlg.h"
+#include "detection/testing/Cascades.h"
 #include "detection/testing/FakeFrameSource.h"
 #include "detection/testing/PipeSource.h"
 #include "detection/testing/Samples.h"
@@ -46,8 +47,8 @@ using platform::testing::waitUntil;
 
 namespace {
 
-const QString kHaarFace = QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/haarcascades/haarcascade_frontalface_default.xml");
-const QString kLbpFace = QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/lbpcascades/lbpcascade_frontalface.xml");
+const QString kHaarFace = detection::testing::haarFaceCascade();
+const QString kLbpFace = detection::testing::lbpFaceCascade();
 const char* const kSections[] = {"CPelvaneADlg_Cascade", "CPelvaneBDlg_Cascade", "CPelvaneDlg_Source"};
 
 class PelvaneWindow : public widgets::testing::MainWindowTest<CPelvaneDlg> {

@@ -2,6 +2,7 @@
 // frames from fake sources.
 #include "confidence/ui/CConfidenceChart.h"
 #include "confidence/ui/CConfidenceDlg.h"
+#include "detection/testing/Cascades.h"
 #include "detection/testing/FakeFrameSource.h"
 #include "detection/testing/PipeSource.h"
 #include "detection/testing/Samples.h"
@@ -46,9 +47,8 @@ using platform::testing::waitUntil;
 
 namespace {
 
-const QString kHaarFace = QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/haarcascades/haarcascade_frontalface_default.xml");
-const QString kLbpImproved =
-    QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/lbpcascades/lbpcascade_frontalface_improved.xml");
+const QString kHaarFace = detection::testing::haarFaceCascade();
+const QString kLbpImproved = detection::testing::lbpImprovedFaceCascade();
 const char* const kSections[] = {"CConfidenceDlg_Cascade", "CConfidenceDlg_Source"};
 
 bool isGreen(QRgb p) { return qGreen(p) > 150 && qRed(p) < 80 && qBlue(p) < 80; }

@@ -1,7 +1,9 @@
 #pragma once
-// What the tests of the detecting programs' Start share, with no window: Debian's cascades, a
-// folder with a file that is no cascade and the path of one that is not there, a refusal case
-// of Start, and the fixture of a program's controller on its counting sink.
+// What the tests of the detecting programs' Start share, with no window: a folder with a file
+// that is no cascade and the path of one that is not there, a refusal case of Start, and the
+// fixture of a program's controller on its counting sink.
+#include "detection/testing/Cascades.h"
+
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
@@ -9,17 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace detection::testing {
-
-// Debian's cascades (the tests' build gives their folder).
-inline QString haarFaceCascade()
-{
-    return QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/haarcascades/haarcascade_frontalface_default.xml");
-}
-inline QString lbpFaceCascade() { return QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/lbpcascades/lbpcascade_frontalface.xml"); }
-inline QString lbpImprovedFaceCascade()
-{
-    return QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/lbpcascades/lbpcascade_frontalface_improved.xml");
-}
 
 // One text Start refuses: the texts, the toast, and whether the loader's reason goes to the
 // debug log with the path.
