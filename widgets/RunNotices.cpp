@@ -6,6 +6,7 @@
 
 #include <QDebug>
 #include <QDialog>
+#include <QPointer>
 
 namespace widgets {
 
@@ -36,11 +37,32 @@ void RunNotices::show(const QString& text) const
         Toast::Show(text, m_toastSeconds, m_window);
 }
 
+void RunNotices::close(const std::function<void()>& endRuns)
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    // Off the screen before the wait: the windows it owns first (a hidden window does not hide
+    // the top-level windows it owns), then the window itself. A hidden window is not repainted,
+    // so what the runs hand over meanwhile shows nowhere.
+    QList<QPointer<QWidget>> owned;
+    for (QWidget* child : m_window->findChildren<QWidget*>()) {
+        if (child->isWindow() && child->isVisible())
+            owned.append(child);
+    }
+    for (const QPointer<QWidget>& child : owned) {
+        if (child)
+            child->hide();
+    }
+    m_window->hide();
+    endRuns();
+}
+
 void RunNotices::closeWith(QDialog& dialog, int result, const std::function<void()>& endRuns)
 {
-    m_closing = true;
-    // The runs may still be in a frame: they end, with events flowing, before the window goes.
-    endRuns();
+    if (m_closing)
+        return;
+    close(endRuns);
     dialog.QDialog::done(result);
 }
 

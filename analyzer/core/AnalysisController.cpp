@@ -25,10 +25,8 @@ detection::StartOutcome AnalysisController::start(const RunTexts& texts, const s
         // A second worker would draw into the same views and hold the same camera.
         return StartOutcome::refused(QStringLiteral("No can do! Analyzer is already running."));
     }
-    m_state.setSource(texts.source);
     if (texts.source.isEmpty())
         return StartOutcome::refused(QStringLiteral("No can do! No source specified."));
-    m_state.setCascade(texts.cascade);
     if (texts.cascade.isEmpty())
         return StartOutcome::refused(QStringLiteral("No can do! No cascade specified."));
     if (accepted)

@@ -1,7 +1,8 @@
 #pragma once
 // Oskarda's analysis runs, one at a time on the detection run controller, and the state they
 // read, which the window writes. Start checks the window's texts and hands the run one snapshot
-// of them and of the frame-source factory: the worker reads nothing of the window.
+// of them and of the frame-source factory; the run loads the cascade itself, on its worker, when
+// it begins, and reads no widget of the window.
 #include "analyzer/core/AnalysisRun.h"
 #include "detection/SingleRunController.h"
 #include "detection/StartOutcome.h"
@@ -28,8 +29,7 @@ public:
     void setFrameSourceFactory(detection::FrameSourceFactory openSource) { m_openSource = std::move(openSource); }
 
     // Refuses "No can do! Analyzer is already running.", "No can do! No source specified." or
-    // "No can do! No cascade specified." (the state takes each text it checks, as a switch
-    // does). Once the texts pass, `accepted` runs (the window shows what Start turns on), both
+    // "No can do! No cascade specified.". Once the texts pass, `accepted` runs (the window shows what Start turns on), both
     // views' video is switched on and the running flag set, and a run starts on the texts and
     // the frame-source factory as they are now. A run still finishing its last frame after Stop
     // is waited for first (events keep flowing), so two never share a camera; not started, and

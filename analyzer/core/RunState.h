@@ -1,8 +1,8 @@
 #pragma once
-// What Oskarda's worker reads while it runs, and the texts the window took last. Only the
-// window's thread writes it: flags and numbers are atomics, the three texts sit behind a small
-// lock. A run takes the cascade and the source once, at Start, through its controller; it reads
-// the record folder when a recording opens.
+// What Oskarda's worker reads while it runs. Only the window's thread writes it (the window,
+// and its controller at Start and Stop): flags and numbers are atomics, the record folder sits
+// behind a small lock. The run reads the record folder whenever a recording opens; the cascade
+// and the source it takes once, at Start, from its controller (not from here).
 #include <QString>
 
 #include <atomic>
@@ -30,17 +30,11 @@ public:
     ViewSwitches& switches(View view) { return view == View::Small ? small : large; }
     const ViewSwitches& switches(View view) const { return view == View::Small ? small : large; }
 
-    QString cascade() const;
-    QString source() const;
     QString recordFolder() const;
-    void setCascade(const QString& text);
-    void setSource(const QString& text);
     void setRecordFolder(const QString& text);
 
 private:
     mutable std::mutex m_textLock;
-    QString m_cascade;
-    QString m_source;
     QString m_recordFolder;
 };
 

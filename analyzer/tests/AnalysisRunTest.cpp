@@ -2,6 +2,7 @@
 #include "analyzer/core/AnalysisRun.h"
 #include "analyzer/core/Recorder.h"
 #include "analyzer/core/AnalysisController.h"
+#include "detection/testing/Cascades.h"
 #include "detection/testing/DeadStream.h"
 #include "detection/testing/FakeFrameSource.h"
 #include "detection/testing/RunDriving.h"
@@ -35,7 +36,7 @@ using detection::samples::viewOf;
 
 namespace {
 
-const QString kFaceCascade = QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/haarcascades/haarcascade_frontalface_default.xml");
+const QString kFaceCascade = detection::testing::haarFaceCascade();
 
 std::vector<cv::Mat> movingFaces(int count, cv::Size size = {320, 240})
 {
@@ -72,16 +73,11 @@ struct Sink : RunSink {
     std::vector<std::pair<View, QString>> refused, opened, closed;
 };
 
-// What Start takes: here the texts the state holds, as the window's boxes.
-RunTexts textsOf(const RunState& state) { return {state.source(), state.cascade()}; }
-
 class RunFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_folder.isValid());
-        state.setCascade(kFaceCascade);
-        state.setSource("clip.avi");
         state.setRecordFolder(m_folder.path());
     }
     // Runs to the end; a back-off wait (the source has ended) acts as Stop.
@@ -91,7 +87,7 @@ protected:
             if (d == AnalysisRun::kReadBackOff)
                 waits.requestStop();
         };
-        AnalysisRun run(textsOf(state), state, sink, std::move(factory), waits);
+        AnalysisRun run(texts, state, sink, std::move(factory), waits);
         run.run();
     }
     FrameSourceFactory fake(std::vector<cv::Mat> frames, double fps = 25, bool opened = true)
@@ -106,6 +102,7 @@ protected:
 
     QTemporaryDir m_folder;
     RunState state;
+    RunTexts texts{"clip.avi", kFaceCascade}; // what Start takes from the window's boxes
     Sink sink;
     // The waits the run asks for, with no clock. Stop comes where a test says.
     RecordingWaits waits;
@@ -154,10 +151,9 @@ TEST_F(RunFixture, MarksFollowWhiteAndTheCaptionNamesTheLoadedCascade)
     state.small.detection = true;
     state.scaleFactor = 1.1;
     state.minNeighbours = 3;
-    AnalysisRun run(textsOf(state), state, sink, fake(frames), waits);
+    AnalysisRun run(texts, state, sink, fake(frames), waits);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.step());
-    state.setCascade("C:\\other\\eyes.xml"); // the combo box changes mid-run
     state.white = false;
     ASSERT_TRUE(run.step());
     run.finish();
@@ -179,7 +175,7 @@ TEST_F(RunFixture, SwitchesAreReadPerFrame)
 {
     const auto frames = movingFaces(4);
     state.large.video = true;
-    AnalysisRun run(textsOf(state), state, sink, fake(frames), waits);
+    AnalysisRun run(texts, state, sink, fake(frames), waits);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.step());
     state.small.video = true;
@@ -202,7 +198,7 @@ TEST_F(RunFixture, NoSpinningAfterTheEndAndStopDuringTheBackOffEndsTheRun)
         if (++backOffs == 3)
             waits.requestStop(); // Stop pressed during the third wait
     };
-    AnalysisRun run(textsOf(state), state, sink, fake(movingFaces(2)), waits);
+    AnalysisRun run(texts, state, sink, fake(movingFaces(2)), waits);
     run.run();
     // Two frames, then three failed reads, each followed by its back-off; none after Stop.
     EXPECT_EQ(reads, 2 + 3);
@@ -215,7 +211,7 @@ TEST_F(RunFixture, NoSpinningAfterTheEndAndStopDuringTheBackOffEndsTheRun)
 TEST_F(RunFixture, StopBetweenFramesEndsWithoutAnotherRead)
 {
     state.small.video = true;
-    AnalysisRun run(textsOf(state), state, sink, fake(movingFaces(5)), waits);
+    AnalysisRun run(texts, state, sink, fake(movingFaces(5)), waits);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.step());
     waits.requestStop();
@@ -232,7 +228,7 @@ TEST_F(RunFixture, SourceThatDoesNotOpenGivesOneNoticeAndBacksOff)
         if (++backOffs == 4)
             waits.requestStop();
     };
-    AnalysisRun run(textsOf(state), state, sink, fake(movingFaces(2), 25, false), waits);
+    AnalysisRun run(texts, state, sink, fake(movingFaces(2), 25, false), waits);
     run.run();
     EXPECT_EQ(sink.sourceNotOpened, 1);
     EXPECT_EQ(backOffs, 4);
@@ -244,7 +240,7 @@ TEST_F(RunFixture, StopWhileTheSourceOpensEndsTheRunAsTheOpenReturns)
 {
     state.small.video = true;
     int opens = 0;
-    AnalysisRun run(textsOf(state), state, sink,
+    AnalysisRun run(texts, state, sink,
                     [&](const detection::Source&) {
                         ++opens;
                         waits.requestStop(); // Stop pressed while the stream was still opening
@@ -267,10 +263,10 @@ TEST_F(RunFixture, ADeadStreamEndsItsOpenWithinTheTimeout)
     detection::testing::DeadStream stream;
     ASSERT_TRUE(stream.listening());
     detection::testing::DeadStream::warmUpCaptureBackEnds();
-    state.setSource(stream.url());
+    texts.source = stream.url();
     state.small.video = true;
     const detection::CaptureTimeouts timeouts{std::chrono::milliseconds(300), std::chrono::milliseconds(300)};
-    AnalysisRun run(textsOf(state), state, sink, detection::captureFrameSources(timeouts), waits);
+    AnalysisRun run(texts, state, sink, detection::captureFrameSources(timeouts), waits);
     const auto began = std::chrono::steady_clock::now();
     ASSERT_TRUE(run.start());
     EXPECT_LT(std::chrono::steady_clock::now() - began, detection::testing::DeadStream::openLimit(timeouts));
@@ -289,7 +285,7 @@ TEST_F(RunFixture, GarbageCascadeEndsTheRunOnlyWhenDetecting)
     ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
     garbage.write("this is no cascade\n\x01\x02");
     garbage.close();
-    state.setCascade(garbage.fileName());
+    texts.cascade = garbage.fileName();
     state.small.video = true;
 
     runToEnd(fake(movingFaces(3)));
@@ -299,7 +295,7 @@ TEST_F(RunFixture, GarbageCascadeEndsTheRunOnlyWhenDetecting)
     Sink detecting;
     RecordingWaits detectingWaits; // the next run's: the last one's Stop is behind it
     state.small.detection = true;
-    AnalysisRun run(textsOf(state), state, detecting, fake(movingFaces(3)), detectingWaits);
+    AnalysisRun run(texts, state, detecting, fake(movingFaces(3)), detectingWaits);
     run.run();
     ASSERT_EQ(detecting.failures, std::vector<RunFailure>{RunFailure::CascadeDoesNotLoad});
     EXPECT_FALSE(detecting.failureMessage.isEmpty());
@@ -311,7 +307,7 @@ TEST_F(RunFixture, GarbageCascadeEndsTheRunOnlyWhenDetecting)
 // inside OpenCV's detector: it is now a cascade that does not load.
 TEST_F(RunFixture, CascadeWithAFeatureIndexOutOfRangeDoesNotLoad)
 {
-    QFile original(QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/haarcascades/haarcascade_frontalface_default.xml"));
+    QFile original(detection::testing::haarFaceCascade());
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     QByteArray text = original.readAll();
     const qsizetype first = text.indexOf("0 -1 0 ", text.indexOf("<internalNodes>"));
@@ -321,11 +317,11 @@ TEST_F(RunFixture, CascadeWithAFeatureIndexOutOfRangeDoesNotLoad)
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
     damaged.write(text);
     damaged.close();
-    state.setCascade(damaged.fileName());
+    texts.cascade = damaged.fileName();
     state.small.video = true;
     state.small.detection = true;
 
-    AnalysisRun run(textsOf(state), state, sink, fake(movingFaces(3)), waits);
+    AnalysisRun run(texts, state, sink, fake(movingFaces(3)), waits);
     run.run();
     ASSERT_EQ(sink.failures, std::vector<RunFailure>{RunFailure::CascadeDoesNotLoad});
     EXPECT_TRUE(sink.failureMessage.contains("uses feature 2000000000")) << sink.failureMessage.toStdString();
@@ -337,7 +333,7 @@ TEST_F(RunFixture, StillSourceShowsTheImageFirst)
     const cv::Mat face = drawnFace();
     const QString still = m_folder.filePath("face.png");
     ASSERT_TRUE(cv::imwrite(still.toStdString(), face));
-    state.setSource(QString(still).replace('/', '\\'));
+    texts.source = QString(still).replace('/', '\\');
     state.small.video = true;
     // The source opened on the same path gives nothing further.
     runToEnd(fake({}, 0, false));
@@ -351,7 +347,7 @@ TEST_F(RunFixture, StillSourceShowsTheImageFirst)
 
 TEST_F(RunFixture, UnreadableStillEndsTheRun)
 {
-    state.setSource(m_folder.filePath("missing.png"));
+    texts.source = m_folder.filePath("missing.png");
     state.small.video = true;
     runToEnd(fake({}, 0, false));
     EXPECT_EQ(sink.failures, std::vector<RunFailure>{RunFailure::StillUnreadable});
@@ -368,7 +364,7 @@ TEST_F(RunFixture, MissingRecordFolderIsReportedOnceAndNothingIsLeft)
         state.setRecordFolder(folder);
         state.small.video = true;
         state.small.recording = true;
-        AnalysisRun run(textsOf(state), state, local, fake(movingFaces(4)), waits);
+        AnalysisRun run(texts, state, local, fake(movingFaces(4)), waits);
         ASSERT_TRUE(run.start());
         for (int i = 0; i < 4; ++i)
             ASSERT_TRUE(run.step());
@@ -420,7 +416,7 @@ TEST_F(RunFixture, RecordingOfAGeneratedVideo)
     const QString recordFolder = m_folder.filePath("rec");
     ASSERT_TRUE(QDir().mkpath(recordFolder));
     state.setRecordFolder(recordFolder);
-    state.setSource(video);
+    texts.source = video;
     state.small.video = state.large.video = true;
     state.small.detection = true;
     state.small.recording = true;
@@ -451,7 +447,7 @@ TEST_F(RunFixture, RecordingOffAndOnGivesASecondFile)
 {
     state.small.video = true;
     state.small.recording = true;
-    AnalysisRun run(textsOf(state), state, sink, fake(movingFaces(8)), waits);
+    AnalysisRun run(texts, state, sink, fake(movingFaces(8)), waits);
     ASSERT_TRUE(run.start());
     ASSERT_TRUE(run.step()); // opens
     ASSERT_TRUE(run.step()); // writes 1
@@ -475,7 +471,7 @@ TEST_F(RunFixture, ZeroOrNanFramesPerSecondRecordsAtThirty)
         Sink local;
         state.large.video = true;
         state.large.recording = true;
-        AnalysisRun run(textsOf(state), state, local, fake(movingFaces(3), fps), waits);
+        AnalysisRun run(texts, state, local, fake(movingFaces(3), fps), waits);
         ASSERT_TRUE(run.start());
         EXPECT_EQ(run.recordingFrameRate(), 30);
         ASSERT_TRUE(run.step());
@@ -510,8 +506,7 @@ TEST(Recorder, NamesAndSameSecondSuffixes)
 TEST(AnalysisControllerTest, StopEndsABackingOffRunAndShutdownJoins)
 {
     RunState state;
-    state.setCascade(kFaceCascade);
-    state.setSource("never-there.avi");
+    const RunTexts texts{"never-there.avi", kFaceCascade};
     state.small.video = true;
     Sink sink;
     std::atomic<int> reads{0};
@@ -524,16 +519,16 @@ TEST(AnalysisControllerTest, StopEndsABackingOffRunAndShutdownJoins)
         double framesPerSecond() override { return 0; }
     };
     AnalysisController controller(state, sink, [&](const detection::Source&) { return std::make_unique<Counting>(reads); });
-    EXPECT_TRUE(controller.start(textsOf(state)).started);
+    EXPECT_TRUE(controller.start(texts).started);
     EXPECT_TRUE(state.running.load());
     ASSERT_TRUE(platform::testing::waitUntil([&] { return sink.sourceNotOpened == 1; }, "the notice"));
     controller.stop();
-    EXPECT_TRUE(controller.start(textsOf(state)).started); // waits for the first worker before the second begins
+    EXPECT_TRUE(controller.start(texts).started); // waits for the first worker before the second begins
     controller.shutdown();
     EXPECT_FALSE(controller.workerActive());
     EXPECT_FALSE(state.running.load());
     EXPECT_GE(sink.sourceNotOpened, 1);
-    EXPECT_FALSE(controller.start(textsOf(state)).started); // nothing starts after shutdown
+    EXPECT_FALSE(controller.start(texts).started); // nothing starts after shutdown
     EXPECT_FALSE(controller.workerActive());
 }
 
@@ -558,15 +553,14 @@ struct Held : FrameSource {
 TEST(AnalysisControllerTest, StartOrCloseDuringTheWaitForTheLastWorkerIsSafe)
 {
     RunState state;
-    state.setCascade(kFaceCascade); // Start refuses a run without one
-    state.setSource("slow.avi");
+    const RunTexts texts{"slow.avi", kFaceCascade}; // Start refuses a run without a cascade
     state.small.video = true;
     Sink sink;
     // A camera that answers only once the test lets it: the worker is surely inside a read
     // while the second Start waits for it.
     std::atomic<bool> answer{false};
     AnalysisController controller(state, sink, [&](const detection::Source&) { return std::make_unique<Held>(answer); });
-    ASSERT_TRUE(controller.start(textsOf(state)).started);
+    ASSERT_TRUE(controller.start(texts).started);
     controller.stop();
 
     // While the second Start waits for the first worker, events flow: a further Start is
@@ -575,10 +569,10 @@ TEST(AnalysisControllerTest, StartOrCloseDuringTheWaitForTheLastWorkerIsSafe)
     QObject context;
     platform::postTo(&context, [&] {
         answer = true;
-        nestedStart = controller.start(textsOf(state)).started;
+        nestedStart = controller.start(texts).started;
         controller.shutdown();
     });
-    EXPECT_FALSE(controller.start(textsOf(state)).started);
+    EXPECT_FALSE(controller.start(texts).started);
     EXPECT_FALSE(nestedStart);
     EXPECT_FALSE(controller.workerActive());
 }
@@ -588,8 +582,7 @@ TEST(AnalysisControllerTest, StartOrCloseDuringTheWaitForTheLastWorkerIsSafe)
 TEST(AnalysisControllerTest, StopDuringTheWaitForTheLastWorkerCancelsThatStart)
 {
     RunState state;
-    state.setCascade(kFaceCascade); // Start refuses a run without one
-    state.setSource("slow.avi");
+    const RunTexts texts{"slow.avi", kFaceCascade}; // Start refuses a run without a cascade
     state.small.video = true;
     Sink sink;
     std::atomic<bool> answer{false};
@@ -598,7 +591,7 @@ TEST(AnalysisControllerTest, StopDuringTheWaitForTheLastWorkerCancelsThatStart)
         ++opens;
         return std::make_unique<Held>(answer);
     });
-    ASSERT_TRUE(controller.start(textsOf(state)).started);
+    ASSERT_TRUE(controller.start(texts).started);
     ASSERT_TRUE(platform::testing::waitUntil([&] { return opens.load() == 1; }, "the first run opens its source"));
     controller.stop();
 
@@ -607,13 +600,13 @@ TEST(AnalysisControllerTest, StopDuringTheWaitForTheLastWorkerCancelsThatStart)
         controller.stop(); // pressed while the next Start waits
         answer = true;
     });
-    EXPECT_FALSE(controller.start(textsOf(state)).started);
+    EXPECT_FALSE(controller.start(texts).started);
     EXPECT_FALSE(controller.workerActive());
     EXPECT_FALSE(state.running.load());
     EXPECT_EQ(opens.load(), 1) << "no second run";
 
     // The next Start, with nothing to wait for, runs as usual.
-    EXPECT_TRUE(controller.start(textsOf(state)).started);
+    EXPECT_TRUE(controller.start(texts).started);
     EXPECT_TRUE(state.running.load());
     ASSERT_TRUE(platform::testing::waitUntil([&] { return opens.load() == 2; }, "the second run opens its source"));
     controller.shutdown();
@@ -628,13 +621,12 @@ TEST(AnalysisControllerTest, CloseDuringTheOpenOfADeadStreamWaitsOnlyForItsTimeo
     ASSERT_TRUE(stream.listening());
     detection::testing::DeadStream::warmUpCaptureBackEnds();
     RunState state;
-    state.setCascade(kFaceCascade);
-    state.setSource(stream.url());
+    const RunTexts texts{stream.url(), kFaceCascade};
     state.small.video = true;
     Sink sink;
     const detection::CaptureTimeouts timeouts{std::chrono::milliseconds(500), std::chrono::milliseconds(500)};
     AnalysisController controller(state, sink, detection::captureFrameSources(timeouts));
-    ASSERT_TRUE(controller.start(textsOf(state)).started);
+    ASSERT_TRUE(controller.start(texts).started);
     ASSERT_TRUE(stream.waitForClient(platform::testing::scaled(platform::testing::kDefaultWait))); // the worker is inside its open
     const auto began = std::chrono::steady_clock::now();
     controller.stop();
@@ -685,13 +677,10 @@ TEST(AnalysisControllerTest, StartChecksTheTextsThenRunsOnWhatItTook)
     EXPECT_EQ(accepted, 1);
     EXPECT_TRUE(state.running.load());
     EXPECT_TRUE(state.small.video && state.large.video);
-    EXPECT_EQ(state.source(), "clip.avi");
-    EXPECT_EQ(state.cascade(), kFaceCascade);
     controller.setFrameSourceFactory([&](const detection::Source&) {
         ++laterOpens;
         return std::make_unique<FakeFrameSource>(FakeFrameSource::inOrder({}));
     });
-    state.setCascade("other.xml");
 
     const detection::StartOutcome second = controller.start({"clip.avi", kFaceCascade}, countAccepted);
     EXPECT_FALSE(second.started);

@@ -1,6 +1,7 @@
 // Oskarda's main window, offscreen; toasts and dialogs answered through the test hook.
 #include "analyzer/ui/COskardaDlg.h"
 #include "analyzer/ui/CascadeDetails.h"
+#include "detection/testing/Cascades.h"
 #include "detection/testing/FakeFrameSource.h"
 #include "detection/testing/PipeSource.h"
 #include "detection/testing/Samples.h"
@@ -14,6 +15,7 @@
 #include "widgets/ButtonHoverProc.h"
 #include "widgets/CMeterChart.h"
 #include "widgets/ViewArea.h"
+#include "widgets/testing/MainWindowTesting.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -28,6 +30,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+
 #include <gtest/gtest.h>
 
 
@@ -39,11 +42,10 @@ using platform::testing::waitUntil;
 
 namespace {
 
-const QString kLbpImproved = QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/lbpcascades/lbpcascade_frontalface_improved.xml");
-const QString kFaceCascade = QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/haarcascades/haarcascade_frontalface_default.xml");
-
 const char* const kSections[] = {"COskardaDlg_Cascade", "COskardaDlg_Source", "COskardaDlg_RecordDirectory"};
-void clearRecentLists() { platform::testing::clearRecentLists(kSections); }
+const QString kLbpImproved = detection::testing::lbpImprovedFaceCascade();
+const QString kFaceCascade = detection::testing::haarFaceCascade();
+
 
 // A source of a few drawn faces, then nothing (like the end of a file).
 std::unique_ptr<detection::FrameSource> faceFrames(int count, bool open = true)
@@ -55,25 +57,13 @@ std::unique_ptr<detection::FrameSource> faceFrames(int count, bool open = true)
         25.0, open);
 }
 
-class OskardaWindow : public ::testing::Test {
+class OskardaWindow : public widgets::testing::MainWindowTest<COskardaDlg> {
 protected:
-    void SetUp() override
-    {
-        clearRecentLists();
-        dialog = std::make_unique<COskardaDlg>();
-        dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), platform::testing::scaledMs(platform::testing::kDefaultWait)));
-    }
-    void TearDown() override { dialog.reset(); }
-    void click(int id) { control<QPushButton>(*dialog, QString::number(id))->click(); }
+    OskardaWindow() : MainWindowTest(kSections) {}
     void useFakeFrames(int count, bool open = true)
     {
         dialog->setFrameSourceFactory([count, open](const detection::Source&) { return faceFrames(count, open); });
     }
-    bool toastShown(const QString& text) const { return hook.toastTexts().contains(text); }
-
-    platform::RecordingUiHook hook;
-    std::unique_ptr<COskardaDlg> dialog;
 };
 
 } // namespace
@@ -81,11 +71,7 @@ protected:
 TEST_F(OskardaWindow, ControlTable)
 {
     EXPECT_EQ(dialog->windowTitle(), "Brix Oskarda");
-    const struct {
-        const char* id;
-        const char* text;
-        QRect rect;
-    } controls[] = {
+    widgets::testing::expectControls(*dialog, {
         {"1001", nullptr, platform::dluRect(6, 236, 108, 11)},
         {"1004", nullptr, platform::dluRect(120, 236, 103, 11)},
         {"1008", "...", platform::dluRect(180, 267, 18, 14)},
@@ -103,17 +89,9 @@ TEST_F(OskardaWindow, ControlTable)
         {"1031", "", edges(386, 490, 408, 511)},
         {"1032", "", edges(640, 514, 656, 530)},
         {"1033", "", edges(660, 514, 676, 530)},
-    };
-    for (const auto& c : controls) {
-        QWidget* w = control(*dialog, c.id);
-        ASSERT_NE(w, nullptr) << c.id;
-        EXPECT_TRUE(platform::testing::placedAt(w, c.rect)) << c.id;
-        if (auto* b = qobject_cast<QAbstractButton*>(w); b && c.text) {
-            EXPECT_EQ(b->text(), c.text) << c.id;
-        }
-        if (auto* b = qobject_cast<QPushButton*>(w)) {
-            EXPECT_FALSE(b->autoDefault()) << c.id;
-        }
+    });
+    for (const QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        EXPECT_FALSE(button->autoDefault()) << button->objectName().toStdString();
     }
     for (const auto& [id, rect] : {std::pair{"1005", platform::dluRect(12, 268, 162, 30)},
                                    std::pair{"1006", platform::dluRect(12, 291, 180, 30)},
@@ -197,7 +175,6 @@ TEST_F(OskardaWindow, TogglesSwitchTheirFlagAndBitmap)
     click(1026);
     EXPECT_TRUE(dialog->runState().small.detection);
     EXPECT_EQ(dialog->bitmapOf(1026), 133);
-    EXPECT_EQ(dialog->runState().cascade(), kFaceCascade);
     click(1031);
     EXPECT_TRUE(dialog->runState().large.recording);
     EXPECT_EQ(dialog->runState().recordFolder(), "/tmp");
@@ -349,6 +326,41 @@ TEST_F(OskardaWindow, ClosingDuringARunJoinsTheWorker)
     dialog.reset();
 }
 
+// A stream that accepts and never sends holds its run in the open for up to its time-out: the
+// window leaves the screen at once all the same, with the cascade's details it opened.
+TEST_F(OskardaWindow, ClosingWhileTheSourceOpensLeavesTheScreenAtOnce)
+{
+    detection::testing::HeldOpenings held;
+    dialog->setFrameSourceFactory(held.factory());
+    dialog->cascadeCombo()->setEditText(kFaceCascade);
+    dialog->sourceCombo()->setEditText("rtsp://127.0.0.1/silent");
+    click(1011);
+    ASSERT_EQ(dialog->cascadeDetails().size(), 1u);
+    click(1032);
+    ASSERT_TRUE(held.waitUntilHeld());
+    hook.toasts.clear();
+    EXPECT_TRUE(widgets::testing::leavesTheScreenWhileHeld(*dialog, held, [&] { dialog->accept(); }));
+    EXPECT_FALSE(dialog->workerActive());
+    EXPECT_FALSE(held.heldTooLong());
+    EXPECT_TRUE(hook.toasts.empty()) << hook.toastTexts().join(", ").toStdString();
+}
+
+// The run says so before its first read; once closing has begun, that notice is not shown.
+TEST_F(OskardaWindow, ASourceThatDoesNotOpenSaysNothingOnceClosingHasBegun)
+{
+    const detection::testing::UnopenedSources nothing;
+    dialog->setFrameSourceFactory(nothing.factory());
+    dialog->cascadeCombo()->setEditText(kFaceCascade);
+    dialog->sourceCombo()->setEditText("nothing.avi");
+    click(1032);
+    ASSERT_TRUE(platform::testing::waitUntilWithEventsHeld([&] { return nothing.reads->load() >= 1; },
+                                                           "the run's first read, its notice on the way"));
+    dialog->reject();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(toastShown("No can do! Source does not open."));
+    EXPECT_FALSE(dialog->workerActive());
+}
+
 TEST_F(OskardaWindow, SlidersSetTheDetectorValues)
 {
     auto* scale = control<QSlider>(*dialog, "1001");
@@ -373,30 +385,19 @@ TEST_F(OskardaWindow, SlidersSetTheDetectorValues)
 
 TEST_F(OskardaWindow, RestingOnAButtonShowsItsHelp)
 {
-    ButtonHoverProc* hover = dialog->hoverHelp();
-    ASSERT_NE(hover, nullptr);
-    EXPECT_EQ(hover->tracker().hoverTimeMs(), 1000);
-    QTest::mouseMove(dialog.get(), QPoint(700, 300));
-    const struct {
-        const char* id;
-        const char* help;
-        int width;
-    } buttons[] = {
-        {"1026", "Start/Stop AI", 60},      {"1027", "Activate/De-Activate Video", 120},
-        {"1028", "Start/Stop Recording", 90}, {"1029", "Start/Stop AI", 60},
-        {"1030", "Activate/De-Activate Video", 120}, {"1031", "Start/Stop Recording", 90},
-        {"1032", "Start the analyzer", 80}, {"1033", "Stop the analyzer", 80},
-    };
-    for (const auto& b : buttons) {
-        QTest::mouseMove(control(*dialog, b.id), QPoint(5, 5));
-        EXPECT_EQ(hover->tooltip(), nullptr) << b.id;
-        hover->tracker().restNow();
-        ASSERT_NE(hover->tooltip(), nullptr) << b.id;
-        EXPECT_EQ(hover->tooltip()->text(), b.help);
-        EXPECT_EQ(hover->tooltip()->size(), QSize(b.width, 20));
-        QTest::mouseMove(dialog.get(), QPoint(700, 300));
-        EXPECT_EQ(hover->tooltip(), nullptr) << b.id;
-    }
+    ASSERT_EQ(dialog->hoverHelp(), dialog->findChild<ButtonHoverProc*>());
+    widgets::testing::expectHoverHelp(*dialog,
+                                      {
+                                          {"1026", "Start/Stop AI", 60},
+                                          {"1027", "Activate/De-Activate Video", 120},
+                                          {"1028", "Start/Stop Recording", 90},
+                                          {"1029", "Start/Stop AI", 60},
+                                          {"1030", "Activate/De-Activate Video", 120},
+                                          {"1031", "Start/Stop Recording", 90},
+                                          {"1032", "Start the analyzer", 80},
+                                          {"1033", "Stop the analyzer", 80},
+                                      },
+                                      QPoint(700, 300));
 }
 
 TEST_F(OskardaWindow, WhiteIsMirrored)
@@ -521,7 +522,6 @@ TEST_F(OskardaWindow, CancelledDialogsChangeNothing)
     EXPECT_EQ(dialog->cascadeCombo()->count() + dialog->sourceCombo()->count() + dialog->recordFolderCombo()->count(),
               0);
     EXPECT_EQ(dialog->cascadeCombo()->currentText(), "");
-    EXPECT_EQ(dialog->runState().cascade(), "");
     EXPECT_EQ(dialog->runState().recordFolder(), "");
 }
 
@@ -559,7 +559,7 @@ TEST_F(OskardaWindow, EnterHidesTheCascadeDetails)
 TEST(OskardaRecentLists, PickAddsTheTypedTextOnly)
 {
     platform::RecordingUiHook hook;
-    clearRecentLists();
+    platform::testing::clearRecentLists(kSections);
     {
         CPersist stored("COskardaDlg_Source", PersistShapes::Standard);
         stored.AddItem("/videos/b.avi");

@@ -2,12 +2,12 @@
 
 #include "analyzer/ui/CascadeDetails.h"
 #include "detection/Recorder.h"
+#include "detection/SliderValues.h"
 #include "foundation/RecentCombo.h"
 #include "foundation/Toast.h"
 #include "platform/Controls.h"
 #include "platform/DialogUnits.h"
 #include "platform/Startup.h"
-#include "platform/Threading.h"
 #include "platform/UiHooks.h"
 #include "platform/WinRect.h"
 #include "widgets/ButtonHoverProc.h"
@@ -71,10 +71,7 @@ public:
         const QString text = oskarda::failureText(failure);
         m_window->m_notices.post([w = m_window, text] { w->onRunFailed(text); });
     }
-    void sourceDidNotOpen() override
-    {
-        platform::postTo(m_window, [] { toast(oskarda::sourceDoesNotOpenText()); });
-    }
+    void sourceDidNotOpen() override { m_window->m_notices.notice(oskarda::sourceDoesNotOpenText()); }
     void recordingFailed(View view, const QString& folder) override
     {
         m_window->m_notices.post([w = m_window, view, folder] { w->onRecordingFailed(view, folder); });
@@ -123,8 +120,9 @@ COskardaDlg::COskardaDlg(QWidget* parent)
 
 COskardaDlg::~COskardaDlg()
 {
-    // The worker paints into this window: it ends before anything here goes.
-    m_controller->shutdown();
+    // The worker paints into this window: it ends before anything here goes (at once when a
+    // close has ended it already).
+    m_notices.close([this] { m_controller->shutdown(); });
 }
 
 void COskardaDlg::createMeters()
@@ -282,17 +280,10 @@ void COskardaDlg::toggleSwitch(int buttonId)
     std::atomic<bool>& flag = m_state.switches(row.view).*row.flag;
     if (!flag.load()) {
         const QString text = comboOf(row.field)->currentText();
-        switch (row.field) {
-        case Field::Cascade:
-            m_state.setCascade(text);
-            break;
-        case Field::Source:
-            m_state.setSource(text);
-            break;
-        case Field::RecordFolder:
+        // The record folder is read by the run whenever a recording opens; the cascade and the
+        // source only by Start.
+        if (row.field == Field::RecordFolder)
             m_state.setRecordFolder(text);
-            break;
-        }
         if (text.isEmpty()) {
             toast(QString::fromLatin1(row.refusal));
             return;
@@ -316,10 +307,10 @@ void COskardaDlg::onScroll(QSlider* slider)
     const int p = slider->value();
     if (slider == m_scaleSlider) {
         m_scaleMeter->SetValue(0.05 + 0.01 * p);
-        m_state.scaleFactor = 1.05 + 0.01 * p;
+        m_state.scaleFactor = detection::scaleFactorAt(p, 1.05, 0.01);
     } else {
         m_neighboursMeter->SetValue(p + 2);
-        m_state.minNeighbours = p + 2;
+        m_state.minNeighbours = detection::minNeighboursAt(p, 2);
     }
 }
 
@@ -339,7 +330,6 @@ void COskardaDlg::OnFindCascade()
                                                    QStringLiteral("Cascades (*.xml)"));
     if (path.isEmpty())
         return;
-    m_state.setCascade(path);
     m_cascadeCombo->setEditText(path);
     addToHistory(Field::Cascade, path);
 }
@@ -350,7 +340,6 @@ void COskardaDlg::OnFindSource()
         nullptr, QStringLiteral("Select a source file"), QString(), QString::fromLatin1(platform::kVideoFileFilter));
     if (path.isEmpty())
         return;
-    m_state.setSource(path);
     m_sourceCombo->setEditText(path);
     addToHistory(Field::Source, path);
 }
@@ -417,7 +406,6 @@ void COskardaDlg::onRecordingFailed(View view, const QString& folder)
 void COskardaDlg::OnCascadeDetails()
 {
     const QString cascade = m_cascadeCombo->currentText();
-    m_state.setCascade(cascade);
     if (cascade.isEmpty()) {
         toast(QStringLiteral("No can do! No cascade specified."));
         return;

@@ -29,7 +29,8 @@ public:
     explicit COskardaDlg(QWidget* parent = nullptr);
     ~COskardaDlg() override;
 
-    // The state the worker reads; only this window writes it.
+    // The state the worker reads; only this window's thread writes it (the window and its
+    // controller).
     oskarda::RunState& runState() { return m_controller->state(); }
     const oskarda::RunState& runState() const { return m_controller->state(); }
 

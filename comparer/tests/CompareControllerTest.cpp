@@ -1,11 +1,9 @@
 // Pelvane's Start with no window: the texts it refuses before anything changes, the values it
 // starts both cascades with, and the runs it keeps side by side until Stop or closing.
 #include "comparer/core/CompareController.h"
+#include "detection/testing/ControllerTesting.h"
 #include "detection/testing/FakeFrameSource.h"
 #include "platform/testing/Wait.h"
-
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -16,8 +14,8 @@ using detection::testing::EndlessFaces;
 
 namespace {
 
-const QString kHaarFace = QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/haarcascades/haarcascade_frontalface_default.xml");
-const QString kLbpFace = QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/lbpcascades/lbpcascade_frontalface.xml");
+const QString kHaarFace = detection::testing::haarFaceCascade();
+const QString kLbpFace = detection::testing::lbpFaceCascade();
 
 // Counts what the runs hand on, from their threads.
 class CountingSink : public CompareSink {
@@ -29,29 +27,9 @@ public:
     std::atomic<int> notices{0};
 };
 
-struct Refusal {
-    const char* name;
-    CompareTexts texts;
-    const char* toast;
-    bool logged = false; // the loader's reason goes to the debug log with the path
-};
+using Refusal = detection::testing::Refusal<CompareTexts>;
 
-class CompareControllerTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_folder.isValid());
-        QFile file(garbage());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("no cascade here");
-    }
-    QString garbage() const { return m_folder.filePath("garbage.xml"); }
-    QString missing() const { return m_folder.filePath("missing.xml"); }
-
-    QTemporaryDir m_folder;
-    CountingSink sink;
-    CompareController controller{sink};
-};
+using CompareControllerTest = detection::testing::ControllerTest<CompareController, CountingSink>;
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // detector on a generated video, with fake sources where timing or failure matters.
 #include "comparer/core/CompareRun.h"
 #include "detection/Marking.h"
+#include "detection/testing/Cascades.h"
 #include "detection/testing/FaceVideoSuite.h"
 #include "detection/testing/FakeFrameSource.h"
 #include "detection/testing/RunDriving.h"
@@ -29,8 +30,8 @@ using detection::testing::sourcesOf;
 
 namespace {
 
-const QString kHaarFace = QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/haarcascades/haarcascade_frontalface_default.xml");
-const QString kLbpFace = QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/lbpcascades/lbpcascade_frontalface.xml");
+const QString kHaarFace = detection::testing::haarFaceCascade();
+const QString kLbpFace = detection::testing::lbpFaceCascade();
 
 using Found = detection::samples::Hits;
 
@@ -102,7 +103,7 @@ public:
     std::vector<CompareNotice> notices;
 };
 
-class CompareRunTest : public detection::testing::FaceVideoSuite<640, 480> {
+class CompareRunTest : public detection::testing::SnapshotRunSuite<640, 480, CompareRun, RecordingSink> {
 protected:
     // Every wait is cut short by Stop unless a test says otherwise.
     CompareRunTest() { waits.stopAt = 1; }
@@ -115,11 +116,6 @@ protected:
         s.cascadeB = loadedClassifier(kLbpFace);
         return s;
     }
-    static void runToEnd(CompareRun& run) { detection::testing::stepToEnd(run); }
-
-    CompareState state;
-    RecordingSink sink;
-    RecordingWaits waits;
 };
 
 } // namespace

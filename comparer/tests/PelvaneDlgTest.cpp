@@ -1,6 +1,7 @@
 // Pelvane's main window, offscreen; toasts and file dialogs answered through the test hook,
 // frames from fake sources.
 #include "comparer/ui/CPelvaneDlg.h"
+#include "detection/testing/Cascades.h"
 #include "detection/testing/FakeFrameSource.h"
 #include "detection/testing/PipeSource.h"
 #include "detection/testing/Samples.h"
@@ -16,6 +17,7 @@
 #include "widgets/CMultiMeterChart.h"
 #include "widgets/CProgressBar.h"
 #include "widgets/ViewArea.h"
+#include "widgets/testing/MainWindowTesting.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -45,23 +47,13 @@ using platform::testing::waitUntil;
 
 namespace {
 
-const QString kHaarFace = QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/haarcascades/haarcascade_frontalface_default.xml");
-const QString kLbpFace = QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/lbpcascades/lbpcascade_frontalface.xml");
+const QString kHaarFace = detection::testing::haarFaceCascade();
+const QString kLbpFace = detection::testing::lbpFaceCascade();
 const char* const kSections[] = {"CPelvaneADlg_Cascade", "CPelvaneBDlg_Cascade", "CPelvaneDlg_Source"};
 
-void clearRecentLists() { platform::testing::clearRecentLists(kSections); }
-
-class PelvaneWindow : public ::testing::Test {
+class PelvaneWindow : public widgets::testing::MainWindowTest<CPelvaneDlg> {
 protected:
-    void SetUp() override
-    {
-        clearRecentLists();
-        dialog = std::make_unique<CPelvaneDlg>();
-        dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), platform::testing::scaledMs(platform::testing::kDefaultWait)));
-    }
-    void TearDown() override { dialog.reset(); }
-    void click(const char* id) { control<QPushButton>(*dialog, id)->click(); }
+    PelvaneWindow() : MainWindowTest(kSections) {}
     void fillTexts(const QString& source = QStringLiteral("faces.avi"), const QString& a = kHaarFace,
                    const QString& b = kLbpFace)
     {
@@ -69,8 +61,6 @@ protected:
         dialog->combo(Cascade::A)->setEditText(a);
         dialog->combo(Cascade::B)->setEditText(b);
     }
-    platform::RecordingUiHook hook;
-    std::unique_ptr<CPelvaneDlg> dialog;
 };
 
 } // namespace
@@ -79,11 +69,8 @@ TEST_F(PelvaneWindow, ControlTable)
 {
     EXPECT_EQ(dialog->windowTitle(), "Brix Pelvane");
     EXPECT_EQ(dialog->size(), platform::dluSize(447, 296));
-    const struct {
-        const char* id;
-        const char* text; // checked for buttons
-        QRect rect;
-    } controls[] = {
+    // Buttons: their captions checked where given.
+    widgets::testing::expectControls(*dialog, {
         {"1007", nullptr, platform::dluRect(0, 168, 96, 12)},
         {"1008", nullptr, platform::dluRect(102, 168, 96, 12)},
         {"1009", nullptr, platform::dluRect(222, 168, 96, 12)},
@@ -102,15 +89,7 @@ TEST_F(PelvaneWindow, ControlTable)
         {"1025-5", nullptr, edges(496, 294, 626, 302)},
         {"1030", nullptr, edges(396, 300, 604, 430)},
         {"1026-2", nullptr, edges(370, 370, 392, 430)},
-    };
-    for (const auto& c : controls) {
-        QWidget* w = control(*dialog, c.id);
-        ASSERT_NE(w, nullptr) << c.id;
-        EXPECT_TRUE(platform::testing::placedAt(w, c.rect)) << c.id;
-        if (auto* b = qobject_cast<QAbstractButton*>(w); b && c.text) {
-            EXPECT_EQ(b->text(), c.text) << c.id;
-        }
-    }
+    });
     // Start and Stop first, then the bars and the legend under the same ids.
     EXPECT_EQ(control<rtChartFramework::CProgressBar>(*dialog, "1025-2"), dialog->bar(Slider::ScaleA));
     EXPECT_EQ(control<rtChartFramework::CProgressBar>(*dialog, "1025-5"), dialog->bar(Slider::NeighboursB));
@@ -154,17 +133,9 @@ TEST_F(PelvaneWindow, ControlTable)
 
 TEST_F(PelvaneWindow, HoverHelpOnStartAndStop)
 {
-    ButtonHoverProc* hover = dialog->hoverHelp();
-    ASSERT_NE(hover, nullptr);
-    EXPECT_EQ(hover->tracker().hoverTimeMs(), 1000);
-    for (const auto& [id, help] : {std::pair{"1025", "Start the compare"}, std::pair{"1026", "Stop the compare"}}) {
-        QTest::mouseMove(control(*dialog, id), QPoint(5, 5));
-        hover->tracker().restNow();
-        ASSERT_NE(hover->tooltip(), nullptr) << id;
-        EXPECT_EQ(hover->tooltip()->text(), help);
-        EXPECT_EQ(hover->tooltip()->size(), QSize(80, 20));
-        QTest::mouseMove(dialog.get(), QPoint(5, 400));
-    }
+    ASSERT_EQ(dialog->hoverHelp(), dialog->findChild<ButtonHoverProc*>());
+    widgets::testing::expectHoverHelp(
+        *dialog, {{"1025", "Start the compare", 80}, {"1026", "Stop the compare", 80}}, QPoint(5, 400));
 }
 
 TEST_F(PelvaneWindow, SlidersDriveBarsTextsAndValues)
@@ -414,4 +385,22 @@ TEST_F(PelvaneWindow, ClosingDuringARunLeavesNoWorker)
     click("1025");
     EXPECT_EQ(dialog->workersRunning(), 0);
     dialog.reset();
+}
+
+// Two compares in the open of a stream that accepts and never sends (each holds up to its
+// time-out): the window leaves the screen at once, and nothing the runs send shows after.
+TEST_F(PelvaneWindow, ClosingWhileTheSourcesOpenLeavesTheScreenAtOnce)
+{
+    detection::testing::HeldOpenings held;
+    dialog->setFrameSourceFactory(held.factory());
+    fillTexts(QStringLiteral("rtsp://127.0.0.1/silent"));
+    click("1025");
+    click("1025");
+    ASSERT_TRUE(held.waitUntilHeld(2));
+    hook.toasts.clear();
+    EXPECT_TRUE(widgets::testing::leavesTheScreenWhileHeld(*dialog, held, [&] { dialog->accept(); }));
+    EXPECT_EQ(dialog->workersRunning(), 0);
+    EXPECT_FALSE(held.heldTooLong());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(hook.toasts.empty()) << hook.toastTexts().join(", ").toStdString();
 }

@@ -47,20 +47,16 @@ const QPoint kValueTextPositions[] = {{10, 302}, {272, 302}, {342, 302}, {606, 3
 } // namespace
 
 // Hands the workers' results to the window without ever waiting for it. Several workers may
-// call it at once: the view areas and the meter lock themselves.
-class CPelvaneDlg::WindowSink : public pelvane::CompareSink {
+// call it at once: the view areas and the meter keep their pictures under their own locks.
+class CPelvaneDlg::WindowSink : public widgets::NoticesToWindow<pelvane::CompareSink, pelvane::CompareNotice> {
 public:
-    explicit WindowSink(CPelvaneDlg* window) : m_window(window) {}
+    explicit WindowSink(CPelvaneDlg* window) : NoticesToWindow(window->m_notices, pelvane::noticeText), m_window(window) {}
     void showFrame(const pelvane::CompareFrame& frame) override
     {
         m_window->m_viewA->presentFrame(frame.viewA);
         m_window->m_viewB->presentFrame(frame.viewB);
         m_window->m_meter->SetValue(0, double(frame.detectionsA.size()));
         m_window->m_meter->SetValue(1, double(frame.detectionsB.size()));
-    }
-    void notice(pelvane::CompareNotice notice, const QString& openCvMessage) override
-    {
-        m_window->m_notices.notice(pelvane::noticeText(notice), openCvMessage);
     }
 
 private:
@@ -98,8 +94,9 @@ CPelvaneDlg::CPelvaneDlg(QWidget* parent)
 
 CPelvaneDlg::~CPelvaneDlg()
 {
-    // The workers draw into this window: they end before anything here goes.
-    m_controller.close();
+    // The workers draw into this window: they end before anything here goes (at once when a
+    // close has ended them already).
+    m_notices.close([this] { m_controller.close(); });
 }
 
 void CPelvaneDlg::createTemplateControls()
@@ -258,7 +255,7 @@ void CPelvaneDlg::OnFindCascadeB() { findCascade(Cascade::B); }
 void CPelvaneDlg::OnFindSource()
 {
     const QString path = platform::askOpenFileName(nullptr, QStringLiteral("Select a source file"), QString(),
-                                                   QStringLiteral("Videos (*.avi *.mpg *.mov);;All Files (*)"));
+                                                   QString::fromLatin1(platform::kVideoFileFilter));
     if (path.isEmpty())
         return;
     m_sourceCombo->setEditText(path);

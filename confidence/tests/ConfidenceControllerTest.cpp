@@ -1,11 +1,9 @@
 // Confidence's Start with no window: the texts it refuses before anything changes, the scale
 // it hands the runs, and the runs it keeps side by side until Stop or closing.
 #include "confidence/core/ConfidenceController.h"
+#include "detection/testing/ControllerTesting.h"
 #include "detection/testing/FakeFrameSource.h"
 #include "platform/testing/Wait.h"
-
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -16,7 +14,7 @@ using detection::testing::EndlessFaces;
 
 namespace {
 
-const QString kHaarFace = QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/haarcascades/haarcascade_frontalface_default.xml");
+const QString kHaarFace = detection::testing::haarFaceCascade();
 
 // Counts what the runs hand on, from their threads.
 class CountingSink : public ConfidenceSink {
@@ -30,28 +28,9 @@ public:
     std::atomic<int> notices{0};
 };
 
-struct Refusal {
-    const char* name;
-    ConfidenceTexts texts;
-    const char* toast;
-    bool logged = false; // the loader's reason goes to the debug log with the path
-};
+using Refusal = detection::testing::Refusal<ConfidenceTexts>;
 
-class ConfidenceControllerTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_folder.isValid());
-        QFile file(garbage());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("no cascade here");
-    }
-    QString garbage() const { return m_folder.filePath("garbage.xml"); }
-
-    QTemporaryDir m_folder;
-    CountingSink sink;
-    ConfidenceController controller{sink};
-};
+using ConfidenceControllerTest = detection::testing::ControllerTest<ConfidenceController, CountingSink>;
 
 } // namespace
 

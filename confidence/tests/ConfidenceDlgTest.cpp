@@ -2,6 +2,7 @@
 // frames from fake sources.
 #include "confidence/ui/CConfidenceChart.h"
 #include "confidence/ui/CConfidenceDlg.h"
+#include "detection/testing/Cascades.h"
 #include "detection/testing/FakeFrameSource.h"
 #include "detection/testing/PipeSource.h"
 #include "detection/testing/Samples.h"
@@ -14,6 +15,7 @@
 #include "platform/testing/WindowTestSupport.h"
 #include "widgets/ButtonHoverProc.h"
 #include "widgets/ViewArea.h"
+#include "widgets/testing/MainWindowTesting.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -45,27 +47,15 @@ using platform::testing::waitUntil;
 
 namespace {
 
-const QString kHaarFace = QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/haarcascades/haarcascade_frontalface_default.xml");
-const QString kLbpImproved =
-    QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/lbpcascades/lbpcascade_frontalface_improved.xml");
+const QString kHaarFace = detection::testing::haarFaceCascade();
+const QString kLbpImproved = detection::testing::lbpImprovedFaceCascade();
 const char* const kSections[] = {"CConfidenceDlg_Cascade", "CConfidenceDlg_Source"};
-
-void clearRecentLists() { platform::testing::clearRecentLists(kSections); }
 
 bool isGreen(QRgb p) { return qGreen(p) > 150 && qRed(p) < 80 && qBlue(p) < 80; }
 
-class ConfidenceWindow : public ::testing::Test {
+class ConfidenceWindow : public widgets::testing::MainWindowTest<CConfidenceDlg> {
 protected:
-    void SetUp() override
-    {
-        clearRecentLists();
-        dialog = std::make_unique<CConfidenceDlg>();
-        dialog->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get(), platform::testing::scaledMs(platform::testing::kDefaultWait)));
-        QApplication::processEvents(); // the initial labels
-    }
-    void TearDown() override { dialog.reset(); }
-    void click(const char* id) { control<QPushButton>(*dialog, id)->click(); }
+    ConfidenceWindow() : MainWindowTest(kSections) {}
     QImage grabbed()
     {
         QApplication::processEvents();
@@ -75,9 +65,6 @@ protected:
     {
         return platform::testing::darkPixels(image, QRect(at, QSize(30, 12)), 100) > 0;
     }
-
-    platform::RecordingUiHook hook;
-    std::unique_ptr<CConfidenceDlg> dialog;
 };
 
 } // namespace
@@ -86,11 +73,8 @@ TEST_F(ConfidenceWindow, ControlTable)
 {
     EXPECT_EQ(dialog->windowTitle(), "Brix Confidence");
     EXPECT_EQ(dialog->size(), platform::dluSize(411, 272));
-    const struct {
-        const char* id;
-        const char* text;
-        QRect rect;
-    } controls[] = {
+    // Buttons: their captions checked where given.
+    widgets::testing::expectControls(*dialog, {
         {"1", "OK", platform::dluRect(354, 246, 50, 14)},
         {"1000", nullptr, platform::dluRect(6, 234, 100, 12)},
         {"1001", nullptr, platform::dluRect(114, 234, 100, 12)},
@@ -101,15 +85,7 @@ TEST_F(ConfidenceWindow, ControlTable)
         {"1008", "Black", platform::dluRect(186, 258, 32, 10)},
         {"1024", "", edges(492, 406, 508, 422)},
         {"1025", "", edges(512, 406, 528, 422)},
-    };
-    for (const auto& c : controls) {
-        QWidget* w = control(*dialog, c.id);
-        ASSERT_NE(w, nullptr) << c.id;
-        EXPECT_TRUE(platform::testing::placedAt(w, c.rect)) << c.id;
-        if (auto* b = qobject_cast<QAbstractButton*>(w); b && c.text) {
-            EXPECT_EQ(b->text(), c.text) << c.id;
-        }
-    }
+    });
     for (const auto& [id, rect] : {std::pair{"1002", platform::dluRect(228, 186, 150, 30)},
                                    std::pair{"1003", platform::dluRect(228, 216, 150, 30)}}) {
         auto* combo = control<QComboBox>(*dialog, id);
@@ -128,16 +104,9 @@ TEST_F(ConfidenceWindow, ControlTable)
     EXPECT_EQ(dialog->viewArea()->geometry(), QRect(10, 10, 320, 240));
     EXPECT_EQ(dialog->chart()->geometry(), QRect(26, 258, 311, 102));
 
-    ButtonHoverProc* hover = dialog->hoverHelp();
-    ASSERT_NE(hover, nullptr);
-    for (const auto& [id, help] : {std::pair{"1024", "Start the analyzer"}, std::pair{"1025", "Stop the analyzer"}}) {
-        QTest::mouseMove(control(*dialog, id), QPoint(5, 5));
-        hover->tracker().restNow();
-        ASSERT_NE(hover->tooltip(), nullptr) << id;
-        EXPECT_EQ(hover->tooltip()->text(), help);
-        EXPECT_EQ(hover->tooltip()->size(), QSize(80, 20));
-        QTest::mouseMove(dialog.get(), QPoint(5, 440));
-    }
+    ASSERT_EQ(dialog->hoverHelp(), dialog->findChild<ButtonHoverProc*>());
+    widgets::testing::expectHoverHelp(
+        *dialog, {{"1024", "Start the analyzer", 80}, {"1025", "Stop the analyzer", 80}}, QPoint(5, 440));
 }
 
 TEST_F(ConfidenceWindow, InitialState)
@@ -439,4 +408,22 @@ TEST_F(ConfidenceWindow, ClosingDuringASlowRunReturnsWithNoWorker)
     EXPECT_EQ(dialog->workersRunning(), 0);
     EXPECT_FALSE(dialog->isVisible());
     dialog.reset();
+}
+
+// A run in the open of a stream that accepts and never sends (up to its time-out): the window
+// leaves the screen at once, and nothing the run sends shows after.
+TEST_F(ConfidenceWindow, ClosingWhileTheSourceOpensLeavesTheScreenAtOnce)
+{
+    detection::testing::HeldOpenings held;
+    dialog->setFrameSourceFactory(held.factory());
+    dialog->sourceCombo()->setEditText("rtsp://127.0.0.1/silent");
+    dialog->cascadeCombo()->setEditText(kHaarFace);
+    click("1024");
+    ASSERT_TRUE(held.waitUntilHeld());
+    hook.toasts.clear();
+    EXPECT_TRUE(widgets::testing::leavesTheScreenWhileHeld(*dialog, held, [&] { dialog->reject(); }));
+    EXPECT_EQ(dialog->workersRunning(), 0);
+    EXPECT_FALSE(held.heldTooLong());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(hook.toasts.empty()) << hook.toastTexts().join(", ").toStdString();
 }

@@ -3,6 +3,7 @@
 #include "confidence/core/ChartMaths.h"
 #include "confidence/core/ConfidenceRun.h"
 #include "detection/Marking.h"
+#include "detection/testing/Cascades.h"
 #include "detection/testing/FaceVideoSuite.h"
 #include "detection/testing/FakeFrameSource.h"
 #include "detection/testing/RunDriving.h"
@@ -28,9 +29,8 @@ using detection::testing::sourcesOf;
 
 namespace {
 
-const QString kHaarFace = QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/haarcascades/haarcascade_frontalface_default.xml");
-const QString kLbpImproved =
-    QStringLiteral(VORANDEL_OPENCV_DATA_DIR "/lbpcascades/lbpcascade_frontalface_improved.xml");
+const QString kHaarFace = detection::testing::haarFaceCascade();
+const QString kLbpImproved = detection::testing::lbpImprovedFaceCascade();
 
 // One cycle's results as the sink saw them.
 struct Cycle {
@@ -66,7 +66,7 @@ std::vector<float> sortedHeights(std::vector<double> weights)
     return heights;
 }
 
-class ConfidenceRunTest : public detection::testing::FaceVideoSuite<320, 240> {
+class ConfidenceRunTest : public detection::testing::SnapshotRunSuite<320, 240, ConfidenceRun, RecordingSink> {
 protected:
     ConfidenceSnapshot snapshot(const QString& source, const QString& cascade = kHaarFace)
     {
@@ -79,11 +79,6 @@ protected:
     {
         return sourcesOf(FakeFrameSource::inOrder(std::move(list)));
     }
-    static void runToEnd(ConfidenceRun& run) { detection::testing::stepToEnd(run); }
-
-    ConfidenceState state;
-    RecordingSink sink;
-    RecordingWaits waits;
 };
 
 } // namespace

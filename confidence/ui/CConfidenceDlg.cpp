@@ -1,6 +1,7 @@
 #include "confidence/ui/CConfidenceDlg.h"
 
 #include "confidence/ui/CConfidenceChart.h"
+#include "detection/SliderValues.h"
 #include "foundation/RecentCombo.h"
 #include "foundation/Toast.h"
 #include "platform/Controls.h"
@@ -49,19 +50,18 @@ QString numberText(int p) { return QString::asprintf("%d   ", p); }
 
 void toast(QWidget* window, const QString& text) { Toast::Show(text, kToastSeconds, window); }
 
+// The scale factor slider: 1 + 0.02 p.
+double scaleFactorAt(int position) { return detection::scaleFactorAt(position, 1, 0.02); }
+
 } // namespace
 
 // Hands the workers' results to the window without ever waiting for it. Several workers may
-// call it at once: the view area and the chart lock themselves.
-class CConfidenceDlg::WindowSink : public ConfidenceSink {
+// call it at once: the view area and the chart keep their pictures under their own locks.
+class CConfidenceDlg::WindowSink : public widgets::NoticesToWindow<ConfidenceSink, ConfidenceNotice> {
 public:
-    explicit WindowSink(CConfidenceDlg* window) : m_window(window) {}
+    explicit WindowSink(CConfidenceDlg* window) : NoticesToWindow(window->m_notices, noticeText), m_window(window) {}
     void addChartPoint(double levelWeight) override { m_window->m_chart->AddPoint(levelWeight); }
     void showView(const cv::Mat& view) override { m_window->m_view->presentFrame(view); }
-    void notice(ConfidenceNotice notice, const QString& openCvMessage) override
-    {
-        m_window->m_notices.notice(noticeText(notice), openCvMessage);
-    }
 
 private:
     CConfidenceDlg* m_window;
@@ -103,8 +103,9 @@ CConfidenceDlg::CConfidenceDlg(QWidget* parent)
 
 CConfidenceDlg::~CConfidenceDlg()
 {
-    // The workers draw into this window: they end before anything here goes.
-    m_controller.close();
+    // The workers draw into this window: they end before anything here goes (at once when a
+    // close has ended them already).
+    m_notices.close([this] { m_controller.close(); });
 }
 
 void CConfidenceDlg::createTemplateControls()
@@ -204,12 +205,11 @@ void CConfidenceDlg::OnHScroll(QSlider* slider)
     if (slider == m_scaleSlider) {
         m_scaleBar = p;
         m_scaleText = numberText(p);
-        const double scale = 1 + 0.02 * p;
-        m_controller.state().scaleFactor = scale <= 1 ? 1.01 : scale;
+        m_controller.state().scaleFactor = scaleFactorAt(p);
     } else {
         m_neighboursBar = p;
         m_neighboursText = neighboursLabel(p);
-        m_controller.state().minNeighbours = p <= 0 ? 1 : p;
+        m_controller.state().minNeighbours = detection::minNeighboursAt(p, 0);
     }
     update(kSliderArea);
 }
@@ -288,7 +288,7 @@ void CConfidenceDlg::OnFindCascade()
 void CConfidenceDlg::OnFindSource()
 {
     const QString path = platform::askOpenFileName(nullptr, QStringLiteral("Select a source file"), QString(),
-                                                   QStringLiteral("Videos (*.avi *.mpg *.mov);;All Files (*)"));
+                                                   QString::fromLatin1(platform::kVideoFileFilter));
     if (path.isEmpty())
         return;
     m_sourceCombo->setEditText(path);
@@ -303,7 +303,7 @@ void CConfidenceDlg::OnStartAnalyzer()
         return;
     const ConfidenceTexts texts{m_sourceCombo->currentText(), m_cascadeCombo->currentText()};
     // The run uses the scale the slider shows.
-    const detection::StartOutcome outcome = m_controller.start(texts, 1 + 0.02 * m_scaleSlider->value());
+    const detection::StartOutcome outcome = m_controller.start(texts, scaleFactorAt(m_scaleSlider->value()));
     if (!outcome.detail.isEmpty())
         qCDebug(platform::programLog()).noquote() << outcome.detail;
     if (!outcome.refusal.isEmpty()) {

@@ -1,7 +1,9 @@
 #pragma once
 // A test suite on one generated video of the drawn face: written once for the whole suite (10
 // frames at 25 per second, the face moving 3 pixels a frame), and its frames as OpenCV reads
-// them back, to compare a run's results with what OpenCV finds on the same frames.
+// them back, to compare a run's results with what OpenCV finds on the same frames; and the
+// suite of a snapshot run on it.
+#include "detection/testing/RunDriving.h"
 #include "detection/testing/Samples.h"
 
 #include <QDir>
@@ -39,6 +41,19 @@ protected:
     static inline QTemporaryDir* s_folder = nullptr;
     static inline std::string s_video;
     static inline std::vector<cv::Mat> s_frames;
+};
+
+// The suite of a program's snapshot run (Pelvane's, Confidence's): the state the runs read, the
+// sink that records what a run hands on, the waits that note every pause, and the stepping of
+// a run to its end.
+template <int Width, int Height, class Run, class RecordingSink>
+class SnapshotRunSuite : public FaceVideoSuite<Width, Height> {
+protected:
+    static void runToEnd(Run& run) { stepToEnd(run); }
+
+    typename Run::State state;
+    RecordingSink sink;
+    RecordingWaits waits;
 };
 
 } // namespace detection::testing

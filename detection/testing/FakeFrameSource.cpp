@@ -1,5 +1,9 @@
 #include "detection/testing/FakeFrameSource.h"
 #include "detection/testing/Samples.h"
+#include "platform/testing/Wait.h"
+
+#include <condition_variable>
+#include <mutex>
 
 namespace detection::testing {
 
@@ -66,6 +70,61 @@ FrameSourceFactory EndlessFaces::factory() const
 FrameSourceFactory UnopenedSources::factory() const
 {
     return countingSources(reads, [](long long) { return cv::Mat(); }, false);
+}
+
+struct HeldOpenings::State {
+    mutable std::mutex lock;
+    std::condition_variable changed;
+    int held = 0;
+    bool letGo = false;
+    bool heldTooLong = false;
+};
+
+HeldOpenings::HeldOpenings() : m_state(std::make_shared<State>()) {}
+
+HeldOpenings::~HeldOpenings() { letGo(); }
+
+FrameSourceFactory HeldOpenings::factory() const
+{
+    return [state = m_state](const Source&) -> std::unique_ptr<FrameSource> {
+        std::unique_lock lock(state->lock);
+        ++state->held;
+        state->changed.notify_all();
+        if (!state->changed.wait_for(lock, platform::testing::scaled(platform::testing::kDefaultWait),
+                                     [&] { return state->letGo; }))
+            state->heldTooLong = true;
+        --state->held;
+        state->changed.notify_all();
+        return std::make_unique<FakeFrameSource>([](long long) { return cv::Mat(); }, 25.0, false);
+    };
+}
+
+int HeldOpenings::held() const
+{
+    std::lock_guard lock(m_state->lock);
+    return m_state->held;
+}
+
+bool HeldOpenings::waitUntilHeld(int count) const
+{
+    std::unique_lock lock(m_state->lock);
+    return m_state->changed.wait_for(lock, platform::testing::scaled(platform::testing::kDefaultWait),
+                                     [&] { return m_state->held >= count; });
+}
+
+void HeldOpenings::letGo()
+{
+    {
+        std::lock_guard lock(m_state->lock);
+        m_state->letGo = true;
+    }
+    m_state->changed.notify_all();
+}
+
+bool HeldOpenings::heldTooLong() const
+{
+    std::lock_guard lock(m_state->lock);
+    return m_state->heldTooLong;
 }
 
 } // namespace detection::testing

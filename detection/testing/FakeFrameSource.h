@@ -3,6 +3,7 @@
 #include "detection/FrameSource.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -54,6 +55,35 @@ struct EndlessFaces {
 struct UnopenedSources {
     std::shared_ptr<std::atomic<long long>> reads = std::make_shared<std::atomic<long long>>(0);
     FrameSourceFactory factory() const;
+};
+
+// Sources whose opening is held until the test lets it go: a run inside the open of a stream
+// that accepts and never sends, for as long as the test needs it there, on a machine of any
+// speed. Let go, an opening gives a source that did not open (as such an open ends at its
+// time-out). An opening not let go within the tests' scaled wait ends so too, and says so in
+// heldTooLong(), so a test that never lets go fails instead of hanging.
+class HeldOpenings {
+public:
+    HeldOpenings();
+    // Lets every opening go: no run stays held by a test that ended early.
+    ~HeldOpenings();
+    HeldOpenings(const HeldOpenings&) = delete;
+    HeldOpenings& operator=(const HeldOpenings&) = delete;
+
+    FrameSourceFactory factory() const;
+    // Openings that wait now.
+    int held() const;
+    // Waits (without letting events flow) until `count` openings are held; false after the
+    // tests' scaled wait.
+    bool waitUntilHeld(int count = 1) const;
+    // Every opening, waiting now or to come, goes on.
+    void letGo();
+    // An opening ended by the safety limit, not by letGo().
+    bool heldTooLong() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
 };
 
 } // namespace detection::testing

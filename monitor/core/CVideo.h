@@ -20,8 +20,10 @@ public:
     CVideo(const CVideo&) = delete;
     CVideo& operator=(const CVideo&) = delete;
 
-    // Replaces the record copy (SaveCameraRecord); the worker uses it from its next frame, and
-    // a worker that waits for its stream looks at it at once.
+    // Replaces the record copy (SaveCameraRecord); the worker uses its detection values and
+    // switches from its next frame, and a worker that waits for its stream looks at them at
+    // once. The connection string and the cascade path were taken when the worker began: a
+    // change of them counts from the next start of the program.
     void setRecord(const CameraRecord& record);
     // A copy of the record copy, taken under the lock (the top of every frame).
     CameraRecord snapshot() const;

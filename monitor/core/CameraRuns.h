@@ -41,8 +41,11 @@ public:
     // Starts the worker of every camera whose record copy has a connection string: the first
     // at once, each next one the pause later. Once stopping began, nothing starts any more.
     void start();
-    // Camera `index` takes `record` as its new record copy: a running worker uses it from its
-    // next frame, and one that waits for its stream looks at it at once.
+    // Camera `index` takes `record` as its new record copy: a running worker uses its detection
+    // values and switches from its next frame, and one that waits for its stream looks at them
+    // at once. A changed connection string or cascade path counts only from the next start of
+    // the program (the worker opened and loaded them when it began), and a camera that had no
+    // connection string at start gets no worker until then.
     void applySettings(int index, const CameraRecord& record);
     // A camera not started yet is not started any more; all are asked to stop first, so their
     // waits overlap, then each is joined with events flowing. Once is enough: later calls, and

@@ -60,8 +60,7 @@ protected:
     void SetUp() override
     {
         removeCameraFiles();
-        store = std::make_unique<CameraStore>();
-        runs = std::make_unique<monitor::CameraRuns>(*store);
+        replaceStore();
         store->load();
     }
     void TearDown() override
@@ -70,6 +69,14 @@ protected:
         runs.reset();
         store.reset();
         removeCameraFiles();
+    }
+    // A new store with its runs, as the program has them: the runs are made on the store before
+    // it loads, so every record it loads reaches them, and they go before the store they follow.
+    void replaceStore()
+    {
+        runs.reset();
+        store = std::make_unique<CameraStore>();
+        runs = std::make_unique<monitor::CameraRuns>(*store);
     }
     // Opens camera k's dialog and lets its filling run.
     CCamera& open(int k)
@@ -353,10 +360,11 @@ TEST_F(SettingsDialog, NumbersAndBarsSurviveARepaint)
 
 TEST_F(SettingsDialog, AnOkWhoseWriteFailsSaysSoAndStaysOpen)
 {
+    runs.reset();
     store.reset();
     removeCameraFiles();
     ASSERT_TRUE(QDir().mkpath(monitor::cameraFilePath()));
-    store = std::make_unique<CameraStore>();
+    replaceStore();
     ASSERT_EQ(store->load().outcome, monitor::CameraLoad::Outcome::CannotOpen);
     CCamera& camera = open(1);
     control<QPushButton>(camera, 1)->click();

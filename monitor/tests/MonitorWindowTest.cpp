@@ -3,6 +3,7 @@
 #include "MonitorTestSupport.h"
 #include "platform/testing/TestFiles.h"
 #include "TestReceiver.h"
+#include "detection/testing/FakeFrameSource.h"
 #include "detection/testing/Samples.h"
 #include "monitor/core/CVideo.h"
 #include "monitor/core/CameraStore.h"
@@ -14,6 +15,7 @@
 #include "platform/Threading.h"
 #include "platform/testing/RecordingUiHook.h"
 #include "platform/testing/Wait.h"
+#include "widgets/testing/MainWindowTesting.h"
 
 #include <QDir>
 #include <QEnterEvent>
@@ -291,6 +293,41 @@ TEST(PaneHandOver, AtMostOneRepaintIsQueuedAndTheLatestFrameWins)
     panes.presentStatus(-1, monitor::PaneStatus::NoSignal);
     for (int k = 0; k < 4; ++k)
         EXPECT_EQ(panes.queuedUpdates(k), 0);
+}
+
+// Four cameras in the open of streams that accept and never send (each up to its open
+// time-out): closing takes the window and an open settings dialog off the screen at once, and
+// the cameras are joined behind them.
+TEST_F(MonitorWindow, ClosingWhileTheStreamsOpenLeavesTheScreenAtOnce)
+{
+    {
+        monitor::CameraStore store;
+        store.load();
+        for (int k = 0; k < monitor::kCameraCount; ++k) {
+            CameraRecord& camera = store.record(k);
+            camera.setConnectionString(QStringLiteral("rtsp://127.0.0.1/silent-%1").arg(k));
+            camera.setCascadePath(monitor_testing::shortFaceCascade());
+            ASSERT_TRUE(store.SaveCameraRecord(k, camera, true));
+        }
+    }
+    detection::testing::HeldOpenings held;
+    window = makeMonitorWindow(platform::ProfileStore(QStringLiteral("Monitor")), [&](CSkervaneDlg& w) {
+        w.cameraRuns().setStartGap(std::chrono::milliseconds(0));
+        for (int k = 0; k < monitor::kCameraCount; ++k)
+            w.cameraRuns().video(k).runParts().openSource = held.factory();
+    });
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), platform::testing::scaledMs(platform::testing::kDefaultWait)));
+    ASSERT_TRUE(held.waitUntilHeld(monitor::kCameraCount));
+    window->openSettings(2, QPoint(20, 20));
+    ASSERT_NE(window->settingsDialog(2), nullptr);
+    hook.toasts.clear();
+    EXPECT_TRUE(widgets::testing::leavesTheScreenWhileHeld(*window, held, [&] { window->reject(); }));
+    for (int k = 0; k < monitor::kCameraCount; ++k)
+        EXPECT_FALSE(window->cameraRuns().video(k).running()) << k;
+    EXPECT_FALSE(held.heldTooLong());
+    EXPECT_EQ(window->result(), QDialog::Rejected);
+    EXPECT_TRUE(hook.toasts.empty()) << hook.toastTexts().join(", ").toStdString();
 }
 
 // The cameras start a pause apart, as they always have, but the window's thread never sleeps

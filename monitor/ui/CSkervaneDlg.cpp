@@ -28,6 +28,7 @@ constexpr double kSetAsideSeconds = 3.0;
 CSkervaneDlg::CSkervaneDlg(std::optional<monitor::DatagramTargets> targets, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                           | Qt::WindowMinMaxButtonsHint),
+      m_notices(this, "camera run:", kRefusalSeconds),
       m_panes(this),
       m_runs(m_store, targets, &m_panes)
 {
@@ -52,8 +53,10 @@ CSkervaneDlg::CSkervaneDlg(std::optional<monitor::DatagramTargets> targets, QWid
 
 CSkervaneDlg::~CSkervaneDlg()
 {
-    // The workers hand their views to this window: they end before any of it goes.
-    stopCameras();
+    // The workers hand their views to this window: they end before any of it goes (at once
+    // when a close has ended them already).
+    closeSettings();
+    m_notices.close([this] { m_runs.stopAll(); });
 }
 
 void CSkervaneDlg::startCameras()
@@ -97,7 +100,7 @@ CCamera* CSkervaneDlg::settingsDialog(int camera) const
 
 void CSkervaneDlg::openSettings(int camera, QPoint clientPoint)
 {
-    if (!monitor::isPaneNumber(camera) || m_runs.stopping())
+    if (!monitor::isPaneNumber(camera) || m_notices.closing() || m_runs.stopping())
         return;
     // One dialog per camera: two would each apply all their fields and undo each other.
     if (CCamera* open = settingsDialog(camera)) {
@@ -126,41 +129,40 @@ void CSkervaneDlg::mouseDoubleClickEvent(QMouseEvent* event)
     QDialog::mouseDoubleClickEvent(event);
 }
 
-void CSkervaneDlg::stopCameras()
+void CSkervaneDlg::closeSettings()
 {
-    if (m_runs.stopping() || m_runs.stopped())
-        return;
     for (QPointer<CCamera>& dialog : m_settings) {
         if (dialog)
             dialog->close();
     }
-    m_runs.stopAll();
+}
+
+void CSkervaneDlg::closeWith(int result)
+{
+    if (m_notices.closing())
+        return;
+    closeSettings();
+    // All four are asked to stop at once, so their waits overlap, then each is joined.
+    m_notices.closeWith(*this, result, [this] { m_runs.stopAll(); });
 }
 
 void CSkervaneDlg::accept()
 {
-    if (m_runs.stopping())
+    if (m_notices.closing())
         return;
     if (!m_store.saveAll()) {
         Toast::Show(monitor::cannotSaveCameraFileText(), kRefusalSeconds, this);
         return;
     }
-    stopCameras();
-    QDialog::accept();
+    closeWith(QDialog::Accepted);
 }
 
-void CSkervaneDlg::reject()
-{
-    if (m_runs.stopping())
-        return;
-    stopCameras();
-    QDialog::reject();
-}
+void CSkervaneDlg::reject() { closeWith(QDialog::Rejected); }
 
 void CSkervaneDlg::closeEvent(QCloseEvent* event)
 {
-    // A close while the workers are being joined waits for that to end.
-    if (m_runs.stopping()) {
+    // A close asked for while the cameras are being joined is the one under way.
+    if (m_notices.closing()) {
         event->ignore();
         return;
     }

@@ -3,11 +3,14 @@
 // has the camera store load the four cameras and the camera runs start every camera with a
 // connection string; each camera's views appear in its pane. Resting the pointer on a pane
 // for 2 seconds opens that camera's settings next to the pointer; OK saves all four cameras
-// and ends the program.
+// and ends the program. Closing takes the window off the screen at once; the cameras are
+// stopped and joined behind it, and the program ends once the last has returned (a camera in
+// a stream's open or read at most its time-out later).
 #include "monitor/core/CameraRuns.h"
 #include "monitor/core/CameraStore.h"
 #include "monitor/core/DatagramTargets.h"
 #include "monitor/ui/PaneHandOver.h"
+#include "widgets/RunNotices.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -56,9 +59,12 @@ protected:
 
 private:
     void onRested(QWidget* widget, QPoint local);
-    void stopCameras();
+    // Ends every open settings dialog as its Cancel would.
+    void closeSettings();
+    void closeWith(int result);
     void showPendingToasts();
 
+    widgets::RunNotices m_notices;
     PaneHandOver m_panes;
     monitor::CameraStore m_store;
     monitor::CameraRuns m_runs; // after the panes and the store: its workers end before they go

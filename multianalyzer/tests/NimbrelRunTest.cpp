@@ -12,6 +12,7 @@
 #include "multianalyzer/ui/CShowStats.h"
 #include "platform/testing/Wait.h"
 #include "widgets/ViewArea.h"
+#include "widgets/testing/MainWindowTesting.h"
 #include "widgets/tests/WidgetTestSupport.h"
 
 #include <QCoreApplication>
@@ -226,6 +227,29 @@ TEST_F(NimbrelRun, ClosingMidRunReturnsAndShowsNoToastOfTheRun)
         QCoreApplication::processEvents();
         EXPECT_EQ(int(hook.toasts.size()), shown);
     }
+}
+
+// A run in the open of a stream that accepts and never sends (up to its time-out): "Done" takes
+// the window and its own windows (the performance window, a slot's statistics) off the screen
+// at once, and nothing the run sends shows after.
+TEST_F(NimbrelRun, ClosingWhileTheSourceOpensLeavesTheScreenAtOnce)
+{
+    detection::testing::HeldOpenings held;
+    faceSlot();
+    useSource(held.factory());
+    hook.pointer = QPoint(200, 150);
+    click(1115);
+    ASSERT_NE(dialog->statsWindow(0), nullptr);
+    click(1024);
+    ASSERT_NE(dialog->performanceWindow(), nullptr);
+    ASSERT_TRUE(held.waitUntilHeld());
+    hook.toasts.clear();
+    EXPECT_TRUE(widgets::testing::leavesTheScreenWhileHeld(
+        *dialog, held, [&] { control<QPushButton>(*dialog, "2")->click(); }));
+    EXPECT_TRUE(dialog->workerIdle());
+    EXPECT_FALSE(held.heldTooLong());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(hook.toasts.empty()) << hook.toastTexts().join(", ").toStdString();
 }
 
 TEST_F(NimbrelRun, WithDataToDesktopTheLinesGoToTheOverlay)

@@ -98,6 +98,7 @@ private:
 CNimbrelDlg::CNimbrelDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_overlayLines(this, {.handOn = [this] { deliverOverlayLines(); }}),
+      m_notices(this, "Nimbrel run:", 2.0),
       m_sink(std::make_unique<WindowSink>(*this)),
       m_runs(std::make_unique<nimbrel::MultiCascadeController>(*m_sink))
 {
@@ -127,8 +128,8 @@ CNimbrelDlg::~CNimbrelDlg()
     // The slot edits outlive this destructor, and a focused one says editingFinished as it goes.
     platform::disconnectChildrenFrom(this);
     qApp->removeEventFilter(this);
-    m_closed = true;
-    m_runs->shutdown();
+    // At once when a close has ended the run already.
+    m_notices.close([this] { m_runs->shutdown(); });
     closeWindows();
 }
 
@@ -425,7 +426,7 @@ void CNimbrelDlg::OnColor(int slot, int colourIndex)
 
 void CNimbrelDlg::OnStartAnalyzer()
 {
-    if (m_closed)
+    if (m_notices.closing())
         return;
     const detection::StartOutcome outcome =
         m_runs->start([this] { return takeRunTexts(); }, [this](const platform::WorkEnd& end) { onRunEnded(end); });
@@ -483,19 +484,18 @@ void CNimbrelDlg::deliverOverlayLines()
 {
     // Lines of a frame made while data to desktop was on may arrive after it was turned
     // off: with no overlay they go nowhere.
-    if (!m_closed && m_overlay)
+    if (!m_notices.closing() && m_overlay)
         m_overlay->ShowLines(m_overlayLines.get());
 }
 
 void CNimbrelDlg::runNotice(const QString& text, int durationMs, bool recorderFailed)
 {
-    platform::postTo(this, [this, text, durationMs, recorderFailed] { showRunNotice(text, durationMs, recorderFailed); });
+    // Nothing of the run is shown once the window is closing.
+    m_notices.post([this, text, durationMs, recorderFailed] { showRunNotice(text, durationMs, recorderFailed); });
 }
 
 void CNimbrelDlg::showRunNotice(const QString& text, int durationMs, bool recorderFailed)
 {
-    if (m_closed)
-        return; // the window is going: nothing of the run is shown any more
     if (recorderFailed) {
         // "Recorder is Active" must not stand over a run that records nothing.
         liveSettings().recorder = false;
@@ -629,11 +629,12 @@ void CNimbrelDlg::saveRecentLists()
 
 void CNimbrelDlg::done(int result)
 {
-    if (!m_closed) {
-        m_closed = true; // from now on no notice of the run is shown
-        m_runs->shutdown(); // every wait cut short, joined with events flowing
+    if (m_notices.closing())
+        return;
+    saveRecentLists();
+    // Every wait of the run cut short, joined with events flowing behind the hidden windows.
+    m_notices.closeWith(*this, result, [this] {
+        m_runs->shutdown();
         closeWindows();
-        saveRecentLists();
-    }
-    QDialog::done(result);
+    });
 }

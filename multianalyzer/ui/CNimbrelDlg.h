@@ -7,6 +7,7 @@
 #include "multianalyzer/core/MultiCascadeController.h"
 #include "multianalyzer/core/SystemLoadMeasurement.h"
 #include "widgets/PictureHandOver.h"
+#include "widgets/RunNotices.h"
 
 #include <QDialog>
 #include <QHash>
@@ -114,7 +115,8 @@ public slots:
     void OnShowStats(int slot);
     // The statistics timer: refreshes the open statistics windows.
     void OnStatsTimer();
-    // Done, Esc, Enter and the close box all end here.
+    // Done, Esc, Enter and the close box all end here: the recent lists are saved, the window
+    // and its own windows leave the screen, and the run ends behind them.
     void done(int result) override;
 
 protected:
@@ -172,7 +174,7 @@ private:
     QString m_sourceText;
     // The latest overlay lines of the run, handed on to the overlay on this window's thread.
     pictureHandOver::NewestPicture<nimbrel::OverlayLines> m_overlayLines;
-    bool m_closed = false;
+    widgets::RunNotices m_notices; // before the runs: their notices go through it
     std::unique_ptr<WindowSink> m_sink;
     std::unique_ptr<nimbrel::MultiCascadeController> m_runs; // after everything its runs use, so it goes first
 };
