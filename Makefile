@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bootstrap build clean bench fuzz test-sanitize
+.PHONY: run test bootstrap build clean bench fuzz test-sanitize test-clang
 
 run: build
 	$(BUILD_DIR)/bin/Vorandel
@@ -41,10 +41,19 @@ test-sanitize: bootstrap
 	cd $(SANITIZE_DIR) && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j$(JOBS)
 
+# The whole suite built with clang in its own folder and tested there, as `make test` does with
+# the default compiler (GCC); the tree builds without a warning under both.
+CLANG_DIR ?= build-clang
+test-clang:
+	bash scripts/bootstrap --clang
+	cmake -S . -B $(CLANG_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(CLANG_DIR) -j$(JOBS)
+	cd $(CLANG_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS) --timeout 600
+
 # Only the benchmarks and what they link, not the whole suite.
 bench: bootstrap
 	cmake -S . -B $(BUILD_DIR) -G Ninja
 	cmake --build $(BUILD_DIR) -j$(JOBS) --target benchmarks
 
 clean:
-	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(SANITIZE_DIR) $(CLANG_DIR)

@@ -233,6 +233,21 @@ void WorkFolder::fail(std::string error)
     std::fprintf(stderr, "%s\n", m_error.c_str());
 }
 
+FolderStart startInFolder(const Usage& usage, int& argc, char** argv)
+{
+    FolderStart start;
+    start.arguments = readArguments(usage, argc, argv);
+    start.exitCode = start.arguments.exitCode;
+    if (start.exitCode)
+        return start;
+    auto work = std::make_unique<WorkFolder>(usage.program, start.arguments.text(0));
+    if (!work->ok())
+        start.exitCode = 1;
+    else
+        start.work = std::move(work);
+    return start;
+}
+
 WorkFolder::~WorkFolder()
 {
     if (m_temporary) {

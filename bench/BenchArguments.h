@@ -9,6 +9,7 @@
 //   const bench::Arguments arguments = bench::readArguments(usage, argc, argv);
 //   if (arguments.exitCode)
 //       return *arguments.exitCode;
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,5 +95,22 @@ private:
     std::string m_error;
     bool m_temporary = false;
 };
+
+// The start of a benchmark whose first argument names its work folder: the arguments read as
+// readArguments reads them, then the folder had as WorkFolder has it.
+//
+//   const bench::FolderStart setUp = bench::startInFolder(usage, argc, argv);
+//   if (setUp.exitCode)
+//       return *setUp.exitCode;
+//   const std::string& folder = setUp.folder();
+struct FolderStart {
+    Arguments arguments;
+    std::unique_ptr<WorkFolder> work; // set when the benchmark is to run
+    // What the program ends with at once: readArguments' code, or 1 when no folder could be had.
+    std::optional<int> exitCode;
+
+    const std::string& folder() const { return work->path(); }
+};
+FolderStart startInFolder(const Usage& usage, int& argc, char** argv);
 
 } // namespace bench

@@ -102,14 +102,11 @@ int main(int argc, char** argv)
                                    ", is written and removed at the end",
                                "a fresh temporary folder, removed at the end; \"\" for one, to give a case alone"),
          bench::Argument::text("case", "only the cases whose name holds this text", "every case")}};
-    const bench::Arguments arguments = bench::readArguments(usage, argc, argv);
-    if (arguments.exitCode)
-        return *arguments.exitCode;
-    const bench::WorkFolder work(usage.program, arguments.text(0));
-    if (!work.ok())
-        return 1;
-    const fs::path folder = work.path();
-    const std::string only = arguments.text(1);
+    const bench::FolderStart setUp = bench::startInFolder(usage, argc, argv);
+    if (setUp.exitCode)
+        return *setUp.exitCode;
+    const fs::path folder = setUp.folder();
+    const std::string only = setUp.arguments.text(1);
     const auto debian = [](const char* name) {
         return [name] {
             std::ifstream in(std::string(VORANDEL_OPENCV_DATA_DIR "/haarcascades/") + name, std::ios::binary);

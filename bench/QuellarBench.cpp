@@ -9,6 +9,7 @@
 #include "formats/cascade/CascadeXmlWriter.h"
 #include "tools/common/testing/ChildProcess.h"
 #include "tools/quellar/NegativeMiner.h"
+#include "tools/quellar/tests/TrainingFixture.h"
 #include "tools/synth/Synth.h"
 
 #include <opencv2/core/utility.hpp>
@@ -116,13 +117,10 @@ int main(int argc, char** argv)
                                "where the set is generated, or taken from when its positives.vec is there from an "
                                "earlier run; the trainings write data/ and data1/ in it, replacing them",
                                "a fresh temporary folder, removed at the end")}};
-    const bench::Arguments arguments = bench::readArguments(usage, argc, argv);
-    if (arguments.exitCode)
-        return *arguments.exitCode;
-    const bench::WorkFolder work(usage.program, arguments.text(0));
-    if (!work.ok())
-        return 1;
-    const std::string& folder = work.path();
+    const bench::FolderStart setUp = bench::startInFolder(usage, argc, argv);
+    if (setUp.exitCode)
+        return *setUp.exitCode;
+    const std::string& folder = setUp.folder();
     const std::string quellar = toolcommon::testing::quellarProgram();
     const unsigned cores = std::thread::hardware_concurrency();
     std::printf("cores: %u\n", cores);
@@ -136,17 +134,9 @@ int main(int argc, char** argv)
     const std::string vec = folder + "/positives.vec";
     if (!fs::exists(vec)) {
         std::printf("generating the set in %s ...\n", folder.c_str());
-        if (!synth::generateSet(folder, options, set))
-            return 1;
-        int objects = 0;
-        for (const auto& p : set.positives)
-            objects += static_cast<int>(p.objects.size());
-        const ChildRun vestrel = runChild(toolcommon::testing::vestrelProgram(),
-                                          {dashed(option::kSafe), protocol::kSafeValue, dashed(option::kNum),
-                                           std::to_string(objects), dashed(option::kInfo), set.positiveListPath,
-                                           dashed(option::kVec), vec, dashed(option::kBg), set.negativeListPath,
-                                           dashed(option::kWidth), "24", dashed(option::kHeight), "24"});
-        if (vestrel.exitCode != 0)
+        // Each object marked once, exactly where it was pasted.
+        if (!synth::generateSet(folder, options, set) ||
+            !quellar::testing::packMarks(folder, set, options, 24, 24, 1, 0., vec).ok())
             return 1;
     }
     const std::string negatives = folder + "/negatives.txt";

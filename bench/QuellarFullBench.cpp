@@ -67,13 +67,10 @@ int main(int argc, char** argv)
                                "where the set (drawn anew each run), heldout/ and the training's data/ are written, "
                                "replacing them, and kept",
                                "a fresh temporary folder, removed at the end")}};
-    const bench::Arguments arguments = bench::readArguments(usage, argc, argv);
-    if (arguments.exitCode)
-        return *arguments.exitCode;
-    const bench::WorkFolder work(usage.program, arguments.text(0));
-    if (!work.ok())
-        return 1;
-    const std::string& folder = work.path();
+    const bench::FolderStart setUp = bench::startInFolder(usage, argc, argv);
+    if (setUp.exitCode)
+        return *setUp.exitCode;
+    const std::string& folder = setUp.folder();
     std::printf("cores: %u\n", std::thread::hardware_concurrency());
     std::fflush(stdout);
 
@@ -119,16 +116,12 @@ int main(int argc, char** argv)
         std::printf("cannot generate the set (are opencv-doc's sample images installed? scripts/bootstrap)\n");
         return 1;
     }
-    int objects = 0;
-    const std::string list = synth::jitteredMarkList(set, options, 1, 0.08, objects);
-    std::ofstream(folder + "/marked.txt") << list;
-    const ChildRun vestrel = runChild(vestrelProgram(), {"-safe", "1", "-num", std::to_string(objects), "-info",
-                                                         folder + "/marked.txt", "-vec", vec, "-bg",
-                                                         set.negativeListPath, "-w", "24", "-h", "24"});
-    if (vestrel.exitCode != 0) {
-        std::printf("Brix Vestrel failed: %s\n", vestrel.output.c_str());
+    const PackedMarks packed = packMarks(folder, set, options, 24, 24, 1, 0.08, vec);
+    if (!packed.ok()) {
+        std::printf("Brix Vestrel failed: %s\n", packed.output.c_str());
         return 1;
     }
+    const int objects = packed.samples;
     std::printf("%d positives, %zu negative images of %dx%d; held out: %zu images with %d objects, %zu without\n",
                 objects, set.negatives.size(), options.negativeSize.width, options.negativeSize.height,
                 held.tests.size(), [&] {

@@ -234,3 +234,61 @@ TEST(WorkFolder, AFolderThatCannotBeMadeSaysWhy)
         << work.error();
     EXPECT_TRUE(fs::is_regular_file(file)); // left as it was
 }
+
+namespace {
+
+// startInFolder on a command line: the program's name, then `tokens`.
+bench::FolderStart startWith(std::vector<std::string> tokens)
+{
+    tokens.insert(tokens.begin(), "cascade_load");
+    std::vector<char*> argv;
+    for (std::string& token : tokens)
+        argv.push_back(token.data());
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(tokens.size());
+    return bench::startInFolder(kFolderAndCase, argc, argv.data());
+}
+
+} // namespace
+
+TEST(FolderStart, HelpAndRefusalsEndBeforeAnyFolderIsMade)
+{
+    const bench::WorkFolder scratch("bench_tests", "");
+    ASSERT_TRUE(scratch.ok());
+    const std::string named = scratch.path() + "/never";
+    const bench::FolderStart help = startWith({named, "--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.work, nullptr);
+    const bench::FolderStart refused = startWith({named, "-x"});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.work, nullptr);
+    EXPECT_FALSE(fs::exists(named));
+}
+
+TEST(FolderStart, TheFirstArgumentIsTheWorkFolderAndOneThatCannotBeMadeEndsWithOne)
+{
+    const bench::WorkFolder scratch("bench_tests", "");
+    ASSERT_TRUE(scratch.ok());
+    const bench::FolderStart named = startWith({scratch.path() + "/work", "largest"});
+    EXPECT_FALSE(named.exitCode.has_value());
+    ASSERT_NE(named.work, nullptr);
+    EXPECT_EQ(named.folder(), scratch.path() + "/work");
+    EXPECT_TRUE(fs::is_directory(named.folder()));
+    EXPECT_EQ(named.arguments.text(1), "largest");
+
+    std::string temporary;
+    {
+        const bench::FolderStart fresh = startWith({});
+        ASSERT_FALSE(fresh.exitCode.has_value());
+        temporary = fresh.folder();
+        EXPECT_TRUE(fresh.work->temporary());
+        EXPECT_TRUE(fs::is_directory(temporary));
+    }
+    EXPECT_FALSE(fs::exists(temporary));
+
+    const std::string file = scratch.path() + "/file";
+    std::ofstream(file) << "not a folder";
+    const bench::FolderStart blocked = startWith({file + "/inside"});
+    EXPECT_EQ(blocked.exitCode, 1);
+    EXPECT_EQ(blocked.work, nullptr);
+}

@@ -65,7 +65,9 @@ TEST(MedianGrey, Table)
 
     std::mt19937 random(3);
     for (int round = 0; round < 20; ++round) {
-        cv::Mat image(1 + static_cast<int>(random() % 40), 1 + static_cast<int>(random() % 40), CV_8UC1);
+        const int rows = 1 + static_cast<int>(random() % 40);
+        const int cols = 1 + static_cast<int>(random() % 40);
+        cv::Mat image(rows, cols, CV_8UC1);
         cv::randu(image, 0, 256);
         std::vector<uchar> pixels(image.begin<uchar>(), image.end<uchar>());
         const std::size_t middle = pixels.size() / 2;

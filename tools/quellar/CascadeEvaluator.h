@@ -34,10 +34,7 @@ public:
     CascadeEvaluator(const cascade::CascadeModel& model, int integralStep);
 
     int step() const { return step_; }
-    int windowWidth() const { return width_; }
-    int windowHeight() const { return height_; }
     std::size_t stageCount() const { return stages_.size(); }
-    bool needsSquaresAndTilted() const { return haar_; }
 
     // The window whose top-left corner is (x0, y0); it must lie inside the image. Only the
     // first `stageLimit` stages are run.

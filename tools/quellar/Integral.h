@@ -23,13 +23,10 @@ public:
     // grey: 8-bit, one channel. The squares and tilted sums are needed only by Haar features.
     void compute(const cv::Mat& grey, bool withSquaresAndTilted);
 
-    int imageWidth() const { return sum.cols - 1; }
-    int imageHeight() const { return sum.rows - 1; }
     int step() const { return static_cast<int>(sum.step1()); }
     const std::int32_t* sumAt(int x, int y) const { return sum.ptr<std::int32_t>(y) + x; }
     const std::int32_t* tiltedAt(int x, int y) const { return tilted.ptr<std::int32_t>(y) + x; }
     const double* squaresAt(int x, int y) const { return sqsum.ptr<double>(y) + x; }
-    bool hasSquaresAndTilted() const { return !sqsum.empty(); }
 
     cv::Mat sum;
     cv::Mat sqsum;

@@ -40,7 +40,7 @@ std::uint64_t mix(std::uint64_t value)
 } // namespace
 
 NegativeMiner::NegativeMiner(NegativeImages& images, int width, int height, unsigned long long seed, int threads)
-    : images_(images), width_(width), height_(height), seed_(seed), threads_(std::max(1, threads))
+    : images_(images), seed_(seed), threads_(std::max(1, threads))
 {
     levels_.resize(images.size());
     for (std::size_t i = 0; i < images.size(); ++i) {

@@ -75,7 +75,6 @@ private:
     std::uint64_t allocate(std::uint64_t count, std::uint64_t left);
 
     NegativeImages& images_;
-    int width_, height_;
     unsigned long long seed_;
     int threads_;
     std::uint64_t calls_ = 0;

@@ -126,7 +126,7 @@ bool SampleSet::add(const cv::Mat& grey, bool positive)
     float norm = 1.f;
     if (haar && !haarNormFactor(integral, 0, 0, width_, height_, norm))
         return false;
-    const auto append = [this](std::vector<std::int32_t>& to, const cv::Mat& from) {
+    const auto append = [](std::vector<std::int32_t>& to, const cv::Mat& from) {
         for (int r = 0; r < from.rows; ++r) {
             const auto* row = from.ptr<std::int32_t>(r);
             to.insert(to.end(), row, row + from.cols);

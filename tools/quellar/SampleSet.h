@@ -24,7 +24,6 @@ public:
     std::size_t size() const { return positive_.size(); }
     std::size_t positiveCount() const { return positives_; }
     bool isPositive(std::size_t i) const { return positive_[i] != 0; }
-    int width() const { return width_; }
     int height() const { return height_; }
     int step() const { return width_ + 1; }
     cascade::FeatureType type() const { return type_; }
@@ -130,10 +129,8 @@ public:
                  std::size_t orderCacheBytes, int threads = 1);
 
     std::size_t featureCount() const { return pool_.size(); }
-    std::size_t sampleCount() const { return samples_.size(); }
     std::size_t cachedValues() const { return plan_.valueFeatures; }
     std::size_t cachedOrders() const { return plan_.orderFeatures; }
-    const CachePlan& plan() const { return plan_; }
 
     // The values of feature f, from the cache or computed into `scratch`.
     const float* haarValues(std::size_t f, std::vector<float>& scratch) const;

@@ -15,7 +15,9 @@ namespace synth {
 namespace {
 
 // splitmix64: a small generator whose output is fixed by its seed on every platform, so
-// the data does not depend on a library's distribution code.
+// the data does not depend on a library's distribution code. Every value is drawn in a
+// statement of its own: C++ leaves the order of two calls in one argument list or expression
+// to the compiler, and one seed must give one set whichever compiler built it.
 class Random {
 public:
     explicit Random(std::uint64_t seed) : m_state(seed) {}
@@ -39,6 +41,14 @@ public:
 private:
     std::uint64_t m_state;
 };
+
+// A point inside `size`, x drawn before y.
+cv::Point randomPoint(Random& random, cv::Size size)
+{
+    const int x = random.between(0, size.width - 1);
+    const int y = random.between(0, size.height - 1);
+    return {x, y};
+}
 
 std::uint64_t mix(std::uint64_t seed, std::uint64_t stream)
 {
@@ -195,8 +205,9 @@ std::vector<cv::Rect> placeApart(const cv::Mat& image, Random& random, const Syn
         const int height = std::max(1, static_cast<int>(width * aspect + 0.5));
         if (height > image.rows)
             continue;
-        const cv::Rect rect(random.between(0, image.cols - width), random.between(0, image.rows - height), width,
-                            height);
+        const int x = random.between(0, image.cols - width);
+        const int y = random.between(0, image.rows - height);
+        const cv::Rect rect(x, y, width, height);
         const auto overlaps = [&](const cv::Rect& other) { return (rect & other).area() > 0; };
         if (std::any_of(placed.begin(), placed.end(), overlaps) || std::any_of(taken.begin(), taken.end(), overlaps))
             continue;
@@ -248,14 +259,17 @@ cv::Mat photoBackground(const std::vector<cv::Mat>& photos, std::uint64_t seed, 
     const double factor = largest * random.between(0.55, 1.0);
     const cv::Size part(std::clamp(static_cast<int>(size.width * factor), 1, photo.cols),
                         std::clamp(static_cast<int>(size.height * factor), 1, photo.rows));
-    const cv::Rect from(random.between(0, photo.cols - part.width), random.between(0, photo.rows - part.height),
-                        part.width, part.height);
+    const int x = random.between(0, photo.cols - part.width);
+    const int y = random.between(0, photo.rows - part.height);
+    const cv::Rect from(x, y, part.width, part.height);
     cv::Mat scaled;
     cv::resize(photo(from), scaled, size, 0, 0, factor > 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
     if (random.between(0, 1))
         cv::flip(scaled, scaled, 1);
     cv::Mat result, texture;
-    scaled.convertTo(result, CV_32F, random.between(0.7, 1.2), random.between(-25., 25.));
+    const double contrast = random.between(0.7, 1.2);
+    const double brightness = random.between(-25., 25.);
+    scaled.convertTo(result, CV_32F, contrast, brightness);
     background(seed, size).convertTo(texture, CV_32F);
     const double mixed = random.between(0., 0.35);
     result = result * (1. - mixed) + texture * mixed;
@@ -295,8 +309,8 @@ cv::Mat background(std::uint64_t seed, cv::Size size)
     const int shapes = 6 + (size.area() / 6000);
     for (int i = 0; i < shapes; ++i) {
         const cv::Scalar grey(random.between(20, 235));
-        const cv::Point a(random.between(0, size.width - 1), random.between(0, size.height - 1));
-        const cv::Point b(random.between(0, size.width - 1), random.between(0, size.height - 1));
+        const cv::Point a = randomPoint(random, size);
+        const cv::Point b = randomPoint(random, size);
         switch (random.between(0, 2)) {
         case 0:
             cv::rectangle(canvas, a, b, grey, random.between(0, 1) ? cv::FILLED : 2);
@@ -435,8 +449,10 @@ std::string jitteredMarkList(const SynthSet& set, const SynthOptions& options, i
             for (int copy = 0; copy < copies; ++copy) {
                 const double scale = 1. + rng.uniform(-jitter, jitter);
                 const int w = cvRound(exact.width * scale), h = cvRound(exact.height * scale);
-                cv::Rect r(exact.x + (exact.width - w) / 2 + cvRound(rng.uniform(-jitter, jitter) * exact.width),
-                           exact.y + (exact.height - h) / 2 + cvRound(rng.uniform(-jitter, jitter) * exact.height), w, h);
+                const double shiftX = rng.uniform(-jitter, jitter);
+                const double shiftY = rng.uniform(-jitter, jitter);
+                cv::Rect r(exact.x + (exact.width - w) / 2 + cvRound(shiftX * exact.width),
+                           exact.y + (exact.height - h) / 2 + cvRound(shiftY * exact.height), w, h);
                 r &= image;
                 regions.push_back({r.x, r.y, r.width, r.height});
                 ++samples;

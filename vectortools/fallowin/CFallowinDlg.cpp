@@ -182,7 +182,7 @@ void CFallowinDlg::LoadVectors()
 void CFallowinDlg::OnMerge()
 {
     const auto result = fallowin::mergeVectorFiles(m_list->rows(), m_folder);
-    Toast::Show(result.message, 4.0, this);
+    Toast::Show(result.message, fallowin::kToastSeconds, this);
     if (result.done)
         accept();
 }

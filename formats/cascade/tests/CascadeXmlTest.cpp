@@ -186,7 +186,9 @@ TEST(CascadeWriter, FloatsReadBackAsTheSameFloat)
 {
     cv::RNG rng(3);
     for (int i = 0; i < 20000; ++i) {
-        const float value = static_cast<float>(rng.gaussian(1.0)) * std::pow(10.f, static_cast<float>(rng.uniform(-8, 8)));
+        const auto mantissa = static_cast<float>(rng.gaussian(1.0));
+        const auto exponent = static_cast<float>(rng.uniform(-8, 8));
+        const float value = mantissa * std::pow(10.f, exponent);
         const std::string text = floatText(value);
         ASSERT_EQ(static_cast<float>(std::strtod(text.c_str(), nullptr)), value) << text;
     }

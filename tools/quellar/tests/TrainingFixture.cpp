@@ -16,21 +16,32 @@ using toolcommon::testing::ChildRun;
 using toolcommon::testing::runChild;
 using toolcommon::testing::vestrelProgram;
 
+PackedMarks packMarks(const std::string& folder, const synth::SynthSet& set, const synth::SynthOptions& options,
+                      int width, int height, int copies, double jitter, const std::string& vecPath)
+{
+    PackedMarks packed;
+    const std::string list = synth::jitteredMarkList(set, options, copies, jitter, packed.samples);
+    const std::string listPath = folder + "/marked.txt";
+    writeTextFile(listPath, list);
+    const ChildRun vestrel = runChild(vestrelProgram(), {"-safe", "1", "-num", std::to_string(packed.samples), "-info",
+                                                         listPath, "-vec", vecPath, "-bg", set.negativeListPath, "-w",
+                                                         std::to_string(width), "-h", std::to_string(height)});
+    packed.exitCode = vestrel.exitCode;
+    packed.output = vestrel.output;
+    return packed;
+}
+
 TrainingSet makeTrainingSet(const std::string& folder, const synth::SynthOptions& options, int width, int height,
                             int copies, double jitter)
 {
     TrainingSet set;
     if (!synth::generateSet(folder, options, set.synth))
         throw std::runtime_error("cannot generate the synth set");
-    const std::string list = synth::jitteredMarkList(set.synth, options, copies, jitter, set.samples);
-    const std::string listPath = folder + "/marked.txt";
-    writeTextFile(listPath, list);
     set.vecPath = folder + "/marked.vec";
-    const ChildRun vestrel = runChild(vestrelProgram(), {"-safe", "1", "-num", std::to_string(set.samples), "-info",
-                                                         listPath, "-vec", set.vecPath, "-bg", set.synth.negativeListPath,
-                                                         "-w", std::to_string(width), "-h", std::to_string(height)});
-    if (vestrel.exitCode != 0)
-        throw std::runtime_error("Brix Vestrel failed: " + vestrel.output);
+    const PackedMarks packed = packMarks(folder, set.synth, options, width, height, copies, jitter, set.vecPath);
+    if (!packed.ok())
+        throw std::runtime_error("Brix Vestrel failed: " + packed.output);
+    set.samples = packed.samples;
     return set;
 }
 

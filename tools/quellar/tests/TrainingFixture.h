@@ -17,8 +17,19 @@ struct TrainingSet {
     int samples = 0;
 };
 
-// Generates the set into `folder`, marks every object `copies` times with rectangles jittered
-// by up to `jitter` of its size, and packs the marks into a w x h .vec with Brix Vestrel.
+// Marks every object of a set generated into `folder` `copies` times with rectangles jittered by
+// up to `jitter` of its size (the list <folder>/marked.txt) and packs the marks into a w x h
+// .vec at `vecPath` with Brix Vestrel, as the trainer runs it.
+struct PackedMarks {
+    int samples = 0;   // the marks
+    int exitCode = -1; // Brix Vestrel's
+    std::string output;
+    bool ok() const { return exitCode == 0; }
+};
+PackedMarks packMarks(const std::string& folder, const synth::SynthSet& set, const synth::SynthOptions& options,
+                      int width, int height, int copies, double jitter, const std::string& vecPath);
+
+// Generates the set into `folder` and packs its marks (packMarks) into <folder>/marked.vec.
 TrainingSet makeTrainingSet(const std::string& folder, const synth::SynthOptions& options, int width, int height,
                             int copies = 1, double jitter = 0.);
 

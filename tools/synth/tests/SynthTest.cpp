@@ -240,3 +240,112 @@ TEST(Synth, UnreadablePhotoFailsTheSet)
     synth::SynthSet set;
     EXPECT_FALSE(synth::generateSet(dir.path().toStdString(), options, set));
 }
+
+namespace {
+
+// FNV-1a over the pixels, row by row: one number that any changed pixel changes.
+std::uint64_t pixelHash(const cv::Mat& image)
+{
+    std::uint64_t hash = 0xCBF29CE484222325ULL;
+    const std::size_t rowBytes = static_cast<std::size_t>(image.cols) * image.elemSize();
+    for (int r = 0; r < image.rows; ++r) {
+        const uchar* row = image.ptr<uchar>(r);
+        for (std::size_t i = 0; i < rowBytes; ++i)
+            hash = (hash ^ row[i]) * 0x100000001B3ULL;
+    }
+    return hash;
+}
+
+// What one seed gives, written down: a background, and images of a plain and of a realistic
+// set with the rectangles of their objects. Any change to the generator, or a build that draws
+// its values in another order, shows here first.
+struct Pinned {
+    const char* name;
+    // The image and its objects; false when it cannot be made.
+    bool (*make)(cv::Mat& image, std::vector<cv::Rect>& objects);
+    cv::Size size;
+    std::uint64_t hash;
+    std::vector<cv::Rect> objects;
+};
+
+bool setImage(const synth::SynthOptions& options, bool test, std::size_t index, cv::Mat& image,
+              std::vector<cv::Rect>& objects)
+{
+    QTemporaryDir dir;
+    synth::SynthSet set;
+    if (!synth::generateSet(dir.path().toStdString(), options, set))
+        return false;
+    const std::vector<synth::PlacedImage>& images = test ? set.tests : set.positives;
+    if (index >= images.size())
+        return false;
+    image = cv::imread(images[index].path, cv::IMREAD_UNCHANGED);
+    objects = images[index].objects;
+    return !image.empty();
+}
+
+void PrintTo(const Pinned& pinned, std::ostream* out)
+{
+    *out << pinned.name;
+}
+
+class PinnedSeed : public ::testing::TestWithParam<Pinned> {};
+
+} // namespace
+
+TEST_P(PinnedSeed, GivesTheImageItAlwaysGave)
+{
+    const Pinned& pinned = GetParam();
+    cv::Mat image;
+    std::vector<cv::Rect> objects;
+    ASSERT_TRUE(pinned.make(image, objects));
+    ASSERT_EQ(image.type(), CV_8UC1);
+    EXPECT_EQ(image.size(), pinned.size);
+    EXPECT_EQ(objects, pinned.objects);
+    EXPECT_EQ(pixelHash(image), pinned.hash) << "0x" << std::hex << pixelHash(image);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Synth, PinnedSeed,
+    ::testing::Values(
+        Pinned{"Background",
+               [](cv::Mat& image, std::vector<cv::Rect>&) {
+                   image = synth::background(5, {64, 48});
+                   return true;
+               },
+               {64, 48},
+               0xDDD24BDE7A88B412ULL,
+               {}},
+        Pinned{"Positive", [](cv::Mat& image, std::vector<cv::Rect>& objects) {
+                   return setImage(smallSet(false), false, 0, image, objects);
+               },
+               {160, 120},
+               0x337173C6B351EFB8ULL,
+               {{9, 47, 30, 15}, {16, 68, 29, 15}}},
+        Pinned{"HeldOut", [](cv::Mat& image, std::vector<cv::Rect>& objects) {
+                   return setImage(smallSet(false), true, 1, image, objects);
+               },
+               {320, 240},
+               0x1A1C16F9A796AAD3ULL,
+               {{131, 92, 46, 23}}},
+        Pinned{"RealisticHeldOut", [](cv::Mat& image, std::vector<cv::Rect>& objects) {
+                   return setImage(realisticSet(), true, 0, image, objects);
+               },
+               {320, 240},
+               0x20BF4D280112E754ULL,
+               {{74, 44, 31, 31}, {170, 40, 38, 38}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The operator's marks drawn for one seed: each shifted and scaled as the jitter draws them.
+TEST(Synth, JitteredMarksOfOneSeed)
+{
+    QTemporaryDir dir;
+    synth::SynthSet set;
+    const synth::SynthOptions options = smallSet(false);
+    ASSERT_TRUE(synth::generateSet(dir.path().toStdString(), options, set));
+    int samples = 0;
+    const std::string list = synth::jitteredMarkList(set, options, 2, 0.1, samples);
+    const std::string first = list.substr(0, list.find('\n'));
+    // Two objects, each marked twice.
+    EXPECT_EQ(first.substr(first.find(',')), ",  4  6 48 31 16  9 48 32 16  16 67 27 14  14 68 31 16");
+    EXPECT_EQ(samples, 18);
+}
