@@ -17,10 +17,13 @@
 #include <opencv2/objdetect.hpp>
 
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
+#include <optional>
+#include <string_view>
+#include <utility>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,16 +60,61 @@ std::vector<double> stageTimes(const ChildRun& run)
 constexpr int kPhases = 5;
 const char* const kPhaseNames[kPhases] = {"positives", "negatives", "feature values", "weak classifiers", "cascade file"};
 
+// Reads `literal` and then a number from `text` at `at`; false when either is not there.
+// from_chars, whose numbers never follow the locale.
+bool readAfter(std::string_view text, std::size_t& at, std::string_view literal, double& value)
+{
+    if (text.substr(at, literal.size()) != literal)
+        return false;
+    at += literal.size();
+    const char* end = text.data() + text.size();
+    const auto [next, error] = std::from_chars(text.data() + at, end, value, std::chars_format::fixed);
+    if (error != std::errc())
+        return false;
+    at = static_cast<std::size_t>(next - text.data());
+    return true;
+}
+
+// "Stage N took T s: positives a s, negatives b s, feature values c s, weak classifiers d s,
+// cascade file e s." and whatever follows: N and the five phase times.
+std::optional<std::pair<double, std::array<double, kPhases>>> stagePhases(std::string_view text)
+{
+    std::size_t at = 0;
+    double stage = 0;
+    double took = 0;
+    std::array<double, kPhases> phases{};
+    if (!readAfter(text, at, "Stage ", stage) || !readAfter(text, at, " took ", took))
+        return std::nullopt;
+    for (int p = 0; p < kPhases; ++p) {
+        const std::string label = std::string(p == 0 ? " s: " : " s, ") + kPhaseNames[p] + " ";
+        if (!readAfter(text, at, label, phases[static_cast<std::size_t>(p)]))
+            return std::nullopt;
+    }
+    if (text.substr(at, 3) != " s.")
+        return std::nullopt;
+    return std::make_pair(stage, phases);
+}
+
+// "Stage N: M weak classifiers", the whole line.
+bool isStageSummary(std::string_view text)
+{
+    std::size_t at = 0;
+    double stage = 0;
+    double count = 0;
+    return readAfter(text, at, "Stage ", stage) && readAfter(text, at, ": ", count) &&
+           text.substr(at) == " weak classifiers";
+}
+
 std::array<double, kPhases> phaseTimes(const ChildRun& run, std::size_t stages)
 {
     std::array<double, kPhases> sums{};
-    const std::regex line(R"(Stage (\d+) took [\d.]+ s: positives ([\d.]+) s, negatives ([\d.]+) s, feature values )"
-                          R"(([\d.]+) s, weak classifiers ([\d.]+) s, cascade file ([\d.]+) s\..*)");
-    std::smatch m;
-    for (const std::string& text : run.lines)
-        if (std::regex_match(text, m, line) && std::stoul(m[1]) <= stages)
-            for (int p = 0; p < kPhases; ++p)
-                sums[static_cast<std::size_t>(p)] += std::stod(m[static_cast<std::size_t>(p) + 2]);
+    for (const std::string& text : run.lines) {
+        const auto parsed = stagePhases(text);
+        if (!parsed || parsed->first > static_cast<double>(stages))
+            continue;
+        for (std::size_t p = 0; p < sums.size(); ++p)
+            sums[p] += parsed->second[p];
+    }
     return sums;
 }
 
@@ -152,7 +200,7 @@ int main(int argc, char** argv)
     }
     int trained = 0;
     for (const std::string& line : full.lines)
-        trained += std::regex_match(line, std::regex(R"(Stage \d+: \d+ weak classifiers)")) ? 1 : 0;
+        trained += isStageSummary(line) ? 1 : 0;
     std::printf("exit %d, %d stages trained (%zu begun), total %.2f s (run %.2f s), average %.2f s per stage, "
                 "peak memory %.0f MiB (caps 2048 MiB + 512)\n",
                 full.exitCode, trained, times.size(), total, full.seconds, times.empty() ? 0. : total / times.size(),
