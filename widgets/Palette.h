@@ -15,8 +15,6 @@ inline constexpr std::array<QRgb, 16> kSeriesPalette = {
 inline constexpr QRgb kRed = 0xFFFF0000;
 inline constexpr QRgb kWhite = 0xFFFFFFFF;
 inline constexpr QRgb kBlack = 0xFF000000;
-inline constexpr QRgb kGrey = 0xFF808080;
-inline constexpr QRgb kLightGrey = 0xFFD2D2D2;
 inline constexpr QRgb kGreen = 0xFF00FF00;
 inline constexpr QRgb kBlue = 0xFF0000FF;
 // The progress bar's fill.
