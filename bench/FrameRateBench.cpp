@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 namespace bench {
+namespace {
 
 Usage usageOf(const FrameRateUsage& usage)
 {
@@ -16,6 +17,8 @@ Usage usageOf(const FrameRateUsage& usage)
                 ", in a fresh temporary folder: " + usage.figures,
             {}};
 }
+
+} // namespace
 
 std::optional<int> readFrameRateArguments(const FrameRateUsage& usage, int& argc, char** argv)
 {

@@ -24,11 +24,9 @@ struct FrameRateUsage {
     std::string figures; // what it prints: "frames per second and their ratio (PASS at 0.95 or more)."
 };
 
-// "Times <timed> against a bare OpenCV loop on <videos>, in a fresh temporary folder: <figures>"
-Usage usageOf(const FrameRateUsage& usage);
-
-// readArguments for a frame-rate benchmark: the exit code when the program is to end at once
-// (--help, or a refusal), none when it is to run.
+// readArguments for a frame-rate benchmark, whose usage says "Times <timed> against a bare
+// OpenCV loop on <videos>, in a fresh temporary folder: <figures>": the exit code when the
+// program is to end at once (--help, or a refusal), none when it is to run.
 std::optional<int> readFrameRateArguments(const FrameRateUsage& usage, int& argc, char** argv);
 
 // A fresh temporary folder, removed with everything in it when this ends.

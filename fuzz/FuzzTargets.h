@@ -22,11 +22,9 @@ struct Target {
     std::vector<std::string> (*seeds)();  // made by the suite's own writers
     // Inputs too large to keep in regressions/ (a mended fault of a size the fuzzer reaches
     // only slowly, a file past one of the reader's size limits), made anew wherever the
-    // regression files are fed; none when null. One past maxInputBytes is fed by the replay
-    // only: the fuzzer would read it cut short.
+    // regression files are fed; none when null. One past kInputBytes is fed by the replay
+    // only: the fuzzer would read it cut short. Every seed fits kInputBytes whole.
     std::vector<std::string> (*largeInputs)() = nullptr;
-    // Every seed fits it whole.
-    std::size_t maxInputBytes = kInputBytes;
 };
 
 // Every harness, in a fixed order.

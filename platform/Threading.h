@@ -4,10 +4,10 @@
 // lock and asks the widget for a repaint (widgets/PictureHandOver.h), or posts a call to the
 // user-interface thread. The one exception is that hand-over itself: a widget that keeps its
 // picture in such a holder may offer functions that only change the held picture and ask for
-// the repaint (a view area's presentFrame, the two-band meter's SetValue, a chart's AddPoint), each said
-// to be callable from any thread; a worker may call those. Either way reaches the window only
-// while it lives: its owner joins the workers before it goes. Waits that Stop must cut short
-// go through a StopSleeper.
+// the repaint (a view area's presentFrame, the two-band meter's SetValue, a chart's
+// AddPoint), each said to be callable from any thread; a worker may call those. Either way
+// reaches the window only while it lives: its owner joins the workers before it goes. Waits
+// that Stop must cut short go through a StopSleeper.
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>

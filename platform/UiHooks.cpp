@@ -10,6 +10,7 @@ std::atomic<UiHook*> g_hook{nullptr};
 }
 
 UiHook* uiHook() { return g_hook.load(); }
+void setUiHook(UiHook* hook) { g_hook.store(hook); }
 
 QString videoFileFilterWith(const QString& morePatterns)
 {
@@ -17,7 +18,6 @@ QString videoFileFilterWith(const QString& morePatterns)
     filter.insert(filter.indexOf(u')'), u' ' + morePatterns);
     return filter;
 }
-void setUiHook(UiHook* hook) { g_hook.store(hook); }
 
 QString askOpenFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter)
 {

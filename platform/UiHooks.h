@@ -42,7 +42,7 @@ private:
     UiHook* m_previous;
 };
 
-// The filter of the file dialogs that pick a video source (Nimbrel, Pelvane, Confidence).
+// The filter of the file dialogs that pick a video source (Oskarda, Nimbrel, Pelvane, Confidence).
 inline constexpr const char* kVideoFileFilter = "Videos (*.avi *.mpg *.mov);;All Files (*)";
 // The same filter with further patterns among the videos (Stillara's also takes "*.mp4").
 QString videoFileFilterWith(const QString& morePatterns);

@@ -29,9 +29,9 @@ public:
     void setFrameSourceFactory(detection::FrameSourceFactory openSource) { m_openSource = std::move(openSource); }
 
     // Refuses "No can do! Analyzer is already running.", "No can do! No source specified." or
-    // "No can do! No cascade specified.". Once the texts pass, `accepted` runs (the window shows what Start turns on), both
-    // views' video is switched on and the running flag set, and a run starts on the texts and
-    // the frame-source factory as they are now. A run still finishing its last frame after Stop
+    // "No can do! No cascade specified.". Once the texts pass, `accepted` runs (the window
+    // shows what Start turns on), both views' video is switched on and the running flag set,
+    // and a run starts on the texts and the frame-source factory as they are now. A run still finishing its last frame after Stop
     // is waited for first (events keep flowing), so two never share a camera; not started, and
     // nothing said, when Start is pressed again during that wait, when Stop is pressed during
     // it, or after shutdown.

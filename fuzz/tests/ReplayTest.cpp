@@ -49,12 +49,12 @@ TEST_P(Replay, SeedsAndEveryEarlierCrashRunCleanly)
     }
 }
 
-// The fuzzer reads no more of an input than the harness's limit: a seed cut short would be
+// The fuzzer reads no more of an input than the input limit: a seed cut short would be
 // another file than the one meant.
 TEST_P(Replay, EverySeedFitsTheHarnessWhole)
 {
     for (const std::string& seed : GetParam().seeds())
-        EXPECT_LE(seed.size(), GetParam().maxInputBytes);
+        EXPECT_LE(seed.size(), fuzz::kInputBytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Harnesses, Replay, ::testing::ValuesIn(fuzz::targets()),

@@ -3,7 +3,6 @@
 // display-to-image conversion, the edge preview's numbers, the names of rotated copies and
 // the row shown after a marking.
 #include "selector/core/ImageRow.h"
-#include "formats/EightBit.h"
 #include "formats/PositiveList.h"
 
 #include <QPoint>
@@ -52,10 +51,6 @@ CannyThresholds cannyThresholdsFor(double median);
 inline constexpr int kEdgePreviewWidth = 160;
 inline constexpr int kEdgePreviewHeight = 150;
 cv::Size edgePreviewSize(int columns, int rows);
-
-// The working copy as marking uses it: 8-bit grey whatever was read, by formats/EightBit.h's
-// rule (16-bit scaled by 1/257).
-using eightbit::toGrey8;
 
 // The path of a rotated copy: "-<angle>" put before the extension (from the last "." of the
 // file name), so "/s/a.png" at 10 degrees is "/s/a-10.png". A name without "." gets it at the end.

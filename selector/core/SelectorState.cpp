@@ -217,7 +217,7 @@ bool SelectorState::EdgePreview(const DisplayRect& rect)
     if (!imageLoaded())
         return false;
     const positivelist::Region pixels = toImageRegion(rect, scaleX(), scaleY());
-    m_working = toGrey8(m_working);
+    m_working = eightbit::toGrey8(m_working); // marking works on 8-bit grey whatever was read
     const cv::Rect area = cv::Rect(pixels.x, pixels.y, pixels.w, pixels.h) & cv::Rect(0, 0, m_working.cols, m_working.rows);
     if (area.width <= 0 || area.height <= 0)
         return false;

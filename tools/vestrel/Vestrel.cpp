@@ -1,4 +1,5 @@
 #include "tools/vestrel/Vestrel.h"
+#include "formats/EightBit.h"
 
 #include "formats/PositiveList.h"
 #include "platform/LineReader.h"
@@ -60,12 +61,13 @@ std::string sizeText(int width, int height)
     return toolcommon::formatInteger(width) + " x " + toolcommon::formatInteger(height);
 }
 
-// The row's image as 8-bit grey, or empty when it cannot be read. An odd image never ends
-// the run, whatever OpenCV makes of it, and a row naming a pipe or a device never holds it.
+// The row's image as 8-bit grey (formats/EightBit.h's rule: 16 bits scaled by 1/257, two
+// channels by channel 0), or empty when it cannot be read. An odd image never ends the run,
+// whatever OpenCV makes of it, and a row naming a pipe or a device never holds it.
 cv::Mat loadGrey(const std::string& path)
 {
     try {
-        return toGrey8(imagefile::readImageFile(path, cv::IMREAD_UNCHANGED));
+        return eightbit::toGrey8(imagefile::readImageFile(path, cv::IMREAD_UNCHANGED));
     } catch (const cv::Exception&) {
         return {};
     }

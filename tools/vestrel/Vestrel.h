@@ -3,7 +3,6 @@
 // file (.vec) for training. The trainer runs it as
 //   Brix Vestrel -safe 1 -num <N> -info <positive list> -vec <vec file> -bg <negative list> -w <W> -h <H>
 // in its output folder and reads its output lines as it works.
-#include "formats/EightBit.h"
 #include "tools/common/ToolOutput.h"
 
 #include <opencv2/core.hpp>
@@ -33,11 +32,6 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments);
 
 // Every option, what it means and its default, one line each.
 std::vector<std::string> usageLines();
-
-// Any image as OpenCV loads it unchanged, as 8-bit grey by formats/EightBit.h's rule: 1 channel
-// as is, 3 channels BGR to grey, 4 channels BGRA to grey, 2 channels channel 0; 16-bit depth
-// scaled by 1/257 and rounded, any other depth saturated to 8 bits. Empty for an empty image.
-using eightbit::toGrey8;
 
 // The sample of a region (already inside the image): the crop resized to `size`, with area
 // averaging when the crop is at least that large both ways, bilinear otherwise.

@@ -3,6 +3,7 @@
 #include "tools/common/testing/ChildProcess.h"
 #include "tools/vestrel/Vestrel.h"
 #include "tools/synth/Synth.h"
+#include "formats/EightBit.h"
 #include "formats/VecFile.h"
 #include "formats/testing/VecTestSupport.h"
 #include "platform/testing/Wait.h"
@@ -246,7 +247,7 @@ TEST_F(VestrelRun, RowsNamingAPipeAFolderOrADeviceAreSkippedAtOnce)
     vectortools::VecReader reader;
     ASSERT_TRUE(reader.open(local(m_dir.filePath("out/pos list.vec"))));
     ASSERT_TRUE(reader.next());
-    const cv::Mat good = vestrel::toGrey8(cv::imread(local(m_dir.filePath("good.png")), cv::IMREAD_UNCHANGED));
+    const cv::Mat good = eightbit::toGrey8(cv::imread(local(m_dir.filePath("good.png")), cv::IMREAD_UNCHANGED));
     EXPECT_TRUE(vectortools::testing::sameImage(vectortools::SampleToImage(reader.values().data(), W, H),
                                                 vestrel::makeSample(good, {0, 0, W, H}, {W, H})));
     EXPECT_FALSE(reader.next());
@@ -312,21 +313,21 @@ TEST(VestrelImages, GreyConversionOfEveryKindOfImage)
     wide.at<ushort>(0, 0) = 65535;
     wide.at<ushort>(0, 1) = 257 * 100 + 128; // 100.498 -> 100
     wide.at<ushort>(0, 2) = 257 * 100 + 129; // 100.502 -> 101
-    EXPECT_TRUE(vectortools::testing::sameImage(vestrel::toGrey8(wide), (cv::Mat_<uchar>(1, 3) << 255, 100, 101)));
+    EXPECT_TRUE(vectortools::testing::sameImage(eightbit::toGrey8(wide), (cv::Mat_<uchar>(1, 3) << 255, 100, 101)));
 
     cv::Mat two(1, 2, CV_8UC2, cv::Scalar(7, 200));
-    EXPECT_TRUE(vectortools::testing::sameImage(vestrel::toGrey8(two), cv::Mat(1, 2, CV_8UC1, cv::Scalar(7))));
+    EXPECT_TRUE(vectortools::testing::sameImage(eightbit::toGrey8(two), cv::Mat(1, 2, CV_8UC1, cv::Scalar(7))));
 
     cv::Mat floats(1, 2, CV_32FC1);
     floats.at<float>(0, 0) = -5.f;
     floats.at<float>(0, 1) = 300.f;
-    EXPECT_TRUE(vectortools::testing::sameImage(vestrel::toGrey8(floats), (cv::Mat_<uchar>(1, 2) << 0, 255)));
+    EXPECT_TRUE(vectortools::testing::sameImage(eightbit::toGrey8(floats), (cv::Mat_<uchar>(1, 2) << 0, 255)));
 
     cv::Mat bgr(1, 1, CV_8UC3, cv::Scalar(10, 20, 30));
     cv::Mat expected;
     cv::cvtColor(bgr, expected, cv::COLOR_BGR2GRAY);
-    EXPECT_TRUE(vectortools::testing::sameImage(vestrel::toGrey8(bgr), expected));
-    EXPECT_TRUE(vestrel::toGrey8(cv::Mat()).empty());
+    EXPECT_TRUE(vectortools::testing::sameImage(eightbit::toGrey8(bgr), expected));
+    EXPECT_TRUE(eightbit::toGrey8(cv::Mat()).empty());
 }
 
 TEST(VestrelOnGeneratedSet, TheSharedReaderShowsEverySampleMade)
@@ -351,7 +352,7 @@ TEST(VestrelOnGeneratedSet, TheSharedReaderShowsEverySampleMade)
     ASSERT_TRUE(reader.open(local(dir.filePath("positives.vec"))));
     std::size_t shown = 0;
     for (const auto& image : set.positives) {
-        const cv::Mat grey = vestrel::toGrey8(cv::imread(image.path, cv::IMREAD_UNCHANGED));
+        const cv::Mat grey = eightbit::toGrey8(cv::imread(image.path, cv::IMREAD_UNCHANGED));
         for (const cv::Rect& r : image.objects) {
             ASSERT_TRUE(reader.next());
             EXPECT_TRUE(vectortools::testing::sameImage(reader.image(), vestrel::makeSample(grey, r, {24, 24})));
